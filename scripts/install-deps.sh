@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs every package the client builds, tests and benchmarks with, from
+# Debian's archive by name. Idempotent: installs only what is missing, so the
+# entry scripts can call it on every run.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build ccache pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  flatbuffers-compiler libflatbuffers-dev
+  libboost1.81-dev
+  libcurl4-openssl-dev zlib1g-dev liblzma-dev
+  libzip-dev zipcmp zipmerge ziptool
+  nlohmann-json3-dev
+  liblua5.4-dev
+  libicu-dev
+  libwebp-dev libpng-dev
+  xz-utils openssl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
