@@ -1,0 +1,77 @@
+#pragma once
+
+// Internal to the engine library: the state of the running Engine that its
+// objects, clock and static accessors share. Not for code outside engine/.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "base/Delegate.h"
+#include "base/QueueSynchronizationContext.h"
+#include "engine/PlayerLoopSystem.h"
+
+namespace ql::engine {
+
+class Coroutine;
+class GameObject;
+class MonoBehaviour;
+class Object;
+
+namespace detail {
+
+struct PrefsStore {
+    using Value = std::variant<std::string, int, float>;
+
+    std::mutex mutex;
+    std::filesystem::path path;
+    std::map<std::string, Value> values;
+    bool dirty = false;
+
+    void Load();
+    bool Save();
+};
+
+struct EngineState {
+    std::thread::id mainThread;
+    std::shared_ptr<base::QueueSynchronizationContext> mainContext;
+    std::shared_ptr<base::SynchronizationContext> previousContext;
+
+    PlayerLoopSystem defaultLoop;
+    std::shared_ptr<const PlayerLoopSystem> currentLoop;
+    bool inFrame = false;
+
+    // Live scene objects in creation order; behaviours in the order added.
+    std::vector<std::shared_ptr<GameObject>> objects;
+    std::vector<std::weak_ptr<MonoBehaviour>> behaviours;
+    std::vector<std::shared_ptr<Coroutine>> coroutines;
+    std::vector<std::shared_ptr<Object>> destroyQueue;
+
+    std::filesystem::path ownedRoot;
+    std::filesystem::path temporaryCachePath;
+    std::filesystem::path persistentDataPath;
+    std::filesystem::path streamingAssetsPath;
+
+    bool quitRequested = false;
+    bool quittingRaised = false;
+    bool focused = true;
+    std::vector<base::Delegate<void(bool)>> focusListeners;
+    std::vector<base::Delegate<void()>> quittingListeners;
+
+    PrefsStore prefs;
+    std::string deviceUniqueIdentifier;
+};
+
+// The running engine's state, or null.
+EngineState* CurrentState() noexcept;
+// The running engine's state; throws InvalidOperationException naming
+// `what` when no engine runs.
+EngineState& RequireState(const char* what);
+
+}  // namespace detail
+}  // namespace ql::engine

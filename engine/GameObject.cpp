@@ -1,0 +1,89 @@
+#include "engine/GameObject.h"
+
+#include <algorithm>
+
+#include "base/Exceptions.h"
+#include "engine/EngineState.h"
+#include "engine/MonoBehaviour.h"
+#include "engine/Transform.h"
+
+namespace ql::engine {
+
+GameObject::GameObject(Passkey, std::string name) : Object(std::move(name)) {}
+GameObject::~GameObject() = default;
+
+std::shared_ptr<GameObject> GameObject::Create(std::string name) {
+    detail::EngineState& state = detail::RequireState("GameObject::Create");
+    auto go = std::make_shared<GameObject>(Passkey{}, std::move(name));
+    auto transform = std::make_shared<Transform>();
+    go->_transform = transform.get();
+    go->Attach(transform);
+    state.objects.push_back(go);
+    return go;
+}
+
+void GameObject::RequireAlive() const {
+    if (!IsAlive() || IsBeingDestroyed())
+        throw base::InvalidOperationException("The game object '" + Name() + "' has been destroyed.");
+}
+
+void GameObject::Attach(const std::shared_ptr<Component>& component) {
+    component->_gameObject = std::static_pointer_cast<GameObject>(shared_from_this());
+    _components.push_back(component);
+    if (auto behaviour = std::dynamic_pointer_cast<MonoBehaviour>(component)) {
+        if (detail::EngineState* state = detail::CurrentState()) state->behaviours.push_back(behaviour);
+    }
+    component->RefreshActivation();
+}
+
+void GameObject::RemoveComponent(const Component* component) {
+    if (component == _transform) return;
+    auto it = std::find_if(_components.begin(), _components.end(),
+                           [component](const auto& c) { return c.get() == component; });
+    if (it != _components.end()) _components.erase(it);
+}
+
+bool GameObject::ActiveInHierarchy() const noexcept {
+    if (!IsAlive() || !_activeSelf) return false;
+    Transform* parent = _transform ? _transform->parent() : nullptr;
+    return parent == nullptr || parent->gameObject() == nullptr || parent->gameObject()->ActiveInHierarchy();
+}
+
+void GameObject::SetActive(bool active) {
+    if (_activeSelf == active || !IsAlive()) return;
+    _activeSelf = active;
+    RefreshHierarchy();
+}
+
+void GameObject::RefreshHierarchy() {
+    const auto components = _components;
+    for (const auto& c : components) {
+        if (Object::IsAlive(c)) c->RefreshActivation();
+    }
+    if (!_transform) return;
+    const auto children = _transform->Children();
+    for (Transform* child : children) {
+        if (GameObject* go = child->gameObject()) go->RefreshHierarchy();
+    }
+}
+
+void GameObject::OnTeardown() {
+    const auto keep = shared_from_this();
+    const auto components = _components;
+    for (const auto& c : components) {
+        if (c.get() != _transform) Object::DestroyImmediate(c.get());
+    }
+    if (_transform) {
+        const auto children = _transform->Children();
+        for (Transform* child : children) Object::DestroyImmediate(child->gameObject());
+        _transform->Unlink();
+        Object::DestroyImmediate(_transform);
+    }
+    if (detail::EngineState* state = detail::CurrentState()) {
+        auto& objects = state->objects;
+        objects.erase(std::remove_if(objects.begin(), objects.end(), [this](const auto& o) { return o.get() == this; }),
+                      objects.end());
+    }
+}
+
+}  // namespace ql::engine

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Object.h"
+
+namespace ql::engine {
+
+class Transform;
+
+// A scene object: a name, an active flag and an ordered list of components,
+// the first of which is always its Transform. The running engine's scene
+// owns every live scene object; destroying one destroys its components and,
+// through the transform hierarchy, its children. Components are attached in
+// AddComponent: a MonoBehaviour gets Awake (and OnEnable when enabled) at
+// once when the object is active in the hierarchy, else when it first
+// becomes so. Main thread only.
+class GameObject final : public Object {
+    struct Passkey {
+        explicit Passkey() = default;
+    };
+
+public:
+    GameObject(Passkey, std::string name);
+    ~GameObject() override;
+
+    // Needs a running Engine (throws InvalidOperationException otherwise).
+    static std::shared_ptr<GameObject> Create(std::string name = "New Game Object");
+
+    template <class T>
+    std::shared_ptr<T> AddComponent();
+    template <class T>
+    std::shared_ptr<T> GetComponent() const;
+    template <class T>
+    std::vector<std::shared_ptr<T>> GetComponents() const;
+    // Every component, the Transform first, in the order they were added.
+    const std::vector<std::shared_ptr<Component>>& Components() const noexcept { return _components; }
+
+    Transform* transform() const noexcept { return _transform; }
+    GameObject* gameObject() noexcept { return this; }
+
+    bool ActiveSelf() const noexcept { return _activeSelf; }
+    // Active and every ancestor active.
+    bool ActiveInHierarchy() const noexcept;
+    void SetActive(bool active);
+
+    bool IsDontDestroyOnLoad() const noexcept { return IsMarkedDontDestroyOnLoad(); }
+
+private:
+    friend class Component;
+    friend class Transform;
+    friend class Object;
+
+    void Attach(const std::shared_ptr<Component>& component);
+    void OnTeardown() override;
+    Object* DontDestroyOnLoadTarget() override { return this; }
+    // Re-evaluates activation of this object's components and its subtree.
+    void RefreshHierarchy();
+    void RemoveComponent(const Component* component);
+    void RequireAlive() const;
+
+    std::vector<std::shared_ptr<Component>> _components;
+    Transform* _transform = nullptr;
+    bool _activeSelf = true;
+};
+
+template <class T>
+std::shared_ptr<T> GameObject::AddComponent() {
+    static_assert(std::is_base_of_v<Component, T>, "AddComponent takes a component type");
+    if constexpr (std::is_same_v<T, Transform>) {
+        return GetComponent<Transform>();
+    } else {
+        RequireAlive();
+        auto component = std::make_shared<T>();
+        Attach(component);
+        return component;
+    }
+}
+
+template <class T>
+std::shared_ptr<T> GameObject::GetComponent() const {
+    for (const auto& c : _components) {
+        if (!Object::IsAlive(c)) continue;
+        if (auto typed = std::dynamic_pointer_cast<T>(c)) return typed;
+    }
+    return nullptr;
+}
+
+template <class T>
+std::vector<std::shared_ptr<T>> GameObject::GetComponents() const {
+    std::vector<std::shared_ptr<T>> result;
+    for (const auto& c : _components) {
+        if (!Object::IsAlive(c)) continue;
+        if (auto typed = std::dynamic_pointer_cast<T>(c)) result.push_back(std::move(typed));
+    }
+    return result;
+}
+
+template <class T>
+std::shared_ptr<T> Component::GetComponent() const {
+    GameObject* go = gameObject();
+    return go ? go->GetComponent<T>() : nullptr;
+}
+
+}  // namespace ql::engine

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+namespace ql::engine {
+
+// The persisted key-value settings store: string, int and float values under
+// string keys (any bytes in keys and values). A key holds one value of one
+// kind; reading it as another kind gives the default. Loaded from
+// "PlayerPrefs.json" in the persistent data folder when the Engine starts (a
+// file that cannot be read or parsed is logged and the store starts empty)
+// and written by Save and at engine shutdown. Saving writes a temporary file
+// beside the store and renames it over the old one, so a crash leaves either
+// the old or the new file, never a torn one. Floats are stored by their bits
+// and read back exactly. Needs a running Engine (InvalidOperationException
+// otherwise). Thread-safe.
+class PlayerPrefs {
+public:
+    static void SetString(const std::string& key, const std::string& value);
+    static void SetInt(const std::string& key, int value);
+    static void SetFloat(const std::string& key, float value);
+
+    static std::string GetString(const std::string& key, const std::string& defaultValue = {});
+    static int GetInt(const std::string& key, int defaultValue = 0);
+    static float GetFloat(const std::string& key, float defaultValue = 0.0f);
+
+    static bool HasKey(const std::string& key);
+    static void DeleteKey(const std::string& key);
+    static void DeleteAll();
+
+    // Writes the store now when it changed since the last load or save.
+    // Failures are logged and leave the previous file in place.
+    static void Save();
+
+    // Where the store is kept.
+    static std::string FilePath();
+};
+
+}  // namespace ql::engine

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace ql::engine {
+
+// What the engine knows of the device. The processor count is the base
+// layer's. Thread-safe.
+class SystemInfo {
+public:
+    // Physical memory in megabytes.
+    static int SystemMemorySize();
+    // The machine's model name as the system reports it, or "Unknown".
+    static std::string DeviceModel();
+    // A stable random identifier of this installation, made on first use and
+    // kept in the persistent data folder of the running engine (only in
+    // memory when no engine runs). Tests may set it.
+    static std::string DeviceUniqueIdentifier();
+    static void SetDeviceUniqueIdentifier(std::string identifier);
+};
+
+}  // namespace ql::engine
