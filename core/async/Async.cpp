@@ -1,0 +1,170 @@
+#include "core/async/Async.h"
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+#include "base/Exceptions.h"
+#include "base/ThreadPool.h"
+#include "core/async/AsyncQueue.h"
+#include "core/async/AsyncStats.h"
+#include "core/async/AsyncTaskManager.h"
+#include "core/async/FunctionWorker.h"
+
+namespace ql {
+
+namespace {
+
+using FunctionQueue = AsyncQueue<FunctionWorker, FunctionWorker::Work>;
+
+struct AsyncState {
+    std::mutex mutex;
+    bool isLoaded = false;
+    bool hasMainThread = false;
+    std::thread::id mainThreadId;
+    std::shared_ptr<base::SynchronizationContext> mainContext;
+    std::shared_ptr<base::SynchronizationContext> scheduler;
+    std::shared_ptr<FunctionQueue> queue;
+};
+
+AsyncState& State() {
+    static AsyncState* state = new AsyncState();  // pool threads may still read it at exit
+    return *state;
+}
+
+std::shared_ptr<FunctionQueue> Queue() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.queue;
+}
+
+AsyncContext::Ptr RequireCurrent() {
+    auto current = AsyncContext::Current();
+    if (!current) throw base::InvalidOperationException("This operation must run inside an asynchronous context.");
+    return current;
+}
+
+}  // namespace
+
+void Async::Load() {
+    auto& s = State();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.isLoaded && s.mainContext) return;
+        auto current = base::SynchronizationContext::CurrentShared();
+        if (!current)
+            throw base::InvalidOperationException(
+                "Async.Load must run on the main thread with its synchronisation context installed.");
+        s.isLoaded = true;
+        s.mainThreadId = std::this_thread::get_id();
+        s.hasMainThread = true;
+        s.scheduler = current;
+        s.mainContext = current;
+    }
+    if (!Queue()) {
+        const int concurrency = std::clamp(base::ThreadPool::ProcessorCount() - 2, MinFunctionQueueConcurrency,
+                                           MaxFunctionQueueConcurrency);
+        auto queue = std::make_shared<FunctionQueue>(concurrency, &AsyncStats::QueueWaitCount,
+                                                     &AsyncStats::QueueRunCount);
+        std::lock_guard lock(s.mutex);
+        s.queue = std::move(queue);
+    }
+    AsyncTaskManager::Load();
+}
+
+void Async::Unload() {
+    auto& s = State();
+    std::shared_ptr<FunctionQueue> queue;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.isLoaded) return;
+        s.isLoaded = false;
+        queue = std::move(s.queue);
+        s.queue.reset();
+    }
+    if (queue) queue->Dispose();
+    {
+        std::lock_guard lock(s.mutex);
+        s.mainContext.reset();
+    }
+    AsyncTaskManager::Unload();
+}
+
+bool Async::IsLoaded() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.isLoaded;
+}
+
+void Async::SetIsLoaded(bool loaded) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.isLoaded = loaded;
+}
+
+bool Async::IsMainThread() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    return !s.mainContext || (s.hasMainThread && s.mainThreadId == std::this_thread::get_id());
+}
+
+std::shared_ptr<base::SynchronizationContext> Async::MainSynchronizationContext() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.mainContext;
+}
+
+std::shared_ptr<base::SynchronizationContext> Async::MainThreadScheduler() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.scheduler;
+}
+
+void Async::RequireLoaded() {
+    if (!MainThreadScheduler())
+        throw base::InvalidOperationException(
+            "Async.Run with a function of the context needs the task layer: call Async.Load first.");
+}
+
+void Async::RunOnMainThread(std::function<void()> action) {
+    if (IsMainThread()) {
+        action();
+        return;
+    }
+    if (auto main = MainSynchronizationContext())
+        main->Post(std::move(action));
+    else
+        action();  // unloaded between the check and here: every thread counts as main then
+}
+
+void Async::RunNextFrameOnMainThread(std::function<void()> action) {
+    if (auto main = MainSynchronizationContext()) main->Post(std::move(action));
+}
+
+base::Task<> Async::Delay(int milliseconds) { return RequireCurrent()->Delay(milliseconds); }
+base::Task<> Async::Wait(base::Task<> task) { return RequireCurrent()->Wait(std::move(task)); }
+base::Task<> Async::Wait(const std::vector<base::Task<>>& tasks) { return RequireCurrent()->Wait(tasks); }
+base::Task<> Async::Yield() { return RequireCurrent()->Yield(); }
+void Async::ThrowIfCancelled() { RequireCurrent()->ThrowIfCancelled(); }
+
+base::Task<> Async::RunQueuedAsync(std::function<base::Task<>()> action, AsyncPriority priority) {
+    auto queue = Queue();
+    if (!queue) throw base::InvalidOperationException("The queued-work queue exists only while the task layer is loaded.");
+    return queue->EnqueueAsync(std::move(action), priority);
+}
+
+base::Task<> AsyncContext::RunQueuedAsync(std::function<base::Task<>()> action, AsyncPriority priority) {
+    return Async::RunQueuedAsync(std::move(action), priority);
+}
+
+int Async::QueueConcurrency() {
+    auto queue = Queue();
+    return queue ? queue->MaxConcurrency() : 0;
+}
+
+std::string Async::DebugDump() {
+    auto queue = Queue();
+    return queue ? queue->DebugDump() : std::string();
+}
+
+}  // namespace ql

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+namespace ql {
+
+// Decides on which thread a piece of work runs.
+class IAsyncTaskDispatcher {
+public:
+    using Action = std::function<void()>;
+
+    virtual ~IAsyncTaskDispatcher() = default;
+
+    // Runs the action on this dispatcher's thread, at once when the caller
+    // is already there.
+    virtual void Dispatch(Action action) = 0;
+    // Hands the action over for later.
+    virtual void Enqueue(Action action) { Dispatch(std::move(action)); }
+};
+
+}  // namespace ql
