@@ -34,7 +34,9 @@ public:
     static void RemoveHandler(const std::shared_ptr<ICrashReportHandler>& handler);
 
     static void SetMetaData(std::string_view key, std::string_view value);
-    static void SetMetaData(std::string_view key, const char* value) { SetMetaData(key, std::string_view(value)); }
+    static void SetMetaData(std::string_view key, const char* value) {
+        SetMetaData(key, std::string_view(value));
+    }
     // Constrained so that a pointer or a double never lands here by an
     // implicit conversion to bool.
     template <std::same_as<bool> B>

@@ -47,7 +47,9 @@ protected:
 
 private:
     LogLevel _level{};
-    Log::LogAddedHandler _listener{[this](LogLevel level, const std::string& m) { heard.push_back({level, m}); }};
+    Log::LogAddedHandler _listener{[this](LogLevel level, const std::string& m) {
+        heard.push_back({level, m});
+    }};
 };
 
 TEST_F(LogTest, LevelFiltersTheEngineLogButNeverTheEvent) {
