@@ -1,5 +1,5 @@
 // Replaces the global allocation functions of ql_core_alloc_tests so that a
-// test can count what a piece of code allocates. Kept out of ql_core_tests,
+// test can count what some code allocates. Kept out of ql_core_tests,
 // whose other suites keep the sanitizer's own new/delete checks.
 
 #include <atomic>
