@@ -30,6 +30,8 @@ void WriteLine(std::string_view text) {
 constinit Log::LogAddedEvent Log::LogAdded;
 
 void Log::LogAddedEvent::Add(LogAddedHandler handler) {
+    if (!handler)
+        return;
     auto scope = _handlers.Write();
     std::vector<LogAddedHandler> next;
     if (const auto* current = scope.Current())

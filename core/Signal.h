@@ -60,7 +60,10 @@ class Signal : public Signal<void> {
 public:
     using Listener = SignalDelegate<TSignal>;
 
+    // An empty delegate is no listener: it is neither added nor counted.
     static void AddListener(Listener listener) {
+        if (!listener)
+            return;
         auto scope = _dispatch.Write();
         std::vector<Listener> next;
         if (const auto* current = scope.Current()) {

@@ -102,11 +102,12 @@ TEST_F(CrashManagerTest, MetadataValuesAreInvariantText) {
     CrashManager::SetMetaData("big", std::numeric_limits<std::int32_t>::min());
     CrashManager::SetMetaData("userId", name);
     CrashManager::SetMetaData("empty", "");
+    CrashManager::SetMetaData("null", static_cast<const char*>(nullptr));
 
     EXPECT_EQ(journal,
               (std::vector<std::string>{"h meta voice_muted=True", "h meta voice_speaker=False",
                                         "h meta api_version=42", "h meta tier=-7", "h meta big=-2147483648",
-                                        "h meta userId=some_name", "h meta empty="}));
+                                        "h meta userId=some_name", "h meta empty=", "h meta null="}));
 }
 
 TEST_F(CrashManagerTest, FloatMetadataUsesTheShortestRoundTripGeneralFormat) {

@@ -156,6 +156,9 @@ TEST(Signal, RemovingAListenerThatWasNeverAddedKeepsTheCount) {
     SignalDelegate<StraySignal> stranger([&](StraySignal) {});
     Signal<>::RemoveListener(stranger);  // on an empty list
     EXPECT_EQ(Signal<StraySignal>::ListenerCount(), 0);
+    Signal<>::AddListener(SignalDelegate<StraySignal>());  // an empty delegate is no listener
+    EXPECT_FALSE(Signal<StraySignal>::HasListeners());
+    EXPECT_NO_THROW(Signal<>::Dispatch(StraySignal{}));
 
     Signal<>::AddListener(registered);
     Signal<>::RemoveListener(stranger);
