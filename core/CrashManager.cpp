@@ -24,8 +24,10 @@ constinit std::atomic<int> g_messagesInFlight{0};
 template <class Fn>
 void ForEachHandler(Fn&& fn) {
     g_handlers.Read([&](const HandlerList* handlers) {
-        if (!handlers) return;
-        for (const auto& handler : *handlers) fn(*handler);
+        if (!handlers)
+            return;
+        for (const auto& handler : *handlers)
+            fn(*handler);
     });
 }
 
@@ -34,8 +36,10 @@ void ForEachHandler(Fn&& fn) {
 // within [-5, max(9, digit count)), scientific ("1E+20", "1.5E-07") outside.
 // std::to_chars never looks at the locale, unlike printf and iostreams.
 std::string InvariantFloatText(float value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value < 0 ? "-Infinity" : "Infinity";
 
     char buffer[32];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
@@ -49,7 +53,8 @@ std::string InvariantFloatText(float value) {
     const auto e = text.find('e');
     std::string digits;
     for (char c : text.substr(0, e))
-        if (c != '.') digits.push_back(c);
+        if (c != '.')
+            digits.push_back(c);
     int exponent = 0;
     std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
 
@@ -70,7 +75,8 @@ std::string InvariantFloatText(float value) {
         out += 'E';
         out += exponent < 0 ? '-' : '+';
         const int magnitude = std::abs(exponent);
-        if (magnitude < 10) out += '0';
+        if (magnitude < 10)
+            out += '0';
         out += std::to_string(magnitude);
     } else if (scale <= 0) {
         out += "0.";
@@ -119,10 +125,12 @@ void CrashManager::Unload() {
         try {
             handler->Dispose();
         } catch (...) {
-            if (!first) first = std::current_exception();
+            if (!first)
+                first = std::current_exception();
         }
     }
-    if (first) std::rethrow_exception(first);
+    if (first)
+        std::rethrow_exception(first);
 }
 
 void CrashManager::DisableCloudDiagnosticsOnMobile() {
@@ -133,7 +141,8 @@ void CrashManager::DisableCloudDiagnosticsOnMobile() {
 void CrashManager::AddHandler(std::shared_ptr<ICrashReportHandler> handler) {
     auto scope = g_handlers.Write();
     const auto* current = scope.Current();
-    if (!current) return;
+    if (!current)
+        return;
     HandlerList next = *current;
     next.push_back(std::move(handler));
     scope.Replace(std::move(next));
@@ -142,9 +151,11 @@ void CrashManager::AddHandler(std::shared_ptr<ICrashReportHandler> handler) {
 void CrashManager::RemoveHandler(const std::shared_ptr<ICrashReportHandler>& handler) {
     auto scope = g_handlers.Write();
     const auto* current = scope.Current();
-    if (!current) return;
+    if (!current)
+        return;
     auto it = std::find(current->begin(), current->end(), handler);
-    if (it == current->end()) return;
+    if (it == current->end())
+        return;
     HandlerList next = *current;
     next.erase(next.begin() + (it - current->begin()));
     scope.Replace(std::move(next));
@@ -167,15 +178,19 @@ void CrashManager::EndAppStartup() {
     ForEachHandler([](ICrashReportHandler& handler) { handler.EndAppStartup(); });
 }
 
-bool CrashManager::IsLoggingMessage() { return g_messagesInFlight.load() > 0; }
+bool CrashManager::IsLoggingMessage() {
+    return g_messagesInFlight.load() > 0;
+}
 
 void CrashManager::OnLog(LogLevel level, const std::string& message) {
     g_handlers.Read([&](const HandlerList* handlers) {
-        if (!handlers) return;
+        if (!handlers)
+            return;
         // A count rather than a flag: messages from two threads, or a handler
         // that logs while handling one, must not clear it for the others.
         InFlight inFlight;
-        for (const auto& handler : *handlers) handler->Log(level, message);
+        for (const auto& handler : *handlers)
+            handler->Log(level, message);
     });
 }
 

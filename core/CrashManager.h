@@ -34,7 +34,10 @@ public:
     static void RemoveHandler(const std::shared_ptr<ICrashReportHandler>& handler);
 
     static void SetMetaData(std::string_view key, std::string_view value);
-    static void SetMetaData(std::string_view key, const char* value) { SetMetaData(key, std::string_view(value)); }
+    // A null text is passed on as an empty one.
+    static void SetMetaData(std::string_view key, const char* value) {
+        SetMetaData(key, value ? std::string_view(value) : std::string_view());
+    }
     // Constrained so that a pointer or a double never lands here by an
     // implicit conversion to bool.
     template <std::same_as<bool> B>

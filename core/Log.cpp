@@ -30,9 +30,12 @@ void WriteLine(std::string_view text) {
 constinit Log::LogAddedEvent Log::LogAdded;
 
 void Log::LogAddedEvent::Add(LogAddedHandler handler) {
+    if (!handler)
+        return;
     auto scope = _handlers.Write();
     std::vector<LogAddedHandler> next;
-    if (const auto* current = scope.Current()) next = *current;
+    if (const auto* current = scope.Current())
+        next = *current;
     next.push_back(std::move(handler));
     scope.Replace(std::move(next));
 }
@@ -40,9 +43,11 @@ void Log::LogAddedEvent::Add(LogAddedHandler handler) {
 void Log::LogAddedEvent::Remove(const LogAddedHandler& handler) {
     auto scope = _handlers.Write();
     const auto* current = scope.Current();
-    if (!current) return;
+    if (!current)
+        return;
     auto it = std::find(current->rbegin(), current->rend(), handler);
-    if (it == current->rend()) return;
+    if (it == current->rend())
+        return;
     std::vector<LogAddedHandler> next = *current;
     next.erase(next.begin() + (std::distance(it, current->rend()) - 1));
     if (next.empty())
@@ -51,12 +56,22 @@ void Log::LogAddedEvent::Remove(const LogAddedHandler& handler) {
         scope.Replace(std::move(next));
 }
 
-void Log::Verbose(std::string_view message) { Write(LogLevel::Verbose, message); }
-void Log::Info(std::string_view message) { Write(LogLevel::Info, message); }
-void Log::Warning(std::string_view message) { Write(LogLevel::Warning, message); }
-void Log::Error(std::string_view message) { Write(LogLevel::Error, message); }
+void Log::Verbose(std::string_view message) {
+    Write(LogLevel::Verbose, message);
+}
+void Log::Info(std::string_view message) {
+    Write(LogLevel::Info, message);
+}
+void Log::Warning(std::string_view message) {
+    Write(LogLevel::Warning, message);
+}
+void Log::Error(std::string_view message) {
+    Write(LogLevel::Error, message);
+}
 
-void Log::Exception(const std::exception_ptr& e) { engine::Debug::LogException(e); }
+void Log::Exception(const std::exception_ptr& e) {
+    engine::Debug::LogException(e);
+}
 
 void Log::Studio(std::string_view message) {
     std::string line = "QL_STUDIO: ";
@@ -64,14 +79,23 @@ void Log::Studio(std::string_view message) {
     WriteLine(line);
 }
 
-LogLevel Log::Level() { return g_level.load(); }
-void Log::SetLevel(LogLevel level) { g_level.store(level); }
+LogLevel Log::Level() {
+    return g_level.load();
+}
+void Log::SetLevel(LogLevel level) {
+    g_level.store(level);
+}
 
-bool Log::ShouldWriteToConsole() { return g_writeToConsole.load(); }
-void Log::SetShouldWriteToConsole(bool value) { g_writeToConsole.store(value); }
+bool Log::ShouldWriteToConsole() {
+    return g_writeToConsole.load();
+}
+void Log::SetShouldWriteToConsole(bool value) {
+    g_writeToConsole.store(value);
+}
 
 std::optional<std::string> Log::Prefix() {
-    return g_prefix.Read([](const std::string* p) { return p ? std::optional<std::string>(*p) : std::nullopt; });
+    return g_prefix.Read(
+        [](const std::string* p) { return p ? std::optional<std::string>(*p) : std::nullopt; });
 }
 
 void Log::SetPrefix(std::optional<std::string> prefix) {
@@ -104,8 +128,10 @@ void Log::Write(LogLevel level, std::string_view message) {
     // The event hears every level, filtered or not: crash reports want the
     // verbose trail even when the log itself stays quiet.
     LogAdded._handlers.Read([&](const std::vector<LogAddedHandler>* handlers) {
-        if (!handlers) return;
-        for (const auto& handler : *handlers) handler(level, text);
+        if (!handlers)
+            return;
+        for (const auto& handler : *handlers)
+            handler(level, text);
     });
 }
 

@@ -30,6 +30,7 @@ public:
     class LogAddedEvent {
     public:
         constexpr LogAddedEvent() = default;
+        // An empty handler is ignored.
         void Add(LogAddedHandler handler);
         // Removes the most recently added equal handler; nothing when none.
         void Remove(const LogAddedHandler& handler);

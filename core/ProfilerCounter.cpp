@@ -9,7 +9,8 @@ namespace ql {
 ProfilerCounter::ProfilerCounter() = default;
 
 ProfilerCounter::ProfilerCounter(std::string category, std::string name, std::string unit)
-    : _counter(engine::Profiler::CreateCounter(category, name, unit)), _counterLock(std::make_unique<std::mutex>()) {}
+    : _counter(engine::Profiler::CreateCounter(category, name, unit)),
+      _counterLock(std::make_unique<std::mutex>()) {}
 
 ProfilerCounter::~ProfilerCounter() = default;
 
@@ -38,10 +39,13 @@ ProfilerCounter::AutoDecrement ProfilerCounter::IncrementAndAutoDecrement() {
     return AutoDecrement(this);
 }
 
-void ProfilerCounter::AutoDecrement::Dispose() { _counter->Decrement(); }
+void ProfilerCounter::AutoDecrement::Dispose() {
+    _counter->Decrement();
+}
 
 void ProfilerCounter::Publish() {
-    if (!_counterLock) return;
+    if (!_counterLock)
+        return;
     // Reading the value under the lock, not passing the one this change
     // produced, keeps a slower publisher from overwriting a newer value.
     std::lock_guard lock(*_counterLock);

@@ -60,7 +60,10 @@ class Signal : public Signal<void> {
 public:
     using Listener = SignalDelegate<TSignal>;
 
+    // An empty delegate is no listener: it is neither added nor counted.
     static void AddListener(Listener listener) {
+        if (!listener)
+            return;
         auto scope = _dispatch.Write();
         std::vector<Listener> next;
         if (const auto* current = scope.Current()) {
@@ -79,9 +82,11 @@ public:
     static void RemoveListener(const Listener& listener) {
         auto scope = _dispatch.Write();
         const auto* current = scope.Current();
-        if (!current) return;
+        if (!current)
+            return;
         auto it = std::find(current->rbegin(), current->rend(), listener);
-        if (it == current->rend()) return;
+        if (it == current->rend())
+            return;
         std::vector<Listener> next = *current;
         next.erase(next.begin() + (std::distance(it, current->rend()) - 1));
         if (next.empty())
@@ -96,8 +101,10 @@ public:
 
     static void Dispatch(const TSignal& signal) {
         _dispatch.Read([&signal](const std::vector<Listener>* listeners) {
-            if (!listeners) return;
-            for (const auto& listener : *listeners) listener(signal);
+            if (!listeners)
+                return;
+            for (const auto& listener : *listeners)
+                listener(signal);
         });
     }
 

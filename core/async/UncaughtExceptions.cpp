@@ -27,16 +27,21 @@ const std::type_info* ThrownType(const std::exception_ptr& e) {
 }  // namespace
 
 bool UncaughtExceptions::HandleException(const std::exception_ptr& e) {
-    if (!e) return false;
+    if (!e)
+        return false;
     const std::type_info* type = ThrownType(e);
-    if (!type) return false;
+    if (!type)
+        return false;
     auto& entries = Entries();
     auto it = entries.find(std::type_index(*type));
-    if (it == entries.end()) return false;
+    if (it == entries.end())
+        return false;
     return it->second(e);
 }
 
-bool UncaughtExceptions::HasEntry(const std::type_info& type) { return Entries().count(std::type_index(type)) > 0; }
+bool UncaughtExceptions::HasEntry(const std::type_info& type) {
+    return Entries().count(std::type_index(type)) > 0;
+}
 
 void UncaughtExceptions::AddEntry(const std::type_info& type, DispatchFunction dispatch) {
     Entries().emplace(std::type_index(type), dispatch);

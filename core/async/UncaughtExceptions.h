@@ -39,7 +39,8 @@ public:
     static void RemoveHandler(const UncaughtExceptionHandler<T>& callback) {
         auto& list = Handlers<T>::List();
         auto it = std::find(list.begin(), list.end(), callback);
-        if (it != list.end()) list.erase(it);
+        if (it != list.end())
+            list.erase(it);
     }
 
     template <class T>
@@ -78,7 +79,8 @@ private:
                 // A copy, so a handler may remove itself or others meanwhile.
                 const auto handlers = List();
                 for (auto it = handlers.rbegin(); it != handlers.rend(); ++it)
-                    if ((*it)(exception)) return true;
+                    if ((*it)(exception))
+                        return true;
                 return false;
             }
         }

@@ -77,13 +77,15 @@ private:
     struct ReadGuard {
         const SnapshotCell* cell;
         ~ReadGuard() {
-            if (cell->_readers.fetch_sub(1) == 1 && cell->_hasRetired.load()) cell->TryReclaim();
+            if (cell->_readers.fetch_sub(1) == 1 && cell->_hasRetired.load())
+                cell->TryReclaim();
         }
     };
 
     void Install(Node* next) {
         Node* old = _current.exchange(next);
-        if (!old) return;
+        if (!old)
+            return;
         old->nextRetired = _retired;
         _retired = old;
         _hasRetired.store(true);
@@ -93,7 +95,8 @@ private:
     // had entered Read before the node was replaced, so a zero count read
     // after the replacement proves every such reader has left.
     Node* TakeReclaimableLocked() const {
-        if (!_retired || _readers.load() != 0) return nullptr;
+        if (!_retired || _readers.load() != 0)
+            return nullptr;
         Node* chain = _retired;
         _retired = nullptr;
         _hasRetired.store(false);
@@ -103,7 +106,8 @@ private:
     // The last reader out frees what writers could not; it never waits for a
     // writer (a busy lock just leaves the garbage to the next change).
     void TryReclaim() const {
-        if (!_writeLock.try_lock()) return;
+        if (!_writeLock.try_lock())
+            return;
         Node* garbage = TakeReclaimableLocked();
         _writeLock.unlock();
         Delete(garbage);

@@ -27,12 +27,14 @@ using ql::LogLevel;
 // so the order across handlers shows.
 class RecordingHandler : public ICrashReportHandler {
 public:
-    RecordingHandler(std::string name, std::vector<std::string>& journal) : _name(std::move(name)), _journal(journal) {}
+    RecordingHandler(std::string name, std::vector<std::string>& journal)
+        : _name(std::move(name)), _journal(journal) {}
 
     void Log(LogLevel level, const std::string& message) override {
         sawLoggingFlag = CrashManager::IsLoggingMessage();
         _journal.push_back(_name + " log " + std::to_string(static_cast<int>(level)) + " " + message);
-        if (throwOnLog) throw std::runtime_error("handler failed");
+        if (throwOnLog)
+            throw std::runtime_error("handler failed");
     }
     void SetMetaData(const std::string& key, const std::string& value) override {
         _journal.push_back(_name + " meta " + key + "=" + value);
@@ -40,7 +42,8 @@ public:
     void EndAppStartup() override { _journal.push_back(_name + " end"); }
     void Dispose() override {
         _journal.push_back(_name + " dispose");
-        if (throwOnDispose) throw std::runtime_error("dispose failed");
+        if (throwOnDispose)
+            throw std::runtime_error("dispose failed");
     }
 
     bool throwOnLog = false;
@@ -99,11 +102,12 @@ TEST_F(CrashManagerTest, MetadataValuesAreInvariantText) {
     CrashManager::SetMetaData("big", std::numeric_limits<std::int32_t>::min());
     CrashManager::SetMetaData("userId", name);
     CrashManager::SetMetaData("empty", "");
+    CrashManager::SetMetaData("null", static_cast<const char*>(nullptr));
 
-    EXPECT_EQ(journal, (std::vector<std::string>{"h meta voice_muted=True", "h meta voice_speaker=False",
-                                                 "h meta api_version=42", "h meta tier=-7",
-                                                 "h meta big=-2147483648", "h meta userId=some_name",
-                                                 "h meta empty="}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"h meta voice_muted=True", "h meta voice_speaker=False",
+                                        "h meta api_version=42", "h meta tier=-7", "h meta big=-2147483648",
+                                        "h meta userId=some_name", "h meta empty=", "h meta null="}));
 }
 
 TEST_F(CrashManagerTest, FloatMetadataUsesTheShortestRoundTripGeneralFormat) {
@@ -159,7 +163,8 @@ TEST_F(CrashManagerTest, FloatMetadataIgnoresADecimalCommaLocale) {
     const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
     const std::string previousC = std::setlocale(LC_ALL, nullptr);
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-        if (std::setlocale(LC_ALL, name)) break;
+        if (std::setlocale(LC_ALL, name))
+            break;
 
     std::ostringstream proof;
     proof << 1.5;
@@ -184,8 +189,8 @@ TEST_F(CrashManagerTest, MetadataSetBeforeAHandlerIsNotReplayedToIt) {
     CrashManager::AddHandler(late);
     CrashManager::SetMetaData("language", "de");
 
-    EXPECT_EQ(journal, (std::vector<std::string>{"early meta environment=Production", "early meta language=de",
-                                                 "late meta language=de"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"early meta environment=Production",
+                                                 "early meta language=de", "late meta language=de"}));
 }
 
 TEST_F(CrashManagerTest, CallsBeforeLoadAndAfterUnloadDoNothing) {
@@ -266,7 +271,8 @@ class CountingHandler : public ICrashReportHandler {
 public:
     explicit CountingHandler(std::atomic<int>& count) : _count(count) {}
     void Log(LogLevel, const std::string& message) override {
-        if (message == "tick") _count.fetch_add(1);
+        if (message == "tick")
+            _count.fetch_add(1);
     }
     void SetMetaData(const std::string&, const std::string&) override {}
     void Dispose() override {}
@@ -288,7 +294,8 @@ TEST_F(CrashManagerTest, MessagesFromOtherThreadsSurviveListChanges) {
         threads.emplace_back([&] {
             while (!go.load()) {
             }
-            for (int i = 0; i < kMessages; ++i) Log::Verbose("tick");
+            for (int i = 0; i < kMessages; ++i)
+                Log::Verbose("tick");
         });
     }
     go.store(true);
@@ -297,7 +304,8 @@ TEST_F(CrashManagerTest, MessagesFromOtherThreadsSurviveListChanges) {
         CrashManager::AddHandler(h);
         CrashManager::RemoveHandler(h);
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
 
     EXPECT_EQ(stable.load(), kThreads * kMessages);
     EXPECT_LE(churn.load(), kThreads * kMessages);

@@ -47,7 +47,9 @@ protected:
 
 private:
     LogLevel _level{};
-    Log::LogAddedHandler _listener{[this](LogLevel level, const std::string& m) { heard.push_back({level, m}); }};
+    Log::LogAddedHandler _listener{[this](LogLevel level, const std::string& m) {
+        heard.push_back({level, m});
+    }};
 };
 
 TEST_F(LogTest, LevelFiltersTheEngineLogButNeverTheEvent) {
@@ -177,6 +179,9 @@ TEST_F(LogTest, RemovingAHandlerAddedTwiceRemovesOneRegistration) {
     Log::LogAdded.Remove(counter);  // not registered any more: harmless
     Log::Info("c");
     EXPECT_EQ(calls, 3);
+
+    Log::LogAdded.Add(Log::LogAddedHandler());  // an empty handler is no handler
+    EXPECT_NO_THROW(Log::Info("d"));
 }
 
 }  // namespace

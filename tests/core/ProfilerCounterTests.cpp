@@ -30,7 +30,8 @@ TEST(ProfilerCounter, EveryChangeIsPublishedToTheEngineCounter) {
         {"Add -50", [&] { counter.Add(-50); }, -8},
         {"Decrement", [&] { counter.Decrement(); }, -9},
         {"SetValue", [&] { counter.SetValue(std::int64_t{1} << 40); }, std::int64_t{1} << 40},
-        {"IncrementAndAutoDecrement", [&] { counter.IncrementAndAutoDecrement(); }, (std::int64_t{1} << 40) + 1},
+        {"IncrementAndAutoDecrement", [&] { counter.IncrementAndAutoDecrement(); },
+         (std::int64_t{1} << 40) + 1},
         {"SetValue 0", [&] { counter.SetValue(0); }, 0},
     };
     for (const auto& step : steps) {
@@ -80,7 +81,8 @@ TEST(ProfilerCounter, ConcurrentChangesLoseNothingAndThePublishedValueSettles) {
             }
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(counter.Value(), 2 * kThreads * kRounds);
     EXPECT_EQ(published->Value(), counter.Value());
 }

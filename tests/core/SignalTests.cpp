@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -39,6 +40,7 @@ struct InnerSignal {};
 struct ConcurrentSignal {
     int value;
 };
+struct ReleaseSignal {};
 
 TEST(Signal, DispatchWithoutListenersDoesNothing) {
     struct Nobody {};
@@ -68,7 +70,8 @@ TEST(Signal, ListenersRunInOrderOfAdditionAndTwiceWhenAddedTwice) {
     EXPECT_EQ(calls, (std::vector<std::string>{"A2", "B2", "C2"}));
     EXPECT_EQ(Signal<OrderSignal>::ListenerCount(), 3);
 
-    for (const auto& l : {a, b, c}) Signal<>::RemoveListener(l);
+    for (const auto& l : {a, b, c})
+        Signal<>::RemoveListener(l);
     EXPECT_FALSE(Signal<OrderSignal>::HasListeners());
     calls.clear();
     Signal<>::Dispatch(OrderSignal{3});
@@ -82,7 +85,8 @@ TEST(Signal, ADispatchUsesTheListReadAtItsStart) {
     bool changed = false;
     SignalDelegate<ChangeDuringDispatch> a([&](ChangeDuringDispatch) {
         calls.push_back("A");
-        if (changed) return;
+        if (changed)
+            return;
         changed = true;
         Signal<>::RemoveListener(c);
         Signal<>::AddListener(d);
@@ -109,7 +113,8 @@ TEST(Signal, AThrowingListenerStopsTheDispatchAndTheExceptionReachesTheDispatche
         throw std::logic_error("listener failed");
     });
     SignalDelegate<ThrowingSignal> c([&](ThrowingSignal) { calls.push_back("C"); });
-    for (const auto& l : {a, b, c}) Signal<>::AddListener(l);
+    for (const auto& l : {a, b, c})
+        Signal<>::AddListener(l);
 
     EXPECT_THROW(Signal<>::Dispatch(ThrowingSignal{}), std::logic_error);
     EXPECT_EQ(calls, (std::vector<std::string>{"A", "B"}));
@@ -118,7 +123,8 @@ TEST(Signal, AThrowingListenerStopsTheDispatchAndTheExceptionReachesTheDispatche
     calls.clear();
     Signal<>::Dispatch(ThrowingSignal{});
     EXPECT_EQ(calls, (std::vector<std::string>{"A", "C"}));
-    for (const auto& l : {a, c}) Signal<>::RemoveListener(l);
+    for (const auto& l : {a, c})
+        Signal<>::RemoveListener(l);
 }
 
 struct Screen {
@@ -150,6 +156,9 @@ TEST(Signal, RemovingAListenerThatWasNeverAddedKeepsTheCount) {
     SignalDelegate<StraySignal> stranger([&](StraySignal) {});
     Signal<>::RemoveListener(stranger);  // on an empty list
     EXPECT_EQ(Signal<StraySignal>::ListenerCount(), 0);
+    Signal<>::AddListener(SignalDelegate<StraySignal>());  // an empty delegate is no listener
+    EXPECT_FALSE(Signal<StraySignal>::HasListeners());
+    EXPECT_NO_THROW(Signal<>::Dispatch(StraySignal{}));
 
     Signal<>::AddListener(registered);
     Signal<>::RemoveListener(stranger);
@@ -167,7 +176,8 @@ TEST(Signal, RemovingAListenerThatWasNeverAddedKeepsTheCount) {
 
 TEST(Signal, PayloadTypesWithTheSameFieldsStayApart) {
     std::vector<std::string> calls;
-    SignalDelegate<FirstPayload> first([&](FirstPayload p) { calls.push_back("first " + std::to_string(p.value)); });
+    SignalDelegate<FirstPayload> first(
+        [&](FirstPayload p) { calls.push_back("first " + std::to_string(p.value)); });
     SignalDelegate<SecondPayload> second(
         [&](SecondPayload p) { calls.push_back("second " + std::to_string(p.value)); });
     Signal<>::AddListener(first);
@@ -221,6 +231,32 @@ TEST(Signal, ANestedDispatchRunsToItsEndBeforeTheOuterListenerReturns) {
     Signal<>::RemoveListener(after);
 }
 
+// A removed listener's captures are released as soon as no dispatch can
+// still call it: at once outside a dispatch, at the end of the dispatch
+// that removed it otherwise.
+TEST(Signal, ARemovedListenerIsReleasedOnceNoDispatchUsesIt) {
+    auto token = std::make_shared<int>(0);
+    {
+        SignalDelegate<ReleaseSignal> listener([token](ReleaseSignal) {});
+        Signal<>::AddListener(listener);
+        Signal<>::RemoveListener(listener);
+    }
+    EXPECT_EQ(token.use_count(), 1);
+
+    SignalDelegate<ReleaseSignal> captured([token](ReleaseSignal) {});
+    long duringDispatch = 0;
+    SignalDelegate<ReleaseSignal> remover([&](ReleaseSignal) {
+        Signal<>::RemoveListener(captured);
+        duringDispatch = token.use_count();
+    });
+    Signal<>::AddListener(remover);
+    Signal<>::AddListener(captured);
+    Signal<>::Dispatch(ReleaseSignal{});
+    EXPECT_EQ(duringDispatch, 3);     // ours, the local delegate, the list the dispatch reads
+    EXPECT_EQ(token.use_count(), 2);  // that list went with the dispatch
+    Signal<>::RemoveListener(remover);
+}
+
 // Adders and removers on several threads while others dispatch: a stable
 // listener is seen by every dispatch, the count ends where it started, and
 // no dispatch ever reads a list that was freed (the sanitizers watch that).
@@ -249,11 +285,13 @@ TEST(Signal, ConcurrentChangesWhileDispatching) {
         threads.emplace_back([&] {
             while (!go.load()) {
             }
-            for (int i = 0; i < kRounds; ++i) Signal<>::Dispatch(ConcurrentSignal{1});
+            for (int i = 0; i < kRounds; ++i)
+                Signal<>::Dispatch(ConcurrentSignal{1});
         });
     }
     go.store(true);
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
 
     EXPECT_EQ(stableCalls.load(), kDispatchers * kRounds);
     EXPECT_EQ(Signal<ConcurrentSignal>::ListenerCount(), 1);
