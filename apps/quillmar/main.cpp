@@ -1,6 +1,130 @@
-#include <cstdio>
+// The client's player: boots the headless engine and the client's services,
+// steps frames until it is asked to quit (or for --frames N), then shuts
+// everything down in reverse order.
 
-int main() {
-    std::puts("Quillmar");
-    return 0;
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "base/Tasks.h"
+#include "base/ThreadPool.h"
+#include "core/CrashManager.h"
+#include "core/Log.h"
+#include "core/async/Async.h"
+#include "core/async/AsyncStats.h"
+#include "core/async/AsyncTaskManager.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/Time.h"
+
+namespace {
+
+std::atomic<bool> g_quit{false};
+
+void OnSignal(int) { g_quit = true; }
+
+struct Arguments {
+    long frames = -1;  // until quit
+    bool ok = true;
+};
+
+Arguments Parse(int argc, char** argv) {
+    Arguments args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            args.frames = std::strtol(argv[++i], &end, 10);
+            if (!end || *end != '\0' || args.frames < 0) args.ok = false;
+        } else if (std::strcmp(argv[i], "--help") == 0) {
+            args.ok = false;
+        } else {
+            std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
+            args.ok = false;
+        }
+    }
+    return args;
+}
+
+// The engine's log, printed as the player's console.
+void PrintLog(ql::engine::LogType type, const std::string& message) {
+    std::FILE* out = type == ql::engine::LogType::Log ? stdout : stderr;
+    if (type == ql::engine::LogType::Log)
+        std::fprintf(out, "%s\n", message.c_str());
+    else
+        std::fprintf(out, "%s: %s\n", ql::engine::LogTypeName(type), message.c_str());
+    std::fflush(out);
+}
+
+// Start-up work that shows the task layer running: a context on the main
+// thread hands a job to the bounded queue and one to a worker context.
+ql::base::Task<> StartAsync(ql::AsyncContext::Ptr ctx) {
+    ql::Log::Info("Application.StartAsync: main-thread context " + std::to_string(ctx->Id()) + " running at frame " +
+                  std::to_string(ql::engine::Time::FrameCount()));
+    co_await ctx->Yield();
+    int queuedOnWorker = 0;
+    co_await ql::Async::RunQueuedAsync([&queuedOnWorker]() -> ql::base::Task<> {
+        queuedOnWorker = ql::Async::IsMainThread() ? 0 : 1;
+        co_return;
+    });
+    ql::Log::Info(std::string("Application.StartAsync: queued work ran ") +
+                  (queuedOnWorker ? "on a worker thread" : "on the main thread"));
+    auto worker = ql::Async::RunInThread([](ql::AsyncContext::Ptr) -> ql::base::Task<> {
+        co_await ql::base::Delay(10);
+    });
+    co_await ql::AsyncContext::Wait(worker);
+    ql::Log::Info("Application.StartAsync: worker context " + std::to_string(worker->Id()) + " finished; start-up done at frame " +
+                  std::to_string(ql::engine::Time::FrameCount()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Arguments args = Parse(argc, argv);
+    if (!args.ok) {
+        std::fprintf(stderr, "usage: quillmar [--frames N]\n");
+        return 2;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    const int sink = ql::engine::Debug::AddSink(PrintLog);
+    int exitCode = 0;
+    {
+        ql::engine::Engine engine;
+        ql::Log::SetLevel(ql::LogLevel::Info);
+        ql::CrashManager::Load();
+        ql::CrashManager::DisableCloudDiagnosticsOnMobile();
+        ql::Async::Load();
+        ql::AsyncStats::Reset();
+        ql::Log::Info("Application: task layer loaded on the main thread (" +
+                      std::to_string(ql::base::ThreadPool::ProcessorCount()) + " processors, queued-work concurrency " +
+                      std::to_string(ql::Async::QueueConcurrency()) + ")");
+
+        auto start = ql::Async::Run(StartAsync);
+
+        // Frames are paced at 60 per second, as a display would pace them,
+        // so work on other threads gets its real time between frames.
+        constexpr auto kFrame = std::chrono::microseconds(16667);
+        auto next = std::chrono::steady_clock::now();
+        long frame = 0;
+        while (!g_quit && !engine.IsQuitRequested() && (args.frames < 0 || frame < args.frames)) {
+            engine.Step(1.0f / 60);
+            ++frame;
+            next += kFrame;
+            std::this_thread::sleep_until(next);
+        }
+        ql::Log::Info("Application: stopping after " + std::to_string(ql::engine::Time::FrameCount()) + " frames" +
+                      (start->IsCompleted() ? "" : " (start-up still running)"));
+        ql::AsyncContext::Cancel(start);
+        ql::Log::Info("Application.Dispose");
+        ql::Async::Unload();
+        ql::CrashManager::Unload();
+    }
+    ql::engine::Debug::RemoveSink(sink);
+    return exitCode;
 }
