@@ -5,10 +5,7 @@
 #include <functional>
 #include <memory>
 
-namespace ql::base {
-class QueueSynchronizationContext;
-class SynchronizationContext;
-}  // namespace ql::base
+#include "base/QueueSynchronizationContext.h"
 
 namespace ql::engine {
 

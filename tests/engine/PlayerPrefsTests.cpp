@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "base/Exceptions.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
+
+namespace ql::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Engines over one persistent folder, as successive runs of the app.
+class PlayerPrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _root = fs::temp_directory_path() /
+                ("ql-prefs-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    }
+    void TearDown() override { fs::remove_all(_root); }
+
+    Engine::Options Options() const { return {_root / "cache", _root / "data", _root / "assets"}; }
+    fs::path StoreFile() const { return _root / "data" / "PlayerPrefs.json"; }
+
+    void WriteStore(const std::string& text) {
+        fs::create_directories(_root / "data");
+        std::ofstream(StoreFile(), std::ios::binary) << text;
+    }
+
+    fs::path _root;
+};
+
+TEST_F(PlayerPrefsTest, ValuesRoundTripExactlyAcrossRuns) {
+    std::string bytes = "line one\nline \"two\"\t\\ end";
+    bytes.push_back('\0');
+    bytes += "\xff\xfe not utf-8 \xc3";
+    const std::string binaryKey = std::string("key\0with\xff", 9);
+    const float floats[] = {0.1f,
+                            -0.0f,
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::infinity(),
+                            1.0f / 3.0f};
+    {
+        Engine engine(Options());
+        PlayerPrefs::SetString("text", bytes);
+        PlayerPrefs::SetString(binaryKey, "value of a binary key");
+        PlayerPrefs::SetString("unicode", "\xe2\x9c\x93 \xf0\x9f\x98\x80");
+        PlayerPrefs::SetInt("min", std::numeric_limits<int>::min());
+        PlayerPrefs::SetInt("max", std::numeric_limits<int>::max());
+        for (int i = 0; i < 6; ++i) PlayerPrefs::SetFloat("f" + std::to_string(i), floats[i]);
+        PlayerPrefs::SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+        PlayerPrefs::Save();
+    }
+    Engine engine(Options());
+    EXPECT_EQ(PlayerPrefs::GetString("text"), bytes);
+    EXPECT_EQ(PlayerPrefs::GetString(binaryKey), "value of a binary key");
+    EXPECT_EQ(PlayerPrefs::GetString("unicode"), "\xe2\x9c\x93 \xf0\x9f\x98\x80");
+    EXPECT_EQ(PlayerPrefs::GetInt("min"), std::numeric_limits<int>::min());
+    EXPECT_EQ(PlayerPrefs::GetInt("max"), std::numeric_limits<int>::max());
+    for (int i = 0; i < 6; ++i) {
+        const float back = PlayerPrefs::GetFloat("f" + std::to_string(i));
+        EXPECT_EQ(std::memcmp(&back, &floats[i], sizeof(float)), 0) << i;
+    }
+    EXPECT_TRUE(std::isnan(PlayerPrefs::GetFloat("nan")));
+}
+
+TEST_F(PlayerPrefsTest, KindsDefaultsAndDeletion) {
+    Engine engine(Options());
+    EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+    EXPECT_EQ(PlayerPrefs::GetInt("a", 5), 5);
+    PlayerPrefs::SetInt("a", 1);
+    EXPECT_TRUE(PlayerPrefs::HasKey("a"));
+    EXPECT_EQ(PlayerPrefs::GetString("a", "other kind"), "other kind");
+    EXPECT_EQ(PlayerPrefs::GetFloat("a", 2.5f), 2.5f);
+    PlayerPrefs::SetString("a", "now text");
+    EXPECT_EQ(PlayerPrefs::GetInt("a", 9), 9) << "a key holds one value of one kind";
+    EXPECT_EQ(PlayerPrefs::GetString("a"), "now text");
+    PlayerPrefs::SetString("", "empty key");
+    EXPECT_EQ(PlayerPrefs::GetString(""), "empty key");
+
+    PlayerPrefs::DeleteKey("a");
+    EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+    PlayerPrefs::DeleteKey("never there");
+    PlayerPrefs::SetInt("b", 2);
+    PlayerPrefs::DeleteAll();
+    EXPECT_FALSE(PlayerPrefs::HasKey("b"));
+    EXPECT_FALSE(PlayerPrefs::HasKey(""));
+}
+
+TEST_F(PlayerPrefsTest, ShutdownSavesAndDeletionsPersist) {
+    {
+        Engine engine(Options());
+        PlayerPrefs::SetInt("kept", 1);
+        PlayerPrefs::SetInt("dropped", 2);
+    }
+    {
+        Engine engine(Options());
+        EXPECT_EQ(PlayerPrefs::GetInt("kept"), 1);
+        PlayerPrefs::DeleteKey("dropped");
+    }
+    Engine engine(Options());
+    EXPECT_EQ(PlayerPrefs::GetInt("kept"), 1);
+    EXPECT_FALSE(PlayerPrefs::HasKey("dropped"));
+    EXPECT_EQ(PlayerPrefs::FilePath(), StoreFile().string());
+}
+
+TEST_F(PlayerPrefsTest, SaveReplacesTheFileAndLeavesNoTemporaryFile) {
+    Engine engine(Options());
+    PlayerPrefs::SetString("k", "v1");
+    PlayerPrefs::Save();
+    const auto firstInode = fs::hard_link_count(StoreFile());
+    EXPECT_EQ(firstInode, 1u);
+    PlayerPrefs::SetString("k", "v2");
+    PlayerPrefs::Save();
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(_root / "data")) {
+        ++entries;
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    }
+    EXPECT_EQ(entries, 1);
+    std::ifstream in(StoreFile());
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\"v2\""), std::string::npos);
+}
+
+// A failed save (here: the store's path is a folder) leaves the old store
+// untouched and is reported.
+TEST_F(PlayerPrefsTest, AFailedSaveIsLoggedAndKeepsTheChangesPending) {
+    Engine engine(Options());
+    LogRecorder log;
+    PlayerPrefs::SetInt("k", 1);
+    fs::create_directories(StoreFile() / "blocker");
+    PlayerPrefs::Save();
+    EXPECT_EQ(log.Messages(LogType::Error).size(), 1u);
+    EXPECT_TRUE(fs::is_directory(StoreFile()));
+    fs::remove_all(StoreFile());
+    PlayerPrefs::Save();
+    EXPECT_TRUE(fs::is_regular_file(StoreFile()));
+}
+
+TEST_F(PlayerPrefsTest, AnUnreadableStoreIsLoggedAndStartsEmpty) {
+    const char* broken[] = {
+        "{ not json",
+        "",
+        "[]",
+        R"({"format": 99, "entries": []})",
+        R"({"format": 1, "entries": [{"key": "a", "type": "double", "value": 1}]})",
+        R"({"format": 1, "entries": [{"key": "a", "type": "string", "valueHex": "zz"}]})",
+        R"({"format": 1, "entries": [{"type": "int", "value": 1}]})",
+        "\x00\x01\x02garbage",
+    };
+    for (const char* text : broken) {
+        WriteStore(text);
+        LogRecorder log;
+        Engine engine(Options());
+        EXPECT_EQ(log.Messages(LogType::Error).size(), 1u) << text;
+        EXPECT_FALSE(PlayerPrefs::HasKey("a")) << text;
+        PlayerPrefs::SetInt("a", 3);
+        PlayerPrefs::Save();
+        PlayerPrefs::DeleteAll();
+        PlayerPrefs::Save();
+    }
+    WriteStore(R"({"format": 1, "entries": [{"key": "a", "type": "int", "value": 4}]})");
+    Engine engine(Options());
+    EXPECT_EQ(PlayerPrefs::GetInt("a"), 4);
+}
+
+TEST(PlayerPrefsWithoutEngineTest, NeedsARunningEngine) {
+    EXPECT_THROW(PlayerPrefs::SetInt("a", 1), base::InvalidOperationException);
+    EXPECT_THROW(PlayerPrefs::GetInt("a"), base::InvalidOperationException);
+}
+
+}  // namespace
+}  // namespace ql::engine
