@@ -138,7 +138,7 @@ Engine::~Engine() {
     s.coroutines.clear();
     const auto objects = s.objects;
     for (const auto& go : objects) {
-        if (Object::IsAlive(go) && go->transform() && go->transform()->parent() == nullptr)
+        if (Object::IsAlive(go) && go->transform() && go->transform()->Parent() == nullptr)
             Object::DestroyImmediate(go.get());
     }
     for (const auto& go : std::vector(s.objects)) Object::DestroyImmediate(go.get());

@@ -45,8 +45,13 @@ void GameObject::RemoveComponent(const Component* component) {
 
 bool GameObject::ActiveInHierarchy() const noexcept {
     if (!IsAlive() || !_activeSelf) return false;
-    Transform* parent = _transform ? _transform->parent() : nullptr;
+    Transform* parent = _transform ? _transform->Parent() : nullptr;
     return parent == nullptr || parent->gameObject() == nullptr || parent->gameObject()->ActiveInHierarchy();
+}
+
+void GameObject::SetLayer(int layer) {
+    if (layer < 0 || layer > 31) throw base::ArgumentOutOfRangeException("A layer must be in the range 0 to 31.");
+    _layer = layer;
 }
 
 void GameObject::SetActive(bool active) {

@@ -50,6 +50,10 @@ public:
 
     bool IsDontDestroyOnLoad() const noexcept { return IsMarkedDontDestroyOnLoad(); }
 
+    // The rendering layer, 0..31 (others throw ArgumentOutOfRangeException).
+    int Layer() const noexcept { return _layer; }
+    void SetLayer(int layer);
+
 private:
     friend class Component;
     friend class Transform;
@@ -66,6 +70,7 @@ private:
     std::vector<std::shared_ptr<Component>> _components;
     Transform* _transform = nullptr;
     bool _activeSelf = true;
+    int _layer = 0;
 };
 
 template <class T>

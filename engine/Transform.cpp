@@ -7,19 +7,37 @@
 
 namespace ql::engine {
 
+namespace {
+
+// Undoes a scale; a zero component maps to zero rather than to infinity.
+Vector3 Unscale(const Vector3& v, const Vector3& scale) {
+    auto div = [](float a, float s) { return s == 0 ? 0.0f : a / s; };
+    return {div(v.x, scale.x), div(v.y, scale.y), div(v.z, scale.z)};
+}
+
+}  // namespace
+
 Transform::Transform() = default;
 Transform::~Transform() = default;
 
-void Transform::SetParent(Transform* parent) {
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == _parent) return;
     if (!IsAlive()) throw base::InvalidOperationException("The transform has been destroyed.");
     if (parent != nullptr) {
         if (!Object::IsAlive(parent)) throw base::ArgumentException("The new parent has been destroyed.");
-        if (parent->IsChildOf(this)) throw base::ArgumentException("A transform cannot be parented under itself or its descendants.");
+        if (parent->IsChildOf(this))
+            throw base::ArgumentException("A transform cannot be parented under itself or its descendants.");
     }
+    const Vector3 position = Position();
+    const Quaternion rotation = Rotation();
+    const Vector3 scale = LossyScale();
     Unlink();
     _parent = parent;
     if (_parent) _parent->_children.push_back(this);
+    if (worldPositionStays) {
+        SetPositionAndRotation(position, rotation);
+        _localScale = _parent ? Unscale(scale, _parent->LossyScale()) : scale;
+    }
     if (GameObject* go = gameObject()) go->RefreshHierarchy();
 }
 
@@ -36,7 +54,7 @@ bool Transform::IsChildOf(const Transform* ancestor) const noexcept {
     return false;
 }
 
-Transform* Transform::root() noexcept {
+Transform* Transform::Root() noexcept {
     Transform* t = this;
     while (t->_parent) t = t->_parent;
     return t;
@@ -47,6 +65,49 @@ void Transform::Unlink() {
     auto& siblings = _parent->_children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     _parent = nullptr;
+}
+
+Vector3 Transform::Position() const { return _parent ? _parent->TransformPoint(_localPosition) : _localPosition; }
+
+void Transform::SetPosition(const Vector3& position) {
+    _localPosition = _parent ? _parent->InverseTransformPoint(position) : position;
+}
+
+Quaternion Transform::Rotation() const {
+    return _parent ? (_parent->Rotation() * _localRotation).Normalized() : _localRotation;
+}
+
+void Transform::SetRotation(const Quaternion& rotation) {
+    _localRotation = (_parent ? Quaternion::Inverse(_parent->Rotation()) * rotation : rotation).Normalized();
+}
+
+void Transform::SetPositionAndRotation(const Vector3& position, const Quaternion& rotation) {
+    SetPosition(position);
+    SetRotation(rotation);
+}
+
+Vector3 Transform::LossyScale() const {
+    return _parent ? Vector3::Scale(_parent->LossyScale(), _localScale) : _localScale;
+}
+
+Vector3 Transform::TransformPoint(const Vector3& point) const {
+    const Vector3 inParent = _localRotation * Vector3::Scale(_localScale, point) + _localPosition;
+    return _parent ? _parent->TransformPoint(inParent) : inParent;
+}
+
+Vector3 Transform::TransformVector(const Vector3& vector) const {
+    const Vector3 inParent = _localRotation * Vector3::Scale(_localScale, vector);
+    return _parent ? _parent->TransformVector(inParent) : inParent;
+}
+
+Vector3 Transform::InverseTransformPoint(const Vector3& point) const {
+    const Vector3 inParent = _parent ? _parent->InverseTransformPoint(point) : point;
+    return Unscale(Quaternion::Inverse(_localRotation) * (inParent - _localPosition), _localScale);
+}
+
+Vector3 Transform::InverseTransformVector(const Vector3& vector) const {
+    const Vector3 inParent = _parent ? _parent->InverseTransformVector(vector) : vector;
+    return Unscale(Quaternion::Inverse(_localRotation) * inParent, _localScale);
 }
 
 }  // namespace ql::engine

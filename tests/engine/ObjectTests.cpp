@@ -186,14 +186,14 @@ TEST_F(ObjectTest, DestroyingAParentTakesItsChildren) {
         children.back()->transform()->SetParent(root->transform());
     }
     EXPECT_EQ(root->transform()->ChildCount(), 3u);
-    EXPECT_EQ(children[2]->transform()->root(), root->transform());
+    EXPECT_EQ(children[2]->transform()->Root(), root->transform());
     Object::Destroy(root);
     EXPECT_EQ(root->transform()->ChildCount(), 3u) << "children are still counted during the frame";
     engine.Step(0.0f);
     for (const auto& c : children) {
         EXPECT_FALSE(c->IsAlive()) << c->Name();
         EXPECT_FALSE(c->transform()->IsAlive());
-        EXPECT_EQ(c->transform()->parent(), nullptr);
+        EXPECT_EQ(c->transform()->Parent(), nullptr);
     }
     EXPECT_FALSE(root->IsAlive());
     EXPECT_FALSE(root->ActiveInHierarchy());
