@@ -22,8 +22,6 @@ Engine& RequireEngine(const char* what) {
 
 }  // namespace
 
-bool Application::IsPlaying() noexcept { return detail::CurrentState() != nullptr; }
-
 std::string Application::TemporaryCachePath() {
     return detail::RequireState("Application::TemporaryCachePath").temporaryCachePath.string();
 }

@@ -7,12 +7,10 @@
 namespace ql::engine {
 
 // The running application as scripts see it: file roots, focus and quit.
-// Reads the running Engine; every member but IsPlaying throws
-// InvalidOperationException without one. Main thread only.
+// Reads the running Engine; every member throws InvalidOperationException
+// without one. Main thread only.
 class Application {
 public:
-    static bool IsPlaying() noexcept;
-
     static std::string TemporaryCachePath();
     static std::string PersistentDataPath();
     static std::string StreamingAssetsPath();

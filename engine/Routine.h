@@ -50,7 +50,9 @@ public:
         std::suspend_always yield_value(T&& instruction) {
             if constexpr (std::is_lvalue_reference_v<T>) {
                 // Aliasing with an empty owner: points at the object, owns nothing.
-                current = std::shared_ptr<YieldInstruction>(std::shared_ptr<void>(), &instruction);
+                // The engine only reads through it; a custom test may change its own state.
+                auto* target = const_cast<std::remove_cvref_t<T>*>(&instruction);
+                current = std::shared_ptr<YieldInstruction>(std::shared_ptr<void>(), target);
             } else {
                 current = std::make_shared<std::remove_cvref_t<T>>(std::forward<T>(instruction));
             }

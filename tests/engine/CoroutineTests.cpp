@@ -230,6 +230,23 @@ TEST_F(CoroutineTest, RoutinesOfDestroyedOrDeactivatedObjectsStop) {
     EXPECT_EQ(victim->StartCoroutine(NextFrames(onInactive, 1)), nullptr);
 }
 
+Routine HeldWaits(Trace& trace) {
+    const WaitForSeconds half{0.5f};
+    co_yield half;
+    trace.push_back(Time::FrameCount());
+    auto shared = std::make_shared<Flag>();
+    shared->done = true;
+    co_yield shared;
+    trace.push_back(Time::FrameCount());
+}
+
+TEST_F(CoroutineTest, LocalAndSharedInstructionsAreWaitedOnWhereTheyLive) {
+    Trace trace;
+    host->StartCoroutine(HeldWaits(trace));
+    for (int i = 0; i < 4; ++i) engine.Step(0.25f);
+    EXPECT_EQ(trace, (Trace{2, 3}));
+}
+
 Routine Throws(Trace& trace) {
     trace.push_back(Time::FrameCount());
     co_yield nullptr;

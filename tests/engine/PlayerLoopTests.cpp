@@ -92,7 +92,11 @@ TEST(PlayerLoopTest, InsertedEntriesRunAtTheirPlaceEveryFrame) {
     PlayerLoopSystem before;
     before.type = LoopLabel::Of<Marker>();
     before.updateDelegate = [&ran] { ran.push_back("before FinishFrameRendering"); };
-    post->subSystemList.insert(post->subSystemList.end() - 2, before);
+    auto& systems = post->subSystemList;
+    auto at = std::find_if(systems.begin(), systems.end(),
+                           [](const auto& s) { return s.type.Name() == "FinishFrameRendering"; });
+    ASSERT_NE(at, systems.end());
+    systems.insert(at, before);
     PlayerLoop::SetPlayerLoop(root);
 
     engine.Step();

@@ -114,24 +114,34 @@ TEST_F(PlayerPrefsTest, ShutdownSavesAndDeletionsPersist) {
     EXPECT_EQ(PlayerPrefs::FilePath(), StoreFile().string());
 }
 
-TEST_F(PlayerPrefsTest, SaveReplacesTheFileAndLeavesNoTemporaryFile) {
+// Saving replaces the file by renaming a complete new one over it: a second
+// link to the old file keeps the old content whole, which an in-place
+// rewrite would have torn.
+TEST_F(PlayerPrefsTest, SaveReplacesTheFileByRenamingANewOne) {
     Engine engine(Options());
-    PlayerPrefs::SetString("k", "v1");
+    PlayerPrefs::SetString("k", "first");
     PlayerPrefs::Save();
-    const auto firstInode = fs::hard_link_count(StoreFile());
-    EXPECT_EQ(firstInode, 1u);
-    PlayerPrefs::SetString("k", "v2");
+    const fs::path oldLink = _root / "old-store";
+    fs::create_hard_link(StoreFile(), oldLink);
+    PlayerPrefs::SetString("k", "second");
     PlayerPrefs::Save();
+
+    auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    EXPECT_NE(read(oldLink).find("\"first\""), std::string::npos);
+    EXPECT_EQ(read(oldLink).find("second"), std::string::npos);
+    EXPECT_NE(read(StoreFile()).find("\"second\""), std::string::npos);
+    EXPECT_EQ(fs::hard_link_count(StoreFile()), 1u);
     int entries = 0;
     for (const auto& e : fs::directory_iterator(_root / "data")) {
         ++entries;
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
     }
-    EXPECT_EQ(entries, 1);
-    std::ifstream in(StoreFile());
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("\"v2\""), std::string::npos);
+    EXPECT_EQ(entries, 1) << "no temporary file is left behind";
 }
 
 // A failed save (here: the store's path is a folder) leaves the old store
@@ -158,7 +168,8 @@ TEST_F(PlayerPrefsTest, AnUnreadableStoreIsLoggedAndStartsEmpty) {
         R"({"format": 1, "entries": [{"key": "a", "type": "double", "value": 1}]})",
         R"({"format": 1, "entries": [{"key": "a", "type": "string", "valueHex": "zz"}]})",
         R"({"format": 1, "entries": [{"type": "int", "value": 1}]})",
-        "\x00\x01\x02garbage",
+        "\x01\x02garbage\xff",
+        "{\"format\": 1, \"entries\": [{\"key\": \"\xff\", \"type\": \"int\", \"value\": 1}]}",
     };
     for (const char* text : broken) {
         WriteStore(text);
