@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/SystemInfo.h"
 #include "engine/Time.h"
+#include "tests/engine/TempFolder.h"
 
 namespace ql::engine {
 namespace {
@@ -142,9 +143,8 @@ TEST(EngineTest, FileRootsAreFreshPerEngineAndRemovedWithIt) {
 }
 
 TEST(EngineTest, GivenFileRootsAreUsedAndKept) {
-    const auto base = std::filesystem::temp_directory_path() /
-                      ("ql-engine-roots-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    test::TempFolder temp;
+    const auto& base = temp.Path();
     {
         Engine engine(Engine::Options{base / "cache", base / "data", base / "assets"});
         EXPECT_EQ(Application::PersistentDataPath(), (base / "data").string());
@@ -154,7 +154,6 @@ TEST(EngineTest, GivenFileRootsAreUsedAndKept) {
     EXPECT_TRUE(std::filesystem::is_directory(base / "data"));
     EXPECT_TRUE(std::filesystem::is_directory(base / "cache"));
     EXPECT_FALSE(std::filesystem::exists(base / "assets")) << "streaming assets are only read";
-    std::filesystem::remove_all(base);
 }
 
 struct FocusWatcher {
@@ -206,8 +205,8 @@ TEST(SystemInfoTest, DeviceFacts) {
 }
 
 TEST(SystemInfoTest, TheIdentifierIsKeptInThePersistentFolder) {
-    const auto base = std::filesystem::temp_directory_path() /
-                      ("ql-engine-device-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    test::TempFolder temp;
+    const auto& base = temp.Path();
     std::string first;
     {
         Engine engine(Engine::Options{base / "cache", base / "data", base / "assets"});
@@ -217,7 +216,6 @@ TEST(SystemInfoTest, TheIdentifierIsKeptInThePersistentFolder) {
         Engine engine(Engine::Options{base / "cache", base / "data", base / "assets"});
         EXPECT_EQ(SystemInfo::DeviceUniqueIdentifier(), first);
     }
-    std::filesystem::remove_all(base);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
+#include "tests/engine/TempFolder.h"
 
 namespace ql::engine {
 namespace {
@@ -22,11 +23,8 @@ namespace fs = std::filesystem;
 // Engines over one persistent folder, as successive runs of the app.
 class PlayerPrefsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        _root = fs::temp_directory_path() /
-                ("ql-prefs-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    }
-    void TearDown() override { fs::remove_all(_root); }
+    test::TempFolder _temp;
+    const fs::path _root = _temp.Path();
 
     Engine::Options Options() const { return {_root / "cache", _root / "data", _root / "assets"}; }
     fs::path StoreFile() const { return _root / "data" / "PlayerPrefs.json"; }
@@ -35,8 +33,6 @@ protected:
         fs::create_directories(_root / "data");
         std::ofstream(StoreFile(), std::ios::binary) << text;
     }
-
-    fs::path _root;
 };
 
 TEST_F(PlayerPrefsTest, ValuesRoundTripExactlyAcrossRuns) {
