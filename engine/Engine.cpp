@@ -111,9 +111,15 @@ Engine::Engine(Options options) : _state(std::make_unique<detail::EngineState>()
         if (given.empty() || create) std::filesystem::create_directories(path);
         return path;
     };
-    s.temporaryCachePath = pick(options.temporaryCachePath, "TemporaryCache", true);
-    s.persistentDataPath = pick(options.persistentDataPath, "PersistentData", true);
-    s.streamingAssetsPath = pick(options.streamingAssetsPath, "StreamingAssets", false);
+    try {
+        s.temporaryCachePath = pick(options.temporaryCachePath, "TemporaryCache", true);
+        s.persistentDataPath = pick(options.persistentDataPath, "PersistentData", true);
+        s.streamingAssetsPath = pick(options.streamingAssetsPath, "StreamingAssets", false);
+    } catch (...) {
+        std::error_code ignored;
+        if (!s.ownedRoot.empty()) std::filesystem::remove_all(s.ownedRoot, ignored);
+        throw;
+    }
 
     s.mainContext = std::make_shared<base::QueueSynchronizationContext>();
     s.mainContext->SetErrorHandler([](std::exception_ptr e) { Debug::LogException(e); });
