@@ -123,9 +123,10 @@ TEST_F(AsyncQueueTest, CancellingAWaitingItemRemovesItAtOnce) {
     ASSERT_TRUE(RunUntil([&] { return !r2.empty(); }));
     EXPECT_EQ(r2, "cancelled");
     EXPECT_EQ(waits.Value(), 2);
-    gateA.SetResult();
-    gateB.SetResult();
+    gateA.SetResult();  // one worker frees: the remaining items run one after the other
     ASSERT_TRUE(RunUntil([&] { return !r1.empty() && !r3.empty(); }));
+    gateB.SetResult();
+    ASSERT_TRUE(RunUntil([&] { return !rb.empty(); }));
     EXPECT_EQ(log.Get(2), (std::vector<std::string>{"A", "B", "1", "3"}));
 }
 
