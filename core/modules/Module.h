@@ -10,7 +10,7 @@
 #include "base/Task.h"
 #include "core/modules/IModule.h"
 #include "core/modules/ModuleInjector.h"
-#include "core/modules/detail/ScriptableAsset.h"
+#include "engine/ScriptableObject.h"
 
 namespace ql {
 
@@ -26,15 +26,15 @@ class Module;
 // exact type. Concrete modules derive from Module<T> (T being the module
 // class itself) and implement IModule.
 //
-// Lifetime: modules are created as std::shared_ptr and held by their
-// loader, by the registry while registered and by the lookup cache once
+// Lifetime: modules are engine assets, created as std::shared_ptr (e.g.
+// ScriptableObject::CreateInstance) and held by their loader, by the registry while registered and by the lookup cache once
 // found, so a module that was looked up lives for the whole process; the
 // same objects are bound again after a restart. Binding and unbinding run on
 // the main thread; lookups may come from any thread.
 template <>
-class Module<void> : public detail::ScriptableAsset, public std::enable_shared_from_this<Module<void>> {
+class Module<void> : public engine::ScriptableObject {
 public:
-    virtual ~Module() = default;
+    ~Module() override = default;
 
     virtual base::Task<> BindAsync(std::shared_ptr<AsyncContext> ctx) = 0;
     virtual void Unbind() = 0;

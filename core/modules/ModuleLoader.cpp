@@ -40,7 +40,7 @@ void ModuleLoader::CollectModules(ModuleList& into) const {
         if (loader) loader->CollectModules(into);
     }
     for (const auto& module : _modules) {
-        if (module && !module->IsDestroyed()) into.push_back(module);
+        if (engine::Object::IsAlive(module)) into.push_back(module);
     }
 }
 
@@ -59,7 +59,7 @@ void ModuleLoader::UnloadModules() {
     ModuleList modules = GetAllModules();
     for (auto it = modules.rbegin(); it != modules.rend(); ++it) {
         Module<>& module = **it;
-        if (module.IsDestroyed() || !module._shouldUnload) continue;
+        if (!module.IsAlive() || !module._shouldUnload) continue;
         module._shouldUnload = false;
         try {
             module.Unbind();

@@ -6,7 +6,7 @@
 #include "base/Delegate.h"
 #include "base/Task.h"
 #include "core/modules/Module.h"
-#include "core/modules/detail/ScriptableAsset.h"
+#include "engine/ScriptableObject.h"
 
 namespace ql {
 
@@ -23,7 +23,7 @@ class AsyncContext;
 //
 // Lifetime: the loader holds its sub-loaders and modules; the application's
 // root object holds the loader. Modules outlive load and unload cycles.
-class ModuleLoader : public detail::ScriptableAsset, public std::enable_shared_from_this<ModuleLoader> {
+class ModuleLoader : public engine::ScriptableObject {
 public:
     using ModuleList = std::vector<std::shared_ptr<Module<>>>;
     using LoaderList = std::vector<std::shared_ptr<ModuleLoader>>;
