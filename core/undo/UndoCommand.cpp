@@ -1,11 +1,15 @@
 #include "core/undo/UndoCommand.h"
 
 #include "core/Signal.h"
+#include "core/modules/Module.h"
+#include "core/undo/IUndo.h"
 #include "core/undo/CommandApplied.h"
 
 namespace ql {
 
 bool UndoCommand::CollapseInto(UndoCommand&) { return false; }
+
+void UndoCommand::Save(engine::GameObject& sceneObject) const { Module<>::Get<IUndo>()->Save(sceneObject); }
 
 void UndoCommand::ApplyInternal(UndoStack& stack) {
     _stack = &stack;

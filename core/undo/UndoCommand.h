@@ -5,6 +5,10 @@
 
 namespace ql {
 
+namespace engine {
+class GameObject;
+}
+
 class UndoStack;
 
 // One change made by an editor, applied forwards the first time and then
@@ -41,6 +45,10 @@ public:
 protected:
     // Performs the change in the direction the flags give.
     virtual void Apply() = 0;
+
+    // Hands a scene object that the change took out of the scene to the undo
+    // module (IUndo), which keeps it alive while the change may be undone.
+    void Save(engine::GameObject& sceneObject) const;
 
 private:
     friend class UndoStack;
