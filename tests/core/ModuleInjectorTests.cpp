@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/Exceptions.h"
 #include "core/modules/IModule.h"
@@ -229,6 +232,34 @@ TEST_F(ModuleInjectorTests, ErrorNamesTheBaseClassWhoseFieldIsMissing) {
     EXPECT_TRUE(log.Contains(engine::LogType::Error,
                              "No module of type 'ql::moduletest::IDownloadManager' found to inject into field "
                              "'ConcreteView._downloads'"));
+}
+
+// Lookups from worker threads race the first fill of the cache and the main
+// thread's registration changes; every hit must be the registered module.
+TEST_F(ModuleInjectorTests, ConcurrentLookupsWhileRegistrationsChange) {
+    auto files = std::make_shared<FileManager>();
+    ModuleInjector::RegisterModule(files);
+    std::atomic<bool> start{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&] {
+            while (!start.load()) std::this_thread::yield();
+            for (int i = 0; i < 2000; ++i) {
+                if (Module<>::Get<IFileManager>().get() != static_cast<IFileManager*>(files.get())) ++wrong;
+                std::shared_ptr<PlainModule> plain;
+                if (Module<>::TryGet(plain) && !plain) ++wrong;
+            }
+        });
+    }
+    start = true;
+    for (int i = 0; i < 500; ++i) {
+        auto plain = std::make_shared<PlainModule>();
+        ModuleInjector::RegisterModule(plain);
+        ModuleInjector::UnregisterModule(plain);
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace ql::moduletest
