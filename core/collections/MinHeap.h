@@ -38,11 +38,13 @@ public:
     int Capacity() const { return _capacity; }
 
     void Insert(float priority, T value) {
-        if (_count == _capacity) Grow();
+        if (_count == _capacity)
+            Grow();
         int i = _count++;
         while (i > 0) {
             int p = (i - 1) / 2;
-            if (priority >= _heapPtr[p].Priority) break;
+            if (priority >= _heapPtr[p].Priority)
+                break;
             _heapPtr[i] = _heapPtr[p];
             i = p;
         }
@@ -59,9 +61,12 @@ public:
             int s = i;
             int left = 2 * i + 1;
             int right = left + 1;
-            if (left < _count && _heapPtr[left].Priority < _heapPtr[s].Priority) s = left;
-            if (right < _count && _heapPtr[right].Priority < _heapPtr[s].Priority) s = right;
-            if (s == i) break;
+            if (left < _count && _heapPtr[left].Priority < _heapPtr[s].Priority)
+                s = left;
+            if (right < _count && _heapPtr[right].Priority < _heapPtr[s].Priority)
+                s = right;
+            if (s == i)
+                break;
             std::swap(_heapPtr[i], _heapPtr[s]);
             i = s;
         }
@@ -87,7 +92,8 @@ private:
         // A disposed heap has no capacity left to double.
         int capacity = _capacity > 0 ? _capacity * 2 : 1;
         auto heap = std::make_unique_for_overwrite<Element[]>(static_cast<std::size_t>(capacity));
-        if (_count > 0) std::memcpy(heap.get(), _heapPtr, sizeof(Element) * static_cast<std::size_t>(_count));
+        if (_count > 0)
+            std::memcpy(heap.get(), _heapPtr, sizeof(Element) * static_cast<std::size_t>(_count));
         _heap = std::move(heap);
         _heapPtr = _heap.get();
         _capacity = capacity;

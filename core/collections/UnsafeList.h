@@ -24,7 +24,8 @@ public:
     explicit UnsafeList(std::span<T> array)
         : _ptr(array.empty() ? nullptr : array.data()), _capacity(static_cast<int>(array.size())) {}
 
-    UnsafeList(std::span<T> array, int start, int capacity) : _ptr(array.data() + start), _capacity(capacity) {}
+    UnsafeList(std::span<T> array, int start, int capacity)
+        : _ptr(array.data() + start), _capacity(capacity) {}
 
     UnsafeList(T* ptr, int capacity) : _ptr(ptr), _capacity(capacity) {}
 
@@ -50,9 +51,11 @@ public:
     // The copied items become part of the list, so a later Add does not
     // overwrite them.
     void AddRange(UnsafeSpan<T> items) {
-        if (items.Length() <= 0) return;
+        if (items.Length() <= 0)
+            return;
         assert(_length + items.Length() <= _capacity);
-        std::memcpy(_ptr + _length, items.GetUnsafePtr(), sizeof(T) * static_cast<std::size_t>(items.Length()));
+        std::memcpy(_ptr + _length, items.GetUnsafePtr(),
+                    sizeof(T) * static_cast<std::size_t>(items.Length()));
         _length += items.Length();
     }
 
@@ -60,7 +63,8 @@ public:
     void RemoveAt(int index) {
         assert(index >= 0 && index < _length);
         if (index < _length - 1)
-            std::memmove(_ptr + index, _ptr + index + 1, sizeof(T) * static_cast<std::size_t>(_length - 1 - index));
+            std::memmove(_ptr + index, _ptr + index + 1,
+                         sizeof(T) * static_cast<std::size_t>(_length - 1 - index));
         --_length;
     }
 

@@ -39,7 +39,9 @@ struct InjectionClass {
 };
 
 template <class T>
-concept DeclaresInjectableFields = requires { T::InjectFields(); };
+concept DeclaresInjectableFields = requires {
+    T::InjectFields();
+};
 
 template <class T>
 using InjectableClassOf = typename std::remove_cvref_t<decltype(T::InjectFields())>::Class;
@@ -86,7 +88,9 @@ public:
         if constexpr (detail::DeclaresInjectableFields<B>) {
             using A = detail::InjectableClassOf<B>;
             Base = &B::InjectFields();
-            ToBase = [](void* owner) -> void* { return static_cast<A*>(static_cast<B*>(static_cast<C*>(owner))); };
+            ToBase = [](void* owner) -> void* {
+                return static_cast<A*>(static_cast<B*>(static_cast<C*>(owner)));
+            };
         }
     }
 };
@@ -95,10 +99,10 @@ public:
 template <class C, class I>
 detail::InjectionField InjectField(I* C::*member, std::string_view name, InjectAttribute attribute = {},
                                    FieldAccess access = FieldAccess::NonPublic) {
-    return detail::InjectionField{&typeid(C), name, &typeid(I), access, attribute,
-                                  [member](void* owner, void* module) {
-                                      static_cast<C*>(owner)->*member = static_cast<I*>(module);
-                                  }};
+    return detail::InjectionField{
+        &typeid(C), name, &typeid(I), access, attribute, [member](void* owner, void* module) {
+            static_cast<C*>(owner)->*member = static_cast<I*>(module);
+        }};
 }
 
 }  // namespace ql

@@ -38,9 +38,12 @@ std::string ShortName(const std::type_info& type) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < full.size(); ++i) {
         char c = full[i];
-        if (c == '<' || c == '(') ++depth;
-        if (c == '>' || c == ')') --depth;
-        if (depth == 0 && c == ':' && i + 1 < full.size() && full[i + 1] == ':') start = i + 2;
+        if (c == '<' || c == '(')
+            ++depth;
+        if (c == '>' || c == ')')
+            --depth;
+        if (depth == 0 && c == ':' && i + 1 < full.size() && full[i + 1] == ':')
+            start = i + 2;
     }
     return full.substr(start);
 }
@@ -51,8 +54,10 @@ std::shared_ptr<void> ModuleInjector::FindAndCache(const std::type_info& type, c
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
     auto it = registry.modules.find(std::type_index(type));
-    if (it == registry.modules.end()) return nullptr;
-    if (auto clear = fill(it->second.module)) registry.cacheResets.push_back(std::move(clear));
+    if (it == registry.modules.end())
+        return nullptr;
+    if (auto clear = fill(it->second.module))
+        registry.cacheResets.push_back(std::move(clear));
     return it->second.module;
 }
 
@@ -60,22 +65,24 @@ void ModuleInjector::RegisterTypes(const IModule* owner, std::vector<detail::Mod
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
     for (auto& registration : types) {
-        auto [it, added] =
-            registry.modules.try_emplace(std::type_index(*registration.Type), Entry{registration.Module, owner});
+        auto [it, added] = registry.modules.try_emplace(std::type_index(*registration.Type),
+                                                        Entry{registration.Module, owner});
         if (!added)
             throw base::ArgumentException("An item with the same key has already been added. Key: " +
                                           base::DemangledName(*registration.Type));
     }
 }
 
-void ModuleInjector::UnregisterTypes(const IModule* owner, const std::vector<detail::ModuleRegistration>& types) {
+void ModuleInjector::UnregisterTypes(const IModule* owner,
+                                     const std::vector<detail::ModuleRegistration>& types) {
     std::vector<std::shared_ptr<void>> released;
     {
         Registry& registry = TheRegistry();
         std::lock_guard lock(registry.mutex);
         for (const auto& registration : types) {
             auto it = registry.modules.find(std::type_index(*registration.Type));
-            if (it == registry.modules.end() || it->second.owner != owner) continue;
+            if (it == registry.modules.end() || it->second.owner != owner)
+                continue;
             released.push_back(std::move(it->second.module));
             registry.modules.erase(it);
         }
@@ -88,14 +95,17 @@ void ModuleInjector::InjectFields(const detail::InjectionClass& start, void* own
                                   const std::type_info* stopAtType) {
     Registry& registry = TheRegistry();
     for (const detail::InjectionClass* cls = &start; cls;) {
-        if (stopAtType && *cls->Type == *stopAtType) break;
+        if (stopAtType && *cls->Type == *stopAtType)
+            break;
         for (const auto& field : cls->Fields) {
-            if (field.Access == FieldAccess::Public) continue;
+            if (field.Access == FieldAccess::Public)
+                continue;
             std::shared_ptr<void> module;
             {
                 std::lock_guard lock(registry.mutex);
                 auto it = registry.modules.find(std::type_index(*field.DeclaredType));
-                if (it != registry.modules.end()) module = it->second.module;
+                if (it != registry.modules.end())
+                    module = it->second.module;
             }
             if (module) {
                 field.Set(owner, module.get());
@@ -105,7 +115,8 @@ void ModuleInjector::InjectFields(const detail::InjectionClass& start, void* own
                                         std::string(field.Name) + "'");
             }
         }
-        if (!cls->Base || (stopAtType && cls->BaseType && *cls->BaseType == *stopAtType)) break;
+        if (!cls->Base || (stopAtType && cls->BaseType && *cls->BaseType == *stopAtType))
+            break;
         owner = cls->ToBase(owner);
         cls = cls->Base;
     }
@@ -118,7 +129,8 @@ void ModuleInjector::ResetForTests() {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
     modules.swap(registry.modules);
-    for (auto& clear : registry.cacheResets) cached.push_back(clear());
+    for (auto& clear : registry.cacheResets)
+        cached.push_back(clear());
     registry.cacheResets.clear();
 }
 

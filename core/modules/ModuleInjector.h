@@ -39,8 +39,10 @@ public:
     // error unless the field allows absence; injection never throws for it.
     template <class T>
     static void Inject(T* obj, const std::type_info* stopAtType = nullptr) {
-        if (!obj) return;
-        if (stopAtType && *stopAtType == typeid(T)) return;
+        if (!obj)
+            return;
+        if (stopAtType && *stopAtType == typeid(T))
+            return;
         if constexpr (detail::DeclaresInjectableFields<T>) {
             using A = detail::InjectableClassOf<T>;
             InjectFields(T::InjectFields(), static_cast<A*>(obj), stopAtType);
@@ -68,12 +70,14 @@ public:
     template <class T>
     static std::shared_ptr<T> Find() {
         using Cache = LookupCache<T>;
-        if (Cache::isSet.load(std::memory_order_acquire)) return Cache::module;
+        if (Cache::isSet.load(std::memory_order_acquire))
+            return Cache::module;
         std::shared_ptr<void> found = FindAndCache(typeid(T), [](const std::shared_ptr<void>& module) {
             std::function<std::shared_ptr<void>()> clear;
             // Another thread may have filled it since the check above; the
             // module of a set cache is never written again.
-            if (Cache::isSet.load(std::memory_order_relaxed)) return clear;
+            if (Cache::isSet.load(std::memory_order_relaxed))
+                return clear;
             Cache::module = std::static_pointer_cast<T>(module);
             Cache::isSet.store(true, std::memory_order_release);
             clear = []() -> std::shared_ptr<void> {
@@ -105,7 +109,8 @@ private:
     static std::shared_ptr<void> FindAndCache(const std::type_info& type, const CacheFill& fill);
     static void RegisterTypes(const IModule* owner, std::vector<detail::ModuleRegistration> types);
     static void UnregisterTypes(const IModule* owner, const std::vector<detail::ModuleRegistration>& types);
-    static void InjectFields(const detail::InjectionClass& cls, void* owner, const std::type_info* stopAtType);
+    static void InjectFields(const detail::InjectionClass& cls, void* owner,
+                             const std::type_info* stopAtType);
 };
 
 }  // namespace ql

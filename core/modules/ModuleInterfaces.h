@@ -26,7 +26,8 @@ template <class... I>
 struct ModuleInterfaces {
     template <class T>
     static std::vector<detail::ModuleRegistration> For(const std::shared_ptr<T>& module) {
-        static_assert((std::is_base_of_v<I, T> && ...), "a module class must derive from every type it serves");
+        static_assert((std::is_base_of_v<I, T> && ...),
+                      "a module class must derive from every type it serves");
         return {detail::ModuleRegistration{&typeid(I), std::static_pointer_cast<I>(module)}...};
     }
 };

@@ -37,15 +37,18 @@ ModuleLoader::ModuleList ModuleLoader::GetAllModules() const {
 void ModuleLoader::CollectModules(ModuleList& into) const {
     for (const auto& loader : _loaders) {
         // Sub-loader entries must be present; a missing one holds no modules.
-        if (loader) loader->CollectModules(into);
+        if (loader)
+            loader->CollectModules(into);
     }
     for (const auto& module : _modules) {
-        if (engine::Object::IsAlive(module)) into.push_back(module);
+        if (engine::Object::IsAlive(module))
+            into.push_back(module);
     }
 }
 
 void ModuleLoader::UnloadModules() {
-    if (!_isLoaded && !_partiallyLoaded) return;
+    if (!_isLoaded && !_partiallyLoaded)
+        return;
     _partiallyLoaded = false;
 
     std::vector<UnloadingHandler> handlers;
@@ -54,12 +57,14 @@ void ModuleLoader::UnloadModules() {
         std::lock_guard lock(event.mutex);
         handlers = event.handlers;
     }
-    for (const auto& handler : handlers) handler(*this);
+    for (const auto& handler : handlers)
+        handler(*this);
 
     ModuleList modules = GetAllModules();
     for (auto it = modules.rbegin(); it != modules.rend(); ++it) {
         Module<>& module = **it;
-        if (!module.IsAlive() || !module._shouldUnload) continue;
+        if (!module.IsAlive() || !module._shouldUnload)
+            continue;
         module._shouldUnload = false;
         try {
             module.Unbind();
@@ -81,7 +86,8 @@ void ModuleLoader::RemoveUnloading(const UnloadingHandler& handler) {
     std::lock_guard lock(event.mutex);
     // Like removing a delegate: the most recently added equal handler goes.
     auto it = std::find(event.handlers.rbegin(), event.handlers.rend(), handler);
-    if (it != event.handlers.rend()) event.handlers.erase(std::next(it).base());
+    if (it != event.handlers.rend())
+        event.handlers.erase(std::next(it).base());
 }
 
 }  // namespace ql

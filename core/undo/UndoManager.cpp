@@ -16,7 +16,8 @@ base::Task<> UndoManager::LoadAsync(std::shared_ptr<AsyncContext>) {
 }
 
 void UndoManager::Unload() {
-    if (engine::Object::IsAlive(_saved)) engine::Object::Destroy(_saved);
+    if (engine::Object::IsAlive(_saved))
+        engine::Object::Destroy(_saved);
     _saved.reset();
 }
 
@@ -30,12 +31,17 @@ void UndoManager::Do(std::shared_ptr<UndoCommand> command, bool group, UndoComma
     RequireStack().Do(std::move(command), group, std::move(callback));
 }
 
-void UndoManager::Undo() { RequireStack().Undo(); }
+void UndoManager::Undo() {
+    RequireStack().Undo();
+}
 
-void UndoManager::BeginGroup() { RequireStack().BeginGroup(); }
+void UndoManager::BeginGroup() {
+    RequireStack().BeginGroup();
+}
 
 UndoStack& UndoManager::RequireStack() const {
-    if (!_stack) throw base::InvalidOperationException("No undo stack is set.");
+    if (!_stack)
+        throw base::InvalidOperationException("No undo stack is set.");
     return *_stack;
 }
 

@@ -16,13 +16,15 @@ UndoStack::~UndoStack() {
 }
 
 void UndoStack::Do(Command cmd, bool group, UndoCommand::Callback callback) {
-    if (!group) ++_groupIndex;
+    if (!group)
+        ++_groupIndex;
     cmd->_callback = std::move(callback);
     cmd->_groupIndex = _groupIndex;
     cmd->ApplyInternal(*this);
 
     for (auto it = _undo.rbegin(); it != _undo.rend() && (*it)->_groupIndex == cmd->_groupIndex; ++it) {
-        if (cmd->CollapseInto(**it)) return;
+        if (cmd->CollapseInto(**it))
+            return;
     }
     _undo.push_back(std::move(cmd));
     ClearRedo();
@@ -30,7 +32,8 @@ void UndoStack::Do(Command cmd, bool group, UndoCommand::Callback callback) {
 }
 
 void UndoStack::Undo() {
-    if (_undo.empty()) return;
+    if (_undo.empty())
+        return;
     const int group = _undo.back()->_groupIndex;
     while (!_undo.empty() && _undo.back()->_groupIndex == group) {
         Command cmd = std::move(_undo.back());
@@ -42,7 +45,8 @@ void UndoStack::Undo() {
 }
 
 void UndoStack::Redo() {
-    if (_redo.empty()) return;
+    if (_redo.empty())
+        return;
     const int group = _redo.back()->_groupIndex;
     while (!_redo.empty() && _redo.back()->_groupIndex == group) {
         Command cmd = std::move(_redo.back());
@@ -54,12 +58,14 @@ void UndoStack::Redo() {
 }
 
 void UndoStack::UndoAll() {
-    while (!_undo.empty()) Undo();
+    while (!_undo.empty())
+        Undo();
 }
 
 bool UndoStack::HasAny(const std::function<bool(const UndoCommand&)>& condition) const {
     for (const auto& cmd : _undo) {
-        if (condition(*cmd)) return true;
+        if (condition(*cmd))
+            return true;
     }
     return false;
 }
@@ -68,20 +74,25 @@ void UndoStack::DisposeAll(std::vector<Command>& commands) {
     // Taken out first, so a Dispose that looks at the stack sees it empty.
     std::vector<Command> taken;
     taken.swap(commands);
-    for (auto& cmd : taken) cmd->Dispose();
+    for (auto& cmd : taken)
+        cmd->Dispose();
 }
 
-void UndoStack::ClearRedo() { DisposeAll(_redo); }
+void UndoStack::ClearRedo() {
+    DisposeAll(_redo);
+}
 
 void UndoStack::RemoveTopUndo() {
-    if (_undo.empty()) return;
+    if (_undo.empty())
+        return;
     Command cmd = std::move(_undo.back());
     _undo.pop_back();
     cmd->Dispose();
 }
 
 void UndoStack::RemoveTopRedo() {
-    if (_redo.empty()) return;
+    if (_redo.empty())
+        return;
     Command cmd = std::move(_redo.back());
     _redo.pop_back();
     cmd->Dispose();

@@ -51,7 +51,8 @@ TEST(MinHeapTests, GrowsByDoublingWithoutLosingElements) {
         capacities.push_back(heap.Capacity());
     }
     EXPECT_EQ(capacities, (std::vector<int>{1, 2, 4, 4, 8, 8, 8, 8, 16}));
-    for (int expected = 8; expected >= 0; --expected) EXPECT_EQ(heap.ExtractMin(), expected);
+    for (int expected = 8; expected >= 0; --expected)
+        EXPECT_EQ(heap.ExtractMin(), expected);
 }
 
 TEST(MinHeapTests, ClearRestartsCountAndReusesTheBlock) {
@@ -71,7 +72,8 @@ TEST(MinHeapTests, ClearRestartsCountAndReusesTheBlock) {
 // extraction is no smaller than the one before.
 TEST(MinHeapTests, ManyInsertsWithTiesExtractNonDecreasing) {
     MinHeap<int> heap(3);
-    for (int i = 0; i < 200; ++i) heap.Insert(static_cast<float>((i * 37) % 11), i);
+    for (int i = 0; i < 200; ++i)
+        heap.Insert(static_cast<float>((i * 37) % 11), i);
     float last = -1;
     while (heap.Count() > 0) {
         float p = heap.PeekPriority();
@@ -85,7 +87,8 @@ TEST(MinHeapTests, ManyInsertsWithTiesExtractNonDecreasing) {
 TEST(UnsafeListTests, RemoveAtKeepsOrder) {
     std::array<int, 5> storage{};
     UnsafeList<int> list{std::span<int>(storage)};
-    for (int v : {1, 2, 3, 4}) list.Add(v);
+    for (int v : {1, 2, 3, 4})
+        list.Add(v);
 
     list.RemoveAt(3);
     ASSERT_EQ(list.Length(), 3);

@@ -49,7 +49,8 @@ private:
         wasLoadedInLoad = Shop::IsLoaded();
         std::shared_ptr<Shop> self;
         wasFoundInLoad = Module<>::TryGet(self);
-        if (throwInLoad) throw std::runtime_error("shop failed");
+        if (throwInLoad)
+            throw std::runtime_error("shop failed");
         co_return;
     }
     void Unload() override {}
@@ -75,7 +76,8 @@ class ModuleBindTests : public ::testing::Test {
 protected:
     void SetUp() override { ModuleInjector::ResetForTests(); }
     void TearDown() override {
-        for (Module<>* module : std::vector<Module<>*>{store.get(), shop.get(), second.get()}) module->Unbind();
+        for (Module<>* module : std::vector<Module<>*>{store.get(), shop.get(), second.get()})
+            module->Unbind();
         ModuleInjector::ResetForTests();
     }
 
@@ -99,8 +101,9 @@ TEST_F(ModuleBindTests, ModuleBoundLaterIsNotInjected) {
     ASSERT_TRUE(shop->BindAsync(nullptr).IsCompletedSuccessfully());
     ASSERT_TRUE(store->BindAsync(nullptr).IsCompletedSuccessfully());
     EXPECT_FALSE(shop->sawStoreInLoad);
-    EXPECT_TRUE(log.Contains(engine::LogType::Error,
-                             "No module of type 'ql::bindtest::IStore' found to inject into field 'Shop._store'"));
+    EXPECT_TRUE(
+        log.Contains(engine::LogType::Error,
+                     "No module of type 'ql::bindtest::IStore' found to inject into field 'Shop._store'"));
 }
 
 TEST_F(ModuleBindTests, FailedLoadStepLeavesTheModuleBoundAndRegistered) {

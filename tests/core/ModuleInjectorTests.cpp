@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,7 +34,10 @@ public:
 // Serves two interfaces; the second one sits at a non-zero offset inside
 // the object, so a registry that does not adjust pointers hands out a wrong
 // address.
-class FileManager final : public Module<FileManager>, public IModule, public IFileManager, public IDownloadManager {
+class FileManager final : public Module<FileManager>,
+                          public IModule,
+                          public IFileManager,
+                          public IDownloadManager {
 public:
     using Interfaces = ModuleInterfaces<IFileManager, IDownloadManager>;
     std::string Root() const override { return "cache:///"; }
@@ -53,7 +56,10 @@ private:
 };
 
 // A second module serving IFileManager.
-class OtherFileManager final : public Module<OtherFileManager>, public IModule, public IMissing, public IFileManager {
+class OtherFileManager final : public Module<OtherFileManager>,
+                               public IModule,
+                               public IMissing,
+                               public IFileManager {
 public:
     using Interfaces = ModuleInterfaces<IMissing, IFileManager>;
     std::string Root() const override { return "other"; }
@@ -202,8 +208,8 @@ TEST_F(ModuleInjectorTests, InjectWalksBaseClassesAndSkipsPublicFields) {
     EXPECT_EQ(view.Optional(), &previous) << "a missing module that may be absent leaves the field as it was";
 
     EXPECT_EQ(log.Messages(engine::LogType::Error),
-              (std::vector<std::string>{
-                  "No module of type 'ql::moduletest::IMissing' found to inject into field 'ConcreteView._missing'"}));
+              (std::vector<std::string>{"No module of type 'ql::moduletest::IMissing' found to inject into "
+                                        "field 'ConcreteView._missing'"}));
 }
 
 TEST_F(ModuleInjectorTests, InjectStopsBeforeTheStopType) {
@@ -229,9 +235,10 @@ TEST_F(ModuleInjectorTests, ErrorNamesTheBaseClassWhoseFieldIsMissing) {
     EXPECT_TRUE(log.Contains(engine::LogType::Error,
                              "No module of type 'ql::moduletest::IFileManager' found to inject into field "
                              "'ViewBase._files'"));
-    EXPECT_TRUE(log.Contains(engine::LogType::Error,
-                             "No module of type 'ql::moduletest::IDownloadManager' found to inject into field "
-                             "'ConcreteView._downloads'"));
+    EXPECT_TRUE(
+        log.Contains(engine::LogType::Error,
+                     "No module of type 'ql::moduletest::IDownloadManager' found to inject into field "
+                     "'ConcreteView._downloads'"));
 }
 
 // Lookups from worker threads race the first fill of the cache and the main
@@ -244,11 +251,14 @@ TEST_F(ModuleInjectorTests, ConcurrentLookupsWhileRegistrationsChange) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 6; ++t) {
         threads.emplace_back([&] {
-            while (!start.load()) std::this_thread::yield();
+            while (!start.load())
+                std::this_thread::yield();
             for (int i = 0; i < 2000; ++i) {
-                if (Module<>::Get<IFileManager>().get() != static_cast<IFileManager*>(files.get())) ++wrong;
+                if (Module<>::Get<IFileManager>().get() != static_cast<IFileManager*>(files.get()))
+                    ++wrong;
                 std::shared_ptr<PlainModule> plain;
-                if (Module<>::TryGet(plain) && !plain) ++wrong;
+                if (Module<>::TryGet(plain) && !plain)
+                    ++wrong;
             }
         });
     }
@@ -258,7 +268,8 @@ TEST_F(ModuleInjectorTests, ConcurrentLookupsWhileRegistrationsChange) {
         ModuleInjector::RegisterModule(plain);
         ModuleInjector::UnregisterModule(plain);
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_EQ(wrong.load(), 0);
 }
 

@@ -21,7 +21,8 @@ namespace {
 // back on undo; the module keeps it alive meanwhile.
 class RemoveFurniture : public UndoCommand {
 public:
-    explicit RemoveFurniture(std::shared_ptr<engine::GameObject> furniture) : _furniture(std::move(furniture)) {}
+    explicit RemoveFurniture(std::shared_ptr<engine::GameObject> furniture)
+        : _furniture(std::move(furniture)) {}
 
 protected:
     void Apply() override {
@@ -80,7 +81,8 @@ TEST_F(UndoManagerTests, SavedObjectWaitsInactiveUnderTheHolderUntilUndone) {
 TEST_F(UndoManagerTests, UnloadDestroysTheHolder) {
     auto chair = engine::GameObject::Create("Chair");
     manager->Save(*chair);
-    auto holder = std::static_pointer_cast<engine::GameObject>(chair->transform()->parent()->gameObject()->shared_from_this());
+    auto holder = std::static_pointer_cast<engine::GameObject>(
+        chair->transform()->parent()->gameObject()->shared_from_this());
     manager->Unbind();
     engine.Step();
     EXPECT_FALSE(holder->IsAlive());
@@ -92,8 +94,9 @@ TEST_F(UndoManagerTests, ForwardingWithoutAStackIsAClearError) {
     EXPECT_EQ(manager->Stack(), nullptr);
     EXPECT_THROW(manager->Undo(), base::InvalidOperationException);
     EXPECT_THROW(manager->BeginGroup(), base::InvalidOperationException);
-    EXPECT_THROW(manager->Do(std::make_shared<RemoveFurniture>(engine::GameObject::Create("Lamp")), false, {}),
-                 base::InvalidOperationException);
+    EXPECT_THROW(
+        manager->Do(std::make_shared<RemoveFurniture>(engine::GameObject::Create("Lamp")), false, {}),
+        base::InvalidOperationException);
 }
 
 TEST_F(UndoManagerTests, BeginGroupStartsANewGroupOnTheStack) {

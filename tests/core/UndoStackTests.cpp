@@ -217,7 +217,8 @@ TEST_F(UndoStackTests, RemovingTopsUndoAllAndHasAny) {
     stack.Do(a);
     stack.Do(b);
     stack.Do(c);
-    EXPECT_TRUE(stack.HasAny([](const UndoCommand& cmd) { return static_cast<const Recorder&>(cmd).Name() == "a"; }));
+    EXPECT_TRUE(
+        stack.HasAny([](const UndoCommand& cmd) { return static_cast<const Recorder&>(cmd).Name() == "a"; }));
     EXPECT_FALSE(stack.HasAny([](const UndoCommand& cmd) { return !cmd.DoesModifyWorkspace(); }));
 
     stack.Undo();
