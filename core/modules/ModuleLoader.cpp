@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/async/AsyncCancelException.h"
+#include "core/async/AsyncContext.h"
 #include "engine/Debug.h"
 
 namespace ql {
@@ -44,6 +46,36 @@ void ModuleLoader::CollectModules(ModuleList& into) const {
         if (engine::Object::IsAlive(module))
             into.push_back(module);
     }
+}
+
+base::Task<> ModuleLoader::LoadModulesAsync(std::shared_ptr<AsyncContext> ctx) {
+    // The frame holds the loader: the caller may drop it while a load step
+    // is pending.
+    auto self = std::static_pointer_cast<ModuleLoader>(shared_from_this());
+    if (_isLoaded)
+        co_return;
+    const ModuleList modules = GetAllModules();
+    try {
+        for (const auto& module : modules) {
+            try {
+                module->_shouldUnload = true;
+                co_await module->BindAsync(ctx);
+                _partiallyLoaded = true;
+                // Without a current context there is nothing to be cancelled.
+                if (auto current = AsyncContext::Current())
+                    current->ThrowIfCancelled();
+            } catch (const AsyncCancelException&) {
+                throw;
+            } catch (...) {
+                engine::Debug::LogException(std::current_exception());
+            }
+        }
+        _partiallyLoaded = false;
+    } catch (...) {
+        _isLoaded = true;
+        throw;
+    }
+    _isLoaded = true;
 }
 
 void ModuleLoader::UnloadModules() {
