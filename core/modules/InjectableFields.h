@@ -76,7 +76,7 @@ public:
     explicit InjectableFields(std::initializer_list<detail::InjectionField> fields) {
         Type = &typeid(C);
         Fields.assign(fields.begin(), fields.end());
-        for (const auto& field : Fields)
+        for ([[maybe_unused]] const auto& field : Fields)
             assert(*field.Owner == typeid(C) && "a class describes only the fields it declares itself");
     }
 
