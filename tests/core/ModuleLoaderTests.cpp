@@ -167,6 +167,8 @@ TEST_F(ModuleLoaderTests, LoadingALoadedLoaderBindsNothing) {
     Task<> again = root->LoadModulesAsync(nullptr);
     EXPECT_TRUE(again.IsCompletedSuccessfully());
     EXPECT_TRUE(Recorded().empty());
+    EXPECT_TRUE(log.Messages(engine::LogType::Exception).empty())
+        << "loading outside a context has no cancellation to check";
 }
 
 TEST_F(ModuleLoaderTests, UnloadingALoaderThatNeverLoadedDoesNothing) {
