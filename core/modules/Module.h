@@ -27,10 +27,13 @@ class Module;
 // class itself) and implement IModule.
 //
 // Lifetime: modules are engine assets, created as std::shared_ptr (e.g.
-// ScriptableObject::CreateInstance) and held by their loader, by the registry while registered and by the
-// lookup cache once found, so a module that was looked up lives for the whole process; the same objects are
-// bound again after a restart. Binding and unbinding run on the main thread; lookups may come from any
-// thread.
+// ScriptableObject::CreateInstance) and held by their loader, by the
+// registry while registered and by the lookup cache once found, so a module
+// that was looked up lives for the whole process; the same objects are
+// bound again after a restart.
+//
+// Threading: binding and unbinding run on the main thread; lookups may come
+// from any thread.
 template <>
 class Module<void> : public engine::ScriptableObject {
 public:
