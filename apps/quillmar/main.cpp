@@ -18,8 +18,11 @@
 #include "core/async/Async.h"
 #include "core/async/AsyncStats.h"
 #include "core/async/AsyncTaskManager.h"
+#include "core/modules/ModuleLoader.h"
+#include "core/undo/UndoManager.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/ScriptableObject.h"
 #include "engine/Time.h"
 
 namespace {
@@ -105,7 +108,17 @@ int main(int argc, char** argv) {
                       std::to_string(ql::base::ThreadPool::ProcessorCount()) + " processors, queued-work concurrency " +
                       std::to_string(ql::Async::QueueConcurrency()) + ")");
 
-        auto start = ql::Async::Run(StartAsync);
+        // The services of the client, loaded one after another once the
+        // start-up work is done and unloaded in reverse before the task
+        // layer goes.
+        auto modules = ql::ModuleLoader::CreateInstance(
+            {}, {ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>()});
+        auto start = ql::Async::Run([modules](ql::AsyncContext::Ptr ctx) -> ql::base::Task<> {
+            co_await StartAsync(ctx);
+            ql::Log::Info("Application: loading modules");
+            co_await modules->LoadModulesAsync(ctx);
+            ql::Log::Info("Application: modules loaded");
+        });
 
         // Frames are paced at 60 per second, as a display would pace them,
         // so work on other threads gets its real time between frames.
@@ -122,6 +135,7 @@ int main(int argc, char** argv) {
                       (start->IsCompleted() ? "" : " (start-up still running)"));
         ql::AsyncContext::Cancel(start);
         ql::Log::Info("Application.Dispose");
+        modules->UnloadModules();
         ql::Async::Unload();
         ql::CrashManager::Unload();
     }
