@@ -60,8 +60,8 @@ TEST_F(UndoManagerTests, SavedObjectWaitsInactiveUnderTheHolderUntilUndone) {
 
     auto chair = engine::GameObject::Create("Chair");
     undo->Do(std::make_shared<RemoveFurniture>(chair), false, {});
-    ASSERT_NE(chair->transform()->parent(), nullptr);
-    engine::GameObject* holder = chair->transform()->parent()->gameObject();
+    ASSERT_NE(chair->transform()->Parent(), nullptr);
+    engine::GameObject* holder = chair->transform()->Parent()->gameObject();
     EXPECT_EQ(holder->Name(), "Undo");
     EXPECT_FALSE(holder->ActiveSelf());
     EXPECT_TRUE(engine::HasFlags(holder->GetHideFlags(), engine::HideFlags::DontSave));
@@ -71,18 +71,18 @@ TEST_F(UndoManagerTests, SavedObjectWaitsInactiveUnderTheHolderUntilUndone) {
     engine.Step();
     undo->Undo();
     EXPECT_TRUE(chair->IsAlive());
-    EXPECT_EQ(chair->transform()->parent(), nullptr);
+    EXPECT_EQ(chair->transform()->Parent(), nullptr);
     EXPECT_TRUE(chair->ActiveInHierarchy());
 
     stack->Redo();
-    EXPECT_EQ(chair->transform()->parent()->gameObject(), holder);
+    EXPECT_EQ(chair->transform()->Parent()->gameObject(), holder);
 }
 
 TEST_F(UndoManagerTests, UnloadDestroysTheHolder) {
     auto chair = engine::GameObject::Create("Chair");
     manager->Save(*chair);
     auto holder = std::static_pointer_cast<engine::GameObject>(
-        chair->transform()->parent()->gameObject()->shared_from_this());
+        chair->transform()->Parent()->gameObject()->shared_from_this());
     manager->Unbind();
     engine.Step();
     EXPECT_FALSE(holder->IsAlive());
