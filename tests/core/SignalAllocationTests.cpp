@@ -5,10 +5,7 @@
 #include <string>
 
 #include "core/Signal.h"
-
-namespace ql::test {
-extern std::atomic<std::int64_t> g_allocations;
-}
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -32,17 +29,17 @@ TEST(SignalAllocation, DispatchAllocatesNothing) {
 
     // The first dispatch may free a replaced list; count from the second.
     ql::Signal<>::Dispatch(payload);
-    const std::int64_t before = ql::test::g_allocations.load();
+    const std::int64_t before = ql::test::AllocationCount();
     for (int i = 0; i < 100; ++i)
         ql::Signal<>::Dispatch(payload);
-    EXPECT_EQ(ql::test::g_allocations.load() - before, 0);
+    EXPECT_EQ(ql::test::AllocationCount() - before, 0);
     EXPECT_EQ(keyboard.total, 101 * 300);
     EXPECT_EQ(lambdaCalls, 101);
 
     // The counter does see allocations, so the zero above means something.
-    const std::int64_t beforeAdd = ql::test::g_allocations.load();
+    const std::int64_t beforeAdd = ql::test::AllocationCount();
     ql::Signal<>::AddListener(lambda);
-    EXPECT_GT(ql::test::g_allocations.load() - beforeAdd, 0);
+    EXPECT_GT(ql::test::AllocationCount() - beforeAdd, 0);
 
     ql::Signal<>::RemoveListener(lambda);
     ql::Signal<>::RemoveListener(lambda);

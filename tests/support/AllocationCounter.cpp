@@ -1,18 +1,17 @@
-// Replaces the global allocation functions of ql_core_alloc_tests so that a
-// test can count what some code allocates. Kept out of ql_core_tests,
-// whose other suites keep the sanitizer's own new/delete checks.
+#include "tests/support/AllocationCounter.h"
 
 #include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 
-namespace ql::test {
+namespace {
 std::atomic<std::int64_t> g_allocations{0};
 }
 
+// Kept in a translation unit of their own so that the compiler never sees a
+// replaced new inlined beside a replaced delete.
 void* operator new(std::size_t size) {
-    ql::test::g_allocations.fetch_add(1, std::memory_order_relaxed);
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -32,3 +31,9 @@ void operator delete(void* p, std::size_t) noexcept {
 void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
+
+namespace ql::test {
+std::int64_t AllocationCount() {
+    return g_allocations.load(std::memory_order_relaxed);
+}
+}  // namespace ql::test
