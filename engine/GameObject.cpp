@@ -43,6 +43,26 @@ void GameObject::RemoveComponent(const Component* component) {
     if (it != _components.end()) _components.erase(it);
 }
 
+void GameObject::ReplaceTransform(const std::shared_ptr<Transform>& replacement) {
+    Transform* old = _transform;
+    replacement->_localPosition = old->_localPosition;
+    replacement->_localRotation = old->_localRotation;
+    replacement->_localScale = old->_localScale;
+    replacement->_parent = old->_parent;
+    replacement->_children = std::move(old->_children);
+    old->_children.clear();
+    if (old->_parent) std::replace(old->_parent->_children.begin(), old->_parent->_children.end(), old, replacement.get());
+    old->_parent = nullptr;
+    for (Transform* child : replacement->_children) child->_parent = replacement.get();
+    replacement->_gameObject = std::static_pointer_cast<GameObject>(shared_from_this());
+    const std::shared_ptr<Component> keep = _components.front();
+    _components.front() = replacement;
+    _transform = replacement.get();
+    // Detached from this object first, so its teardown leaves the object alone.
+    old->_gameObject.reset();
+    Object::DestroyImmediate(old);
+}
+
 bool GameObject::ActiveInHierarchy() const noexcept {
     if (!IsAlive() || !_activeSelf) return false;
     Transform* parent = _transform ? _transform->Parent() : nullptr;

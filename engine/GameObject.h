@@ -16,7 +16,8 @@ class Transform;
 // the first of which is always its Transform. The running engine's scene
 // owns every live scene object; destroying one destroys its components and,
 // through the transform hierarchy, its children. Components are attached in
-// AddComponent: a MonoBehaviour gets Awake (and OnEnable when enabled) at
+// AddComponent (adding a kind of Transform replaces the plain one, as
+// its first component): a MonoBehaviour gets Awake (and OnEnable when enabled) at
 // once when the object is active in the hierarchy, else when it first
 // becomes so. Main thread only.
 class GameObject final : public Object {
@@ -65,6 +66,7 @@ private:
     // Re-evaluates activation of this object's components and its subtree.
     void RefreshHierarchy();
     void RemoveComponent(const Component* component);
+    void ReplaceTransform(const std::shared_ptr<Transform>& replacement);
     void RequireAlive() const;
 
     std::vector<std::shared_ptr<Component>> _components;
@@ -78,6 +80,14 @@ std::shared_ptr<T> GameObject::AddComponent() {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent takes a component type");
     if constexpr (std::is_same_v<T, Transform>) {
         return GetComponent<Transform>();
+    } else if constexpr (std::is_base_of_v<Transform, T>) {
+        // A specialised transform (a UI rectangle transform) takes the
+        // place of the plain one, keeping its pose and hierarchy links.
+        if (auto existing = GetComponent<T>()) return existing;
+        RequireAlive();
+        auto replacement = std::make_shared<T>();
+        ReplaceTransform(replacement);
+        return replacement;
     } else {
         RequireAlive();
         auto component = std::make_shared<T>();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Exceptions.h"
+#include "base/reflection/MemberRegistry.h"
 #include "engine/GameObject.h"
 
 namespace ql::engine {
@@ -108,6 +109,29 @@ Vector3 Transform::InverseTransformPoint(const Vector3& point) const {
 Vector3 Transform::InverseTransformVector(const Vector3& vector) const {
     const Vector3 inParent = _parent ? _parent->InverseTransformVector(vector) : vector;
     return Unscale(Quaternion::Inverse(_localRotation) * inParent, _localScale);
+}
+
+Matrix4x4 Transform::LocalToWorldMatrix() const {
+    const Matrix4x4 local = Matrix4x4::TRS(_localPosition, _localRotation, _localScale);
+    return _parent ? _parent->LocalToWorldMatrix() * local : local;
+}
+
+void RegisterMembers(base::MemberTypeBuilder<Transform>& type) {
+    type.Property<Vector3>(
+            "localPosition", [](Transform& t) { return t.LocalPosition(); },
+            [](Transform& t, const Vector3& v) { t.SetLocalPosition(v); })
+        .Property<Quaternion>(
+            "localRotation", [](Transform& t) { return t.LocalRotation(); },
+            [](Transform& t, const Quaternion& v) { t.SetLocalRotation(v); })
+        .Property<Vector3>(
+            "localScale", [](Transform& t) { return t.LocalScale(); },
+            [](Transform& t, const Vector3& v) { t.SetLocalScale(v); })
+        .Property<Vector3>(
+            "position", [](Transform& t) { return t.Position(); },
+            [](Transform& t, const Vector3& v) { t.SetPosition(v); })
+        .Property<Quaternion>(
+            "rotation", [](Transform& t) { return t.Rotation(); },
+            [](Transform& t, const Quaternion& v) { t.SetRotation(v); });
 }
 
 }  // namespace ql::engine

@@ -4,8 +4,14 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/math/Matrix4x4.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
+
+namespace ql::base {
+template <class T>
+class MemberTypeBuilder;
+}
 
 namespace ql::engine {
 
@@ -17,7 +23,7 @@ namespace ql::engine {
 // plain pointers between live transforms: destroying a scene object unlinks
 // it from its parent and destroys its children first, so no link ever points
 // at a dead transform. Main thread only.
-class Transform final : public Component {
+class Transform : public Component {
 public:
     Transform();
     ~Transform() override;
@@ -73,6 +79,10 @@ public:
         return Quaternion::Inverse(Rotation()) * direction;
     }
 
+    // Local space to world space, and back.
+    Matrix4x4 LocalToWorldMatrix() const;
+    Matrix4x4 WorldToLocalMatrix() const { return LocalToWorldMatrix().Inverse(); }
+
 private:
     friend class GameObject;
     void Unlink();
@@ -83,5 +93,9 @@ private:
     Quaternion _localRotation;
     Vector3 _localScale = Vector3::One();
 };
+
+// Tweenable by name: "localPosition", "localRotation", "localScale",
+// "position", "rotation".
+void RegisterMembers(base::MemberTypeBuilder<Transform>& type);
 
 }  // namespace ql::engine
