@@ -8,6 +8,7 @@
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/FlatBufferCheckException.h"
 #include "protocol/Networking_generated.h"
+#include "protocol/Socket_generated.h"
 #include "protocol/System_generated.h"
 #include "protocol/VerifiedBuffer.h"
 
@@ -191,6 +192,12 @@ TEST(RequiredFieldTest, MissingRequiredFieldThrowsBeforeAnythingIsFinished) {
          [](flatbuffers::FlatBufferBuilder& b) {
              const auto s = b.CreateString("x");
              net::CreateClientMetadata(b, s, s, s, s, s, s, s, s, 0);
+         }},
+        {"client envelope without payload",
+         [](flatbuffers::FlatBufferBuilder& b) {
+             const auto id = b.CreateString("0123456789abcdef01234567");
+             fbs::networking::socket::CreateClientMessage(b, id,
+                                                          fbs::networking::socket::ClientServiceType::User);
          }},
         {"metadata answer without metadata",
          [](flatbuffers::FlatBufferBuilder& b) {
