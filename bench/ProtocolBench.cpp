@@ -13,7 +13,7 @@
 
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/ServerFrame.h"
-#include "protocol/ServiceContent.h"
+#include "protocol/OpenServerContent.h"
 #include "protocol/System_generated.h"
 
 namespace {

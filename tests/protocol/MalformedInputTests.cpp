@@ -5,7 +5,7 @@
 #include "ProtocolTestSupport.h"
 #include "protocol/Gzip.h"
 #include "protocol/ProtocolException.h"
-#include "protocol/ServiceContent.h"
+#include "protocol/OpenServerContent.h"
 #include "protocol/SessionMetadata.h"
 
 namespace ql {

@@ -6,7 +6,7 @@
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/Notification_generated.h"
 #include "protocol/ProtocolException.h"
-#include "protocol/ServiceContent.h"
+#include "protocol/OpenServerContent.h"
 #include "protocol/SessionMetadata.h"
 
 namespace ql {
