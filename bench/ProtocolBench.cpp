@@ -6,14 +6,14 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <cstdio>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "protocol/FlatBufferBuilderPool.h"
-#include "protocol/ServerFrame.h"
 #include "protocol/OpenServerContent.h"
+#include "protocol/ServerFrame.h"
 #include "protocol/System_generated.h"
 
 namespace {
@@ -76,21 +76,40 @@ const std::vector<uint8_t>& Frame(size_t size) {
     return frames.back().second;
 }
 
+// zlib's inflate into a buffer that is already large enough.
+uLong Inflate(const std::vector<uint8_t>& gz, std::vector<uint8_t>& out) {
+    z_stream stream{};
+    inflateInit2(&stream, 15 + 16);
+    stream.next_in = const_cast<Bytef*>(gz.data());
+    stream.avail_in = static_cast<uInt>(gz.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    if (inflate(&stream, Z_FINISH) != Z_STREAM_END) {
+        throw std::runtime_error("inflate failed");
+    }
+    const uLong total = stream.total_out;
+    inflateEnd(&stream);
+    return total;
+}
+
+// What the session's reader does with a frame, up to the fields it reads.
+uint64_t ReadFrame(const std::vector<uint8_t>& gz) {
+    const auto frame = ql::ServerFrame::Read(gz);
+    uint64_t sum = frame.Sequence() + static_cast<uint64_t>(frame.Type());
+    sum += frame.Message().id()->size();
+    const auto content = ql::OpenServerContent<system::ServerContent>(frame, "System");
+    for (const auto* item : *content->content_as_SessionMetadataEvent()->inventory()->clothing()) {
+        sum +=
+            item->owned_amount() + item->descriptor_id()->size() + static_cast<uint64_t>(item->updated_at());
+    }
+    return sum;
+}
+
 void InflateAlone(benchmark::State& state) {
     const auto& gz = Frame(static_cast<size_t>(state.range(0)));
     std::vector<uint8_t> out(state.range(0) * 2 + 1024);
     for (auto _ : state) {
-        z_stream stream{};
-        inflateInit2(&stream, 15 + 16);
-        stream.next_in = const_cast<Bytef*>(gz.data());
-        stream.avail_in = static_cast<uInt>(gz.size());
-        stream.next_out = out.data();
-        stream.avail_out = static_cast<uInt>(out.size());
-        if (inflate(&stream, Z_FINISH) != Z_STREAM_END) {
-            state.SkipWithError("inflate failed");
-        }
-        benchmark::DoNotOptimize(stream.total_out);
-        inflateEnd(&stream);
+        benchmark::DoNotOptimize(Inflate(gz, out));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(state.range(0)));
     state.counters["gzip_bytes"] = static_cast<double>(gz.size());
@@ -99,21 +118,35 @@ void InflateAlone(benchmark::State& state) {
 void GunzipVerifyRead(benchmark::State& state) {
     const auto& gz = Frame(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
-        const auto frame = ql::ServerFrame::Read(gz);
-        uint64_t sum = frame.Sequence() + static_cast<uint64_t>(frame.Type());
-        sum += frame.Message().id()->size();
-        const auto content = ql::OpenServerContent<system::ServerContent>(frame, "System");
-        for (const auto* item : *content->content_as_SessionMetadataEvent()->inventory()->clothing()) {
-            sum += item->owned_amount() + item->descriptor_id()->size() +
-                   static_cast<uint64_t>(item->updated_at());
-        }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(ReadFrame(gz));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(state.range(0)));
+}
+
+// The two, alternated in every iteration so that both see the same load on a
+// shared machine; the counter is the whole path's time over inflate's.
+void PathOverInflate(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const auto& gz = Frame(static_cast<size_t>(state.range(0)));
+    std::vector<uint8_t> out(state.range(0) * 2 + 1024);
+    Clock::duration inflate{};
+    Clock::duration path{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(Inflate(gz, out));
+        const auto middle = Clock::now();
+        benchmark::DoNotOptimize(ReadFrame(gz));
+        const auto end = Clock::now();
+        inflate += middle - start;
+        path += end - middle;
+    }
+    state.counters["path_over_inflate"] =
+        std::chrono::duration<double>(path).count() / std::chrono::duration<double>(inflate).count();
 }
 
 // Sizes are the inflated frame sizes.
 BENCHMARK(InflateAlone)->Arg(200)->Arg(4 << 10)->Arg(64 << 10);
 BENCHMARK(GunzipVerifyRead)->Arg(200)->Arg(4 << 10)->Arg(64 << 10);
+BENCHMARK(PathOverInflate)->Arg(200)->Arg(4 << 10)->Arg(64 << 10);
 
 }  // namespace

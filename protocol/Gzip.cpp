@@ -43,11 +43,22 @@ std::vector<uint8_t> Gzip::Decompress(std::span<const uint8_t> compressed, size_
     stream.next_in = const_cast<Bytef*>(compressed.data());
     stream.avail_in = static_cast<uInt>(compressed.size());
 
-    // Start from a guess that fits typical compression ratios and grow by
-    // doubling, never past one byte over the cap (that byte tells an
-    // oversized message from one of exactly the cap).
+    // Size the output from the stream's trailer, which states the inflated
+    // size (modulo 2^32). The trailer is the sender's word, so the guess is
+    // held to what deflate can reach (about 1032:1) and to one byte over the
+    // cap (that byte tells an oversized message from one of exactly the cap).
+    // Some spare room lets the stream end without growing the buffer and
+    // keeps zlib on its fast path, which needs 258 free bytes. A guess that
+    // proves short grows by doubling, never past the same limit.
     const size_t limit = maxInflatedSize + 1;
-    std::vector<uint8_t> out(std::min(limit, std::max<size_t>(4096, compressed.size() * 4)));
+    size_t guess = 4096;
+    if (compressed.size() >= 18) {
+        const uint8_t* t = compressed.data() + compressed.size() - 4;
+        const size_t stated = static_cast<size_t>(t[0]) | (static_cast<size_t>(t[1]) << 8) |
+                              (static_cast<size_t>(t[2]) << 16) | (static_cast<size_t>(t[3]) << 24);
+        guess = std::min(stated, compressed.size() * 1032) + 512;
+    }
+    std::vector<uint8_t> out(std::min(limit, guess));
     size_t produced = 0;
     for (;;) {
         if (produced == out.size()) {

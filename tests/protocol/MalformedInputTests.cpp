@@ -4,8 +4,8 @@
 
 #include "ProtocolTestSupport.h"
 #include "protocol/Gzip.h"
-#include "protocol/ProtocolException.h"
 #include "protocol/OpenServerContent.h"
+#include "protocol/ProtocolException.h"
 #include "protocol/SessionMetadata.h"
 
 namespace ql {
@@ -82,6 +82,13 @@ TEST(MalformedInputTest, NonGzipDataIsRefused) {
     auto trailing = test::LoadFixture("server_session.bin.gz");
     trailing.push_back(0);
     EXPECT_THROW(ServerFrame::Read(trailing), ProtocolException);
+    // A trailer that understates or overstates the inflated size.
+    for (uint8_t stated : {uint8_t{0}, uint8_t{0xFF}}) {
+        auto lying = test::LoadFixture("server_session.bin.gz");
+        lying[lying.size() - 4] = stated;
+        lying[lying.size() - 3] = stated;
+        EXPECT_THROW(ServerFrame::Read(lying), ProtocolException) << int{stated};
+    }
 }
 
 TEST(MalformedInputTest, OversizedInflatedMessageIsRefused) {
