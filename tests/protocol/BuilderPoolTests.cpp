@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Exceptions.h"
@@ -87,6 +89,29 @@ TEST(FlatBufferBuilderPoolTest, SizedByteArrayOutlivesReuseOfItsBuilder) {
     flatbuffers::Verifier verifier(bytes.data(), bytes.size());
     ASSERT_TRUE(verifier.VerifyBuffer<KeepAliveEvent>(nullptr));
     EXPECT_EQ(flatbuffers::GetRoot<KeepAliveEvent>(bytes.data())->room_id()->str(), "first");
+}
+
+TEST(FlatBufferBuilderPoolTest, ThreadsNeverShareABuilder) {
+    constexpr int kThreads = 4;
+    constexpr int kMessages = 500;
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &mismatches] {
+            for (int i = 0; i < kMessages; ++i) {
+                const std::string room = "room-" + std::to_string(t) + "-" + std::to_string(i);
+                auto builder = FlatBufferBuilderPool::Get();
+                FinishKeepAlive(*builder, room.c_str());
+                const auto bytes = FlatBufferBuilderPool::ReleaseSizedByteArray(std::move(builder));
+                if (flatbuffers::GetRoot<KeepAliveEvent>(bytes.data())->room_id()->str() != room) {
+                    ++mismatches[t];
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));
 }
 
 TEST(FlatBufferBuilderPoolTest, ReleasingNullThrowsAndLeavesPoolAsItWas) {
