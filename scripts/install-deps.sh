@@ -15,7 +15,7 @@ packages=(
   liblua5.4-dev
   libicu-dev
   libwebp-dev libpng-dev
-  xz-utils openssl
+  xz-utils openssl gzip
 )
 
 missing=()

@@ -1,0 +1,152 @@
+// Reading a server frame as the session's reader does (gunzip, verify the
+// envelope, open and verify the payload, read its fields) against zlib's
+// inflate alone on the same bytes, for frames of about 200 B, 4 KB and 64 KB
+// once inflated.
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "protocol/FlatBufferBuilderPool.h"
+#include "protocol/OpenServerContent.h"
+#include "protocol/ServerFrame.h"
+#include "protocol/System_generated.h"
+
+namespace {
+
+namespace system = fbs::networking::socket::system;
+
+// A session-start message whose inventory grows until the frame reaches
+// the wanted inflated size.
+std::vector<uint8_t> InflatedFrame(size_t targetSize) {
+    std::vector<uint8_t> frame;
+    for (int items = 1;; items += items < 16 ? 1 : items / 8) {
+        flatbuffers::FlatBufferBuilder content;
+        std::vector<flatbuffers::Offset<fbs::clothing::ClothingItem>> clothing;
+        for (int i = 0; i < items; ++i) {
+            const std::string id = "clothing_" + std::to_string(i * 7919 % 100003);
+            clothing.push_back(fbs::clothing::CreateClothingItemDirect(content, id.c_str(), 1 + i % 3, i % 2,
+                                                                       static_cast<uint8_t>(i % 5),
+                                                                       1700000000 + i * 37, i % 4 == 0));
+        }
+        const auto inventory = fbs::user::CreateInventoryDirect(content, &clothing);
+        const auto event = system::CreateSessionMetadataEvent(content, 0, 0, 0, inventory);
+        content.Finish(system::CreateServerContent(content, system::AnyServerContent::SessionMetadataEvent,
+                                                   event.Union()));
+
+        flatbuffers::FlatBufferBuilder envelope;
+        const auto payload = envelope.CreateVector(content.GetBufferPointer(), content.GetSize());
+        envelope.Finish(fbs::networking::socket::CreateServerMessage(
+            envelope, envelope.CreateString("0123456789abcdef01234567"),
+            fbs::networking::socket::ServerServiceType::System, payload, 1234));
+        frame.assign(envelope.GetBufferPointer(), envelope.GetBufferPointer() + envelope.GetSize());
+        if (frame.size() >= targetSize) {
+            return frame;
+        }
+    }
+}
+
+std::vector<uint8_t> Gzip(const std::vector<uint8_t>& bytes) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> out(deflateBound(&stream, bytes.size()));
+    stream.next_in = const_cast<Bytef*>(bytes.data());
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) {
+        throw std::runtime_error("deflate failed");
+    }
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+const std::vector<uint8_t>& Frame(size_t size) {
+    static std::vector<std::pair<size_t, std::vector<uint8_t>>> frames;
+    for (const auto& [s, f] : frames) {
+        if (s == size)
+            return f;
+    }
+    frames.emplace_back(size, Gzip(InflatedFrame(size)));
+    return frames.back().second;
+}
+
+// zlib's inflate into a buffer that is already large enough.
+uLong Inflate(const std::vector<uint8_t>& gz, std::vector<uint8_t>& out) {
+    z_stream stream{};
+    inflateInit2(&stream, 15 + 16);
+    stream.next_in = const_cast<Bytef*>(gz.data());
+    stream.avail_in = static_cast<uInt>(gz.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    if (inflate(&stream, Z_FINISH) != Z_STREAM_END) {
+        throw std::runtime_error("inflate failed");
+    }
+    const uLong total = stream.total_out;
+    inflateEnd(&stream);
+    return total;
+}
+
+// What the session's reader does with a frame, up to the fields it reads.
+uint64_t ReadFrame(const std::vector<uint8_t>& gz) {
+    const auto frame = ql::ServerFrame::Read(gz);
+    uint64_t sum = frame.Sequence() + static_cast<uint64_t>(frame.Type());
+    sum += frame.Message().id()->size();
+    const auto content = ql::OpenServerContent<system::ServerContent>(frame, "System");
+    for (const auto* item : *content->content_as_SessionMetadataEvent()->inventory()->clothing()) {
+        sum +=
+            item->owned_amount() + item->descriptor_id()->size() + static_cast<uint64_t>(item->updated_at());
+    }
+    return sum;
+}
+
+void InflateAlone(benchmark::State& state) {
+    const auto& gz = Frame(static_cast<size_t>(state.range(0)));
+    std::vector<uint8_t> out(state.range(0) * 2 + 1024);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Inflate(gz, out));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(state.range(0)));
+    state.counters["gzip_bytes"] = static_cast<double>(gz.size());
+}
+
+void GunzipVerifyRead(benchmark::State& state) {
+    const auto& gz = Frame(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadFrame(gz));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(state.range(0)));
+}
+
+// The two, alternated in every iteration so that both see the same load on a
+// shared machine; the counter is the whole path's time over inflate's.
+void PathOverInflate(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const auto& gz = Frame(static_cast<size_t>(state.range(0)));
+    std::vector<uint8_t> out(state.range(0) * 2 + 1024);
+    Clock::duration inflate{};
+    Clock::duration path{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(Inflate(gz, out));
+        const auto middle = Clock::now();
+        benchmark::DoNotOptimize(ReadFrame(gz));
+        const auto end = Clock::now();
+        inflate += middle - start;
+        path += end - middle;
+    }
+    state.counters["path_over_inflate"] =
+        std::chrono::duration<double>(path).count() / std::chrono::duration<double>(inflate).count();
+}
+
+// Sizes are the inflated frame sizes.
+BENCHMARK(InflateAlone)->Arg(200)->Arg(4 << 10)->Arg(64 << 10);
+BENCHMARK(GunzipVerifyRead)->Arg(200)->Arg(4 << 10)->Arg(64 << 10);
+BENCHMARK(PathOverInflate)->Arg(200)->Arg(4 << 10)->Arg(64 << 10);
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "protocol/ServerFrame.h"
+
+#include <string_view>
+
+#include "protocol/Room_generated.h"
+
+namespace ql {
+
+using fbs::networking::socket::ServerServiceType;
+
+namespace {
+
+bool EndsWithResponse(std::string_view name) {
+    constexpr std::string_view suffix = "Response";
+    return name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
+}
+
+// The member's name, or "" for a tag without one.
+template <class Content>
+bool IsEventContent(const ServerFrame& frame, const char* what) {
+    const auto content = frame.OpenPayload<Content>(what);
+    const std::string_view name = EnumNameAnyServerContent(content->content_type());
+    return !name.empty() && name != "NONE" && !EndsWithResponse(name);
+}
+
+}  // namespace
+
+ServerFrame ServerFrame::Read(std::span<const uint8_t> gzipFrame, size_t maxInflatedSize) {
+    return FromInflated(Gzip::Decompress(gzipFrame, maxInflatedSize));
+}
+
+ServerFrame ServerFrame::FromInflated(std::vector<uint8_t> bytes) {
+    ServerFrame frame;
+    frame._bytes = std::move(bytes);
+    frame._message =
+        VerifiedBuffer<fbs::networking::socket::ServerMessage>::Open(frame._bytes, "A ServerMessage");
+    return frame;
+}
+
+std::optional<std::string> ServerFrame::Id() const {
+    const auto* id = Message().id();
+    if (id == nullptr) {
+        return std::nullopt;
+    }
+    return id->str();
+}
+
+ServerMessageHandling ServerFrame::HandlingOf(ServerServiceType type) {
+    switch (type) {
+        case ServerServiceType::Error:
+            return ServerMessageHandling::Error;
+        case ServerServiceType::KeepAlive:
+            return ServerMessageHandling::KeepAlive;
+        case ServerServiceType::User:
+        case ServerServiceType::System:
+        case ServerServiceType::Feed:
+        case ServerServiceType::Inbox:
+        case ServerServiceType::Notification:
+        case ServerServiceType::IsoRoom:
+        case ServerServiceType::Room:
+        case ServerServiceType::Shop:
+        case ServerServiceType::Crew:
+        case ServerServiceType::Event:
+        case ServerServiceType::World:
+            return ServerMessageHandling::Dispatched;
+        case ServerServiceType::LegacyJSON:
+        case ServerServiceType::DrawRoom:
+        case ServerServiceType::WerewolvesRoom:
+        case ServerServiceType::JSON:
+            return ServerMessageHandling::Ignored;
+    }
+    return ServerMessageHandling::Ignored;
+}
+
+bool ServerFrame::IsRoomEvent() const {
+    switch (Type()) {
+        case ServerServiceType::IsoRoom:
+            return IsEventContent<fbs::networking::socket::room::iso::ServerContent>(*this,
+                                                                                     "An iso-room message");
+        case ServerServiceType::Room:
+            return IsEventContent<fbs::networking::socket::room::ServerContent>(*this, "A room message");
+        default:
+            return false;
+    }
+}
+
+}  // namespace ql

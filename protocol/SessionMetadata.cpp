@@ -1,0 +1,22 @@
+#include "protocol/SessionMetadata.h"
+
+#include "protocol/ProtocolException.h"
+
+namespace ql {
+
+SessionMetadata SessionMetadata::Parse(const fbs::networking::socket::system::SessionMetadataEvent& event) {
+    SessionMetadata metadata;
+    metadata.Inventory = event.inventory();
+    if (metadata.Inventory == nullptr) {
+        throw ProtocolException("The session metadata event has no Inventory.");
+    }
+    metadata.Room = decltype(metadata.Room)::Open(event.room_session_metadata(), "RoomSessionMetadata");
+    metadata.Event = decltype(metadata.Event)::Open(event.event_session_metadata(), "EventSessionMetadata");
+    metadata.User = decltype(metadata.User)::Open(event.user_session_metadata(), "UserSessionMetadata");
+    metadata.Inbox = decltype(metadata.Inbox)::Open(event.inbox_session_metadata(), "InboxSessionMetadata");
+    metadata.Crew = decltype(metadata.Crew)::Open(event.crew_session_metadata(), "CrewSessionMetadata");
+    metadata.Feed = decltype(metadata.Feed)::Open(event.feed_session_metadata(), "FeedSessionMetadata");
+    return metadata;
+}
+
+}  // namespace ql

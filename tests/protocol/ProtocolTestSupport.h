@@ -1,0 +1,30 @@
+#pragma once
+
+#include <flatbuffers/flatbuffers.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ql::test {
+
+// The bytes of a fixture converted at build time ("server_error.bin",
+// "server_error.bin.gz").
+std::vector<uint8_t> LoadFixture(const std::string& name);
+
+// Gzip with zlib's own deflate, for inputs the fixtures cannot hold (large or
+// hand-made payloads).
+std::vector<uint8_t> GzipWithZlib(const std::vector<uint8_t>& bytes);
+
+// Whether a field is present in a table (generated tables hide their base).
+template <class T>
+bool HasField(const T* table, flatbuffers::voffset_t field) {
+    return reinterpret_cast<const flatbuffers::Table*>(table)->CheckField(field);
+}
+
+template <class T>
+const uint8_t* AddressOfField(const T* table, flatbuffers::voffset_t field) {
+    return reinterpret_cast<const flatbuffers::Table*>(table)->GetAddressOf(field);
+}
+
+}  // namespace ql::test
