@@ -8,6 +8,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -222,6 +223,11 @@ std::string CultureInfo::RegionName() const { return _impl->locale.getCountry();
 std::string CultureInfo::FormatNumber(double value, int decimals) const {
     if (decimals < 0) {
         decimals = 0;
+    }
+    // Small whole counts read the same in every culture (ASCII digits, no
+    // group separator, no sign), and they are most of what plurals format.
+    if (decimals == 0 && value >= 0 && value < 1000 && value == std::floor(value)) {
+        return std::to_string(static_cast<int>(value));
     }
     std::unique_lock lock(_impl->mutex);
     auto it = _impl->numberFormatters.find(decimals);
