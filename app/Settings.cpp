@@ -1,34 +1,23 @@
 #include "app/Settings.h"
 
-#include <map>
-#include <mutex>
+#include "engine/PlayerPrefs.h"
 
 namespace ql {
 
 namespace {
 
-std::mutex g_mutex;
-
-std::map<std::string, std::string>& Store() {
-    static std::map<std::string, std::string> store;
-    return store;
-}
-
 std::optional<std::string> Get(const char* key) {
-    std::lock_guard lock(g_mutex);
-    auto it = Store().find(key);
-    if (it == Store().end()) {
+    if (!engine::PlayerPrefs::HasKey(key)) {
         return std::nullopt;
     }
-    return it->second;
+    return engine::PlayerPrefs::GetString(key);
 }
 
 void Set(const char* key, std::optional<std::string> value) {
-    std::lock_guard lock(g_mutex);
     if (value) {
-        Store()[key] = std::move(*value);
+        engine::PlayerPrefs::SetString(key, *value);
     } else {
-        Store().erase(key);
+        engine::PlayerPrefs::DeleteKey(key);
     }
 }
 

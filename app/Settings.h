@@ -5,15 +5,15 @@
 
 namespace ql {
 
-// The persisted settings that the app foundation reads and writes, under the
-// keys "Quillmar.Language" and "Quillmar.InputLanguage". The settings store
-// of the engine is not in the tree yet, so the values are held by this class
-// for the life of the process; the accessors stay when the store lands.
+// The persisted settings that the app foundation reads and writes, kept in
+// the engine's settings store under "Quillmar.Language" and
+// "Quillmar.InputLanguage". Needs a running engine, as the store does.
 // Thread-safe.
 class Settings {
 public:
     // The language code the user chose; nullopt when never set.
     static std::optional<std::string> Language();
+    // nullopt removes the choice.
     static void SetLanguage(std::optional<std::string> code);
 
     // The keyboard input language last reported by the device.

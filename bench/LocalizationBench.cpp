@@ -10,19 +10,22 @@
 #include "app/localization/BuiltInLocalization.h"
 #include "app/localization/LocalizationManager.h"
 #include "app/localization/Strings.h"
+#include "engine/Engine.h"
+#include "engine/ScriptableObject.h"
 
 namespace {
 
 using namespace ql;
 
 void LoadEnglish() {
-    static bool loaded = [] {
+    static engine::Engine* engine = [] {
+        auto* running = new engine::Engine();
         LocalizationManager::SetDatabase(BuiltInLocalization::CreateDatabase());
         Settings::SetLanguage("en");
-        LocalizationManager().Load();
-        return true;
+        engine::ScriptableObject::CreateInstance<LocalizationManager>()->BindAsync(nullptr).Result();
+        return running;
     }();
-    benchmark::DoNotOptimize(loaded);
+    benchmark::DoNotOptimize(engine);
 }
 
 void LocalizedFormatTwoArguments(benchmark::State& state) {

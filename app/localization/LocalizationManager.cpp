@@ -17,8 +17,6 @@ std::shared_ptr<LocalizationDatabase>& AssignedDatabase() {
     return database;
 }
 
-bool g_loaded = false;
-
 std::string& ContentHost() {
     static std::string host;
     return host;
@@ -30,9 +28,7 @@ void LocalizationManager::SetDatabase(std::shared_ptr<LocalizationDatabase> data
     AssignedDatabase() = std::move(database);
 }
 
-LocalizationDatabase* LocalizationManager::Database() { return g_loaded ? AssignedDatabase().get() : nullptr; }
-
-bool LocalizationManager::IsLoaded() { return g_loaded; }
+LocalizationDatabase* LocalizationManager::Database() { return IsLoaded() ? AssignedDatabase().get() : nullptr; }
 
 std::shared_ptr<const ql::Language> LocalizationManager::DefaultLanguage() {
     auto* database = Database();
@@ -90,7 +86,7 @@ bool LocalizationManager::TryGetCountryName(std::string_view countryCode, std::s
     return false;
 }
 
-void LocalizationManager::Load() {
+base::Task<> LocalizationManager::LoadAsync(std::shared_ptr<AsyncContext>) {
     if (auto& database = AssignedDatabase()) {
         std::optional<std::string> code = Settings::Language();
         if (!code || code->empty()) {
@@ -100,14 +96,13 @@ void LocalizationManager::Load() {
         database->Load(*code);
     }
     Settings::SetInputLanguage(LocalePlugin::GetLanguage());
-    g_loaded = true;
+    return base::Task<>::CompletedTask();
 }
 
 void LocalizationManager::Unload() {
     if (auto& database = AssignedDatabase()) {
         database->Unload();
     }
-    g_loaded = false;
 }
 
 }  // namespace ql

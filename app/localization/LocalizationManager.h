@@ -7,6 +7,9 @@
 #include "app/globalization/CultureInfo.h"
 #include "app/localization/Language.h"
 #include "app/localization/LocalizationDatabase.h"
+#include "base/Task.h"
+#include "core/modules/IModule.h"
+#include "core/modules/Module.h"
 
 namespace ql {
 
@@ -17,15 +20,15 @@ namespace ql {
 // questions of localized screens (device language and country, country names
 // and flags).
 //
-// Main thread only. The application root assigns the database with
-// SetDatabase before the modules load; Database() is null until Load and
-// after Unload. Load and Unload are the module's load and unload steps.
-class LocalizationManager {
+// A module: the loader binds it once at start-up and unbinds it on quit and
+// restart. Main thread only. The application root assigns the database with
+// SetDatabase before the modules load; Database() is null until the module
+// is bound and after it is unbound.
+class LocalizationManager final : public Module<LocalizationManager>, public IModule {
 public:
     static void SetDatabase(std::shared_ptr<LocalizationDatabase> database);
     // The database while the manager is loaded, else null.
     static LocalizationDatabase* Database();
-    static bool IsLoaded();
 
     static std::shared_ptr<const ql::Language> DefaultLanguage();
     static std::shared_ptr<const ql::Language> SystemLanguage();
@@ -47,12 +50,13 @@ public:
     // The English name of the region with that two-letter code.
     static bool TryGetCountryName(std::string_view countryCode, std::string& name);
 
+private:
     // Loads the database for the stored language (else the device's), then
-    // stores the keyboard input language. Errors of the database's load
-    // propagate and leave the manager unloaded.
-    void Load();
+    // stores the keyboard input language; completes at once. Errors of the
+    // database's load fail the step.
+    base::Task<> LoadAsync(std::shared_ptr<AsyncContext> ctx) override;
     // Unloads the database, when one is assigned.
-    void Unload();
+    void Unload() override;
 };
 
 }  // namespace ql

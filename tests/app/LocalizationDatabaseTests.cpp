@@ -245,7 +245,7 @@ TEST(Language, ATableNameWithoutDashHasNoLanguage) {
         Language language(table);
         ADD_FAILURE() << "no error";
     } catch (const base::InvalidOperationException& e) {
-        EXPECT_EQ(e.Message(), "Missing culture for language code '??'");
+        EXPECT_EQ(e.Message(), "Missing culture for language code '?\?'");
     }
 }
 

@@ -13,6 +13,8 @@
 #include "app/localization/LocalizationDatabase.h"
 #include "app/localization/LocalizationManager.h"
 #include "app/localization/StringTable.h"
+#include "engine/Engine.h"
+#include "engine/ScriptableObject.h"
 #include "engine/SystemLanguage.h"
 
 namespace ql::test {
@@ -68,11 +70,12 @@ inline std::shared_ptr<const StringTable> MakeTable(std::string name, engine::Sy
                                std::move(strings), std::move(entries), rtl);
 }
 
-// Restores the process-wide localization state after each test.
+// Runs an engine (for the settings store) and restores the process-wide
+// localization state after each test.
 class LocalizationTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        LocalizationManager().Unload();
+        UnloadManager();
         LocalizationManager::SetDatabase(nullptr);
         Settings::SetLanguage(std::nullopt);
         engine::SetSystemLanguage(std::nullopt);
@@ -80,13 +83,27 @@ protected:
         CultureInfo::SetCurrentCulture(nullptr);
     }
 
+    // Binds a new manager module; a failed load step throws here.
+    static void BindManager() {
+        auto manager = engine::ScriptableObject::CreateInstance<LocalizationManager>();
+        manager->BindAsync(nullptr).Result();
+    }
+
+    static void UnloadManager() {
+        if (auto manager = LocalizationManager::Instance()) {
+            manager->Unbind();
+        }
+    }
+
     // Assigns the database to the manager and loads it for code (stored as
     // the user's language first).
     void LoadManager(std::shared_ptr<LocalizationDatabase> database, std::optional<std::string> code) {
         LocalizationManager::SetDatabase(std::move(database));
         Settings::SetLanguage(std::move(code));
-        LocalizationManager().Load();
+        BindManager();
     }
+
+    engine::Engine _engine;
 };
 
 }  // namespace ql::test

@@ -38,7 +38,7 @@ TEST_F(LocalizationManagerTest, WithoutAStoredLanguageTheDeviceDecides) {
         engine::SetSystemLanguage(c.device);
         LoadManager(BuiltInLocalization::CreateDatabase(), c.stored);
         EXPECT_EQ(LocalizationManager::Language()->Code(), c.expected);
-        LocalizationManager().Unload();
+        UnloadManager();
     }
 }
 
@@ -46,32 +46,41 @@ TEST_F(LocalizationManagerTest, DatabaseIsPresentOnlyWhileLoaded) {
     LocalizationManager::SetDatabase(BuiltInLocalization::CreateDatabase());
     EXPECT_EQ(LocalizationManager::Database(), nullptr);
     EXPECT_EQ(LocalizationManager::Language(), nullptr);
-    LocalizationManager manager;
-    manager.Load();
+    auto manager = engine::ScriptableObject::CreateInstance<LocalizationManager>();
+    ASSERT_TRUE(manager->BindAsync(nullptr).IsCompletedSuccessfully());
+    EXPECT_EQ(LocalizationManager::Instance(), manager);
     ASSERT_NE(LocalizationManager::Database(), nullptr);
     EXPECT_TRUE(LocalizationManager::Database()->IsLoaded());
-    manager.Unload();
+    manager->Unbind();
+    EXPECT_FALSE(LocalizationManager::IsLoaded());
     EXPECT_EQ(LocalizationManager::Database(), nullptr);
     EXPECT_EQ(Strings::report.ToString(), "");
 }
 
 TEST_F(LocalizationManagerTest, StoresTheKeyboardLanguageEvenWithoutADatabase) {
     LocalePlugin::Configure("pl-PL", "uk");
-    LocalizationManager().Load();
+    BindManager();
     EXPECT_EQ(Settings::InputLanguage(), "uk");
     EXPECT_EQ(LocalizationManager::Database(), nullptr);
 }
 
-TEST_F(LocalizationManagerTest, AFailedLoadLeavesTheManagerUnloaded) {
+TEST_F(LocalizationManagerTest, AFailedLoadFailsTheLoadStepAndLeavesNoLanguage) {
     auto index = StringIndex::Create({"k"});
     auto en = test::MakeTable("strings-en", SystemLanguage::English, {{"k", {"k"}}});
     auto mb = test::MakeTable("strings-mb", SystemLanguage::Unknown, {{"k", {"k"}}});
     LocalizationManager::SetDatabase(
         std::make_shared<LocalizationDatabase>(index, en, std::vector<std::shared_ptr<const StringTable>>{mb}, nullptr));
     Settings::SetLanguage("en");
-    EXPECT_THROW(LocalizationManager().Load(), base::InvalidOperationException);
-    EXPECT_FALSE(LocalizationManager::IsLoaded());
-    EXPECT_EQ(LocalizationManager::Database(), nullptr);
+    auto manager = engine::ScriptableObject::CreateInstance<LocalizationManager>();
+    base::Task<> bind = manager->BindAsync(nullptr);
+    ASSERT_TRUE(bind.IsFaulted());
+    EXPECT_THROW(bind.Result(), base::InvalidOperationException);
+    // The module counts as bound, as every module with a failed load step
+    // does, but its database has no language and formats nothing.
+    ASSERT_NE(LocalizationManager::Database(), nullptr);
+    EXPECT_FALSE(LocalizationManager::Database()->IsLoaded());
+    EXPECT_EQ(LocalizationManager::Language(), nullptr);
+    EXPECT_EQ(LocalizedString(0).ToString(), "");
 }
 
 TEST_F(LocalizationManagerTest, DeviceLanguageAndCountry) {

@@ -56,7 +56,7 @@ TEST_F(LocalizedValueTest, NumbersFollowTheLanguageCulture) {
     LoadEnglish();
     EXPECT_EQ(LocalizedValue(1234).Value, "1,234");
     EXPECT_EQ(LocalizedValue(2.5f).Value, "2.50");
-    LocalizationManager().Unload();
+    UnloadManager();
 
     LoadCulture("de");
     EXPECT_EQ(LocalizedValue(1234).Value, "1.234");
@@ -138,7 +138,7 @@ TEST_F(LocalizedValueTest, DatesUseTheCultureMonthNames) {
     EXPECT_EQ(LocalizedValue::DayAndMonthAndYear(date).Value, "05 Mar 24");
     EXPECT_EQ(LocalizedValue::DayAndMonthAndFullYear(date).Value, "05 Mar 2024");
     EXPECT_EQ(LocalizedValue::DayAndMonth(date).Value, "05 Mar");
-    LocalizationManager().Unload();
+    UnloadManager();
 
     LoadCulture("pl");
     // The stand-alone month name without a day, the genitive with one.

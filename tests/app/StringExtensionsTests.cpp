@@ -126,7 +126,7 @@ TEST_F(ContentLanguageTest, ShowsTheNativeNameOrUnknown) {
     EXPECT_EQ(ContentLanguage("pl").Code(), "pl");
     ContentLanguage unknownInEnglish("qq");
     EXPECT_EQ(unknownInEnglish.DisplayName(), "Unknown");
-    LocalizationManager().Unload();
+    UnloadManager();
 
     LoadManager(BuiltInLocalization::CreateDatabase(), "pl");
     ContentLanguage unknownInPolish("qq");
