@@ -23,12 +23,20 @@ void Set(const char* key, std::optional<std::string> value) {
 
 }  // namespace
 
-std::optional<std::string> Settings::Language() { return Get(LanguageKey); }
+std::optional<std::string> Settings::Language() {
+    return Get(LanguageKey);
+}
 
-void Settings::SetLanguage(std::optional<std::string> code) { Set(LanguageKey, std::move(code)); }
+void Settings::SetLanguage(std::optional<std::string> code) {
+    Set(LanguageKey, std::move(code));
+}
 
-std::optional<std::string> Settings::InputLanguage() { return Get(InputLanguageKey); }
+std::optional<std::string> Settings::InputLanguage() {
+    return Get(InputLanguageKey);
+}
 
-void Settings::SetInputLanguage(std::string language) { Set(InputLanguageKey, std::move(language)); }
+void Settings::SetInputLanguage(std::string language) {
+    Set(InputLanguageKey, std::move(language));
+}
 
 }  // namespace ql

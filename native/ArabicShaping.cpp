@@ -103,7 +103,8 @@ std::optional<std::u16string> Shape(const char16_t* text) {
     std::u16string_view input(text);
     std::u16string shaped;
     if (!input.empty()) {
-        constexpr uint32_t options = U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL | U_SHAPE_LENGTH_GROW_SHRINK;
+        constexpr uint32_t options =
+            U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL | U_SHAPE_LENGTH_GROW_SHRINK;
         UErrorCode status = U_ZERO_ERROR;
         int32_t length =
             u_shapeArabic(input.data(), static_cast<int32_t>(input.size()), nullptr, 0, options, &status);
@@ -112,7 +113,8 @@ std::optional<std::u16string> Shape(const char16_t* text) {
         }
         shaped.resize(static_cast<size_t>(length));
         status = U_ZERO_ERROR;
-        u_shapeArabic(input.data(), static_cast<int32_t>(input.size()), shaped.data(), length, options, &status);
+        u_shapeArabic(input.data(), static_cast<int32_t>(input.size()), shaped.data(), length, options,
+                      &status);
         if (U_FAILURE(status)) {
             return std::nullopt;
         }
@@ -122,8 +124,8 @@ std::optional<std::u16string> Shape(const char16_t* text) {
     size_t start = 0;
     while (true) {
         size_t end = shaped.find(u'\n', start);
-        std::u16string_view line =
-            std::u16string_view(shaped).substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+        std::u16string_view line = std::u16string_view(shaped).substr(
+            start, end == std::u16string::npos ? std::u16string::npos : end - start);
         auto reversed = ReverseLine(line);
         if (!reversed) {
             return std::nullopt;

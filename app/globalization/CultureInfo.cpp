@@ -194,7 +194,9 @@ const std::vector<std::shared_ptr<const CultureInfo>>& CultureInfo::GetSpecificC
     return cultures;
 }
 
-bool CultureInfo::IsNeutralCulture() const { return !_impl->invariant && *_impl->locale.getCountry() == '\0'; }
+bool CultureInfo::IsNeutralCulture() const {
+    return !_impl->invariant && *_impl->locale.getCountry() == '\0';
+}
 
 std::string CultureInfo::NativeName() const {
     if (_impl->invariant) {
@@ -218,7 +220,9 @@ std::string CultureInfo::TwoLetterISOLanguageName() const {
     return _impl->invariant ? "iv" : std::string(_impl->locale.getLanguage());
 }
 
-std::string CultureInfo::RegionName() const { return _impl->locale.getCountry(); }
+std::string CultureInfo::RegionName() const {
+    return _impl->locale.getCountry();
+}
 
 std::string CultureInfo::FormatNumber(double value, int decimals) const {
     if (decimals < 0) {
@@ -248,7 +252,8 @@ std::string CultureInfo::FormatNumber(double value, int decimals) const {
     return FromIcu(text);
 }
 
-std::string CultureInfo::FormatDate(std::chrono::system_clock::time_point time, std::string_view pattern) const {
+std::string CultureInfo::FormatDate(std::chrono::system_clock::time_point time,
+                                    std::string_view pattern) const {
     UErrorCode status = U_ZERO_ERROR;
     icu::SimpleDateFormat format(ToIcu(ToIcuPattern(pattern)), _impl->formatLocale, status);
     if (U_FAILURE(status)) {

@@ -1,8 +1,8 @@
 #include "app/globalization/RegionInfo.h"
 
 #include <unicode/locid.h>
-#include <unicode/unistr.h>
 #include <unicode/uloc.h>
+#include <unicode/unistr.h>
 
 #include <cctype>
 #include <cstring>
@@ -23,7 +23,8 @@ bool IsKnownRegion(const std::string& code) {
 }  // namespace
 
 RegionInfo::RegionInfo(std::string_view name) {
-    std::string region(name.substr(name.find_last_of("-_") == std::string_view::npos ? 0 : name.find_last_of("-_") + 1));
+    std::string region(
+        name.substr(name.find_last_of("-_") == std::string_view::npos ? 0 : name.find_last_of("-_") + 1));
     for (char& c : region) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }

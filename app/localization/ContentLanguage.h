@@ -13,7 +13,8 @@ namespace ql {
 // that moment. Immutable.
 class ContentLanguage {
 public:
-    explicit ContentLanguage(std::string code) : _code(std::move(code)), _displayName(ParseDisplayName(_code)) {}
+    explicit ContentLanguage(std::string code)
+        : _code(std::move(code)), _displayName(ParseDisplayName(_code)) {}
 
     const std::string& Code() const { return _code; }
     const std::string& DisplayName() const { return _displayName; }

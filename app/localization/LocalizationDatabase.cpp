@@ -107,8 +107,8 @@ void LocalizationDatabase::Unload() {
     _loaded = false;
 }
 
-const LocalizationDatabase::JumpTableEntry* LocalizationDatabase::FindJump(LocalizedString lstr,
-                                                                          const std::string*& runTimeValue) const {
+const LocalizationDatabase::JumpTableEntry* LocalizationDatabase::FindJump(
+    LocalizedString lstr, const std::string*& runTimeValue) const {
     runTimeValue = nullptr;
     if (lstr.Index < 0 || !_loaded) {
         return nullptr;
@@ -127,18 +127,18 @@ const LocalizationDatabase::JumpTableEntry* LocalizationDatabase::FindJump(Local
     return nullptr;
 }
 
-std::string LocalizationDatabase::Format(LocalizedString lstr, const LocalizedValue& p1, const LocalizedValue& p2,
-                                         const LocalizedValue& p3, const LocalizedValue& p4,
-                                         const LocalizedValue& p5, const LocalizedValue& p6,
-                                         const LocalizedValue& p7) const {
+std::string LocalizationDatabase::Format(LocalizedString lstr, const LocalizedValue& p1,
+                                         const LocalizedValue& p2, const LocalizedValue& p3,
+                                         const LocalizedValue& p4, const LocalizedValue& p5,
+                                         const LocalizedValue& p6, const LocalizedValue& p7) const {
     const std::string* runTimeValue = nullptr;
     const JumpTableEntry* jump = FindJump(lstr, runTimeValue);
     if (jump == nullptr) {
         return runTimeValue != nullptr ? *runTimeValue : std::string();
     }
     LocalizedStyle style{_styles.get(), jump->StyleIndex};
-    return jump->Table->Format(*jump->Entry, style, p1.Value, p2.Value, p3.Value, p4.Value, p5.Value, p6.Value,
-                               p7.Value);
+    return jump->Table->Format(*jump->Entry, style, p1.Value, p2.Value, p3.Value, p4.Value, p5.Value,
+                               p6.Value, p7.Value);
 }
 
 std::string LocalizationDatabase::FormatPlural(LocalizedString lstr, double count, const LocalizedValue& p2,
@@ -165,7 +165,8 @@ bool LocalizationDatabase::TryGetString(std::string_view key, LocalizedString& r
     }
     const int index = static_cast<int>(_runTimeValues.size()) + (_index ? _index->KeyCount() : 0);
     const CultureInfo* culture = Culture();
-    std::string upper = culture != nullptr ? culture->ToUpper(key) : CultureInfo::InvariantCulture()->ToUpper(key);
+    std::string upper =
+        culture != nullptr ? culture->ToUpper(key) : CultureInfo::InvariantCulture()->ToUpper(key);
     _runTimeValues.push_back("_" + upper + "_");
     _indexByKey.emplace(std::string(key), index);
     result = LocalizedString(index);

@@ -26,7 +26,8 @@ namespace ql {
 // in particular; the database keeps them alive.
 class LocalizationDatabase {
 public:
-    LocalizationDatabase(std::shared_ptr<const StringIndex> index, std::shared_ptr<const StringTable> defaultStrings,
+    LocalizationDatabase(std::shared_ptr<const StringIndex> index,
+                         std::shared_ptr<const StringTable> defaultStrings,
                          std::vector<std::shared_ptr<const StringTable>> strings,
                          std::shared_ptr<const StringStyles> styles);
 
@@ -69,7 +70,8 @@ public:
                        const LocalizedValue& p7 = LocalizedValue::None) const;
 
     // The plural form for count, with the count as argument 1.
-    std::string FormatPlural(LocalizedString lstr, double count, const LocalizedValue& p2 = LocalizedValue::None,
+    std::string FormatPlural(LocalizedString lstr, double count,
+                             const LocalizedValue& p2 = LocalizedValue::None,
                              const LocalizedValue& p3 = LocalizedValue::None,
                              const LocalizedValue& p4 = LocalizedValue::None,
                              const LocalizedValue& p5 = LocalizedValue::None) const;

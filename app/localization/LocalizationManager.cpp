@@ -28,7 +28,9 @@ void LocalizationManager::SetDatabase(std::shared_ptr<LocalizationDatabase> data
     AssignedDatabase() = std::move(database);
 }
 
-LocalizationDatabase* LocalizationManager::Database() { return IsLoaded() ? AssignedDatabase().get() : nullptr; }
+LocalizationDatabase* LocalizationManager::Database() {
+    return IsLoaded() ? AssignedDatabase().get() : nullptr;
+}
 
 std::shared_ptr<const ql::Language> LocalizationManager::DefaultLanguage() {
     auto* database = Database();
@@ -45,7 +47,9 @@ std::shared_ptr<const ql::Language> LocalizationManager::Language() {
     return database != nullptr ? database->Language() : nullptr;
 }
 
-std::string LocalizationManager::LocalLanguageCode() { return GetCurrentCultureInfo()->TwoLetterISOLanguageName(); }
+std::string LocalizationManager::LocalLanguageCode() {
+    return GetCurrentCultureInfo()->TwoLetterISOLanguageName();
+}
 
 std::string LocalizationManager::LocalCountryCode() {
     std::string name = LocalePlugin::GetCultureName();
@@ -66,7 +70,9 @@ std::string LocalizationManager::GetCountryFlag(std::string_view countryCode) {
     return ContentHost() + "images/other/flags/profileflag-" + lower + ".png";
 }
 
-void LocalizationManager::SetContentHost(std::string host) { ContentHost() = std::move(host); }
+void LocalizationManager::SetContentHost(std::string host) {
+    ContentHost() = std::move(host);
+}
 
 bool LocalizationManager::TryGetCountryName(std::string_view countryCode, std::string& name) {
     name.clear();

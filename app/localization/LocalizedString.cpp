@@ -6,11 +6,13 @@ namespace ql {
 
 namespace {
 
-const LocalizedValue& N() { return LocalizedValue::None; }
+const LocalizedValue& N() {
+    return LocalizedValue::None;
+}
 
-std::string DoFormat(LocalizedString s, const LocalizedValue& p1, const LocalizedValue& p2, const LocalizedValue& p3,
-                     const LocalizedValue& p4, const LocalizedValue& p5, const LocalizedValue& p6,
-                     const LocalizedValue& p7) {
+std::string DoFormat(LocalizedString s, const LocalizedValue& p1, const LocalizedValue& p2,
+                     const LocalizedValue& p3, const LocalizedValue& p4, const LocalizedValue& p5,
+                     const LocalizedValue& p6, const LocalizedValue& p7) {
     if (s.Index == -1) {
         return std::string();
     }
@@ -18,8 +20,8 @@ std::string DoFormat(LocalizedString s, const LocalizedValue& p1, const Localize
     return database != nullptr ? database->Format(s, p1, p2, p3, p4, p5, p6, p7) : std::string();
 }
 
-std::string DoFormatPlural(LocalizedString s, double count, const LocalizedValue& p2, const LocalizedValue& p3,
-                           const LocalizedValue& p4, const LocalizedValue& p5) {
+std::string DoFormatPlural(LocalizedString s, double count, const LocalizedValue& p2,
+                           const LocalizedValue& p3, const LocalizedValue& p4, const LocalizedValue& p5) {
     if (s.Index == -1) {
         return std::string();
     }
@@ -29,9 +31,13 @@ std::string DoFormatPlural(LocalizedString s, double count, const LocalizedValue
 
 }  // namespace
 
-std::string LocalizedString::ToString() const { return DoFormat(*this, N(), N(), N(), N(), N(), N(), N()); }
+std::string LocalizedString::ToString() const {
+    return DoFormat(*this, N(), N(), N(), N(), N(), N(), N());
+}
 
-std::string LocalizedString::Format() const { return ToString(); }
+std::string LocalizedString::Format() const {
+    return ToString();
+}
 
 std::string LocalizedString::Format(const LocalizedValue& p1) const {
     return DoFormat(*this, p1, N(), N(), N(), N(), N(), N());
@@ -46,29 +52,34 @@ std::string LocalizedString::Format(const LocalizedValue& p1, const LocalizedVal
     return DoFormat(*this, p1, p2, p3, N(), N(), N(), N());
 }
 
-std::string LocalizedString::Format(const LocalizedValue& p1, const LocalizedValue& p2, const LocalizedValue& p3,
-                                    const LocalizedValue& p4) const {
+std::string LocalizedString::Format(const LocalizedValue& p1, const LocalizedValue& p2,
+                                    const LocalizedValue& p3, const LocalizedValue& p4) const {
     return DoFormat(*this, p1, p2, p3, p4, N(), N(), N());
 }
 
-std::string LocalizedString::Format(const LocalizedValue& p1, const LocalizedValue& p2, const LocalizedValue& p3,
-                                    const LocalizedValue& p4, const LocalizedValue& p5) const {
+std::string LocalizedString::Format(const LocalizedValue& p1, const LocalizedValue& p2,
+                                    const LocalizedValue& p3, const LocalizedValue& p4,
+                                    const LocalizedValue& p5) const {
     return DoFormat(*this, p1, p2, p3, p4, p5, N(), N());
 }
 
-std::string LocalizedString::Format(const LocalizedValue& p1, const LocalizedValue& p2, const LocalizedValue& p3,
-                                    const LocalizedValue& p4, const LocalizedValue& p5, const LocalizedValue& p6,
+std::string LocalizedString::Format(const LocalizedValue& p1, const LocalizedValue& p2,
+                                    const LocalizedValue& p3, const LocalizedValue& p4,
+                                    const LocalizedValue& p5, const LocalizedValue& p6,
                                     const LocalizedValue& p7) const {
     return DoFormat(*this, p1, p2, p3, p4, p5, p6, p7);
 }
 
-std::string LocalizedString::FormatPlural(double count) const { return DoFormatPlural(*this, count, N(), N(), N(), N()); }
+std::string LocalizedString::FormatPlural(double count) const {
+    return DoFormatPlural(*this, count, N(), N(), N(), N());
+}
 
 std::string LocalizedString::FormatPlural(double count, const LocalizedValue& p2) const {
     return DoFormatPlural(*this, count, p2, N(), N(), N());
 }
 
-std::string LocalizedString::FormatPlural(double count, const LocalizedValue& p2, const LocalizedValue& p3) const {
+std::string LocalizedString::FormatPlural(double count, const LocalizedValue& p2,
+                                          const LocalizedValue& p3) const {
     return DoFormatPlural(*this, count, p2, p3, N(), N());
 }
 

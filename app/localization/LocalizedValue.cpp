@@ -37,8 +37,8 @@ SpanParts Split(std::chrono::system_clock::duration span) {
     return {std::chrono::duration_cast<days>(span).count(), totalHours % 24, totalMinutes % 60};
 }
 
-LocalizedValue Relative(std::chrono::system_clock::duration span, LocalizedValue::TimePoint value, bool shortForm,
-                        bool past) {
+LocalizedValue Relative(std::chrono::system_clock::duration span, LocalizedValue::TimePoint value,
+                        bool shortForm, bool past) {
     SpanParts parts = Split(span);
     auto wrap = [past](std::string text) -> LocalizedValue {
         if (!past) {
@@ -72,8 +72,8 @@ LocalizedValue Relative(std::chrono::system_clock::duration span, LocalizedValue
         if (shortForm) {
             return wrap(std::to_string(parts.hours) + "h");
         }
-        return LocalizedValue(
-            (past ? Strings::num_hours_ago : Strings::num_hours).FormatPlural(static_cast<double>(parts.hours)));
+        return LocalizedValue((past ? Strings::num_hours_ago : Strings::num_hours)
+                                  .FormatPlural(static_cast<double>(parts.hours)));
     }
     if (parts.minutes >= 1) {
         if (shortForm) {
@@ -169,7 +169,9 @@ LocalizedValue LocalizedValue::DayAndMonth(TimePoint value) {
 
 namespace {
 
-std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+std::string TwoDigits(int value) {
+    return (value < 10 ? "0" : "") + std::to_string(value);
+}
 
 }  // namespace
 
@@ -177,7 +179,8 @@ LocalizedValue LocalizedValue::HoursMinutesSeconds(int d) {
     if (d < 3600) {
         return LocalizedValue(std::to_string((d % 3600) / 60) + ":" + TwoDigits(d % 60));
     }
-    return LocalizedValue(std::to_string(d / 3600) + ":" + TwoDigits((d % 3600) / 60) + ":" + TwoDigits(d % 60));
+    return LocalizedValue(std::to_string(d / 3600) + ":" + TwoDigits((d % 3600) / 60) + ":" +
+                          TwoDigits(d % 60));
 }
 
 LocalizedValue LocalizedValue::HoursMinutes(int d) {

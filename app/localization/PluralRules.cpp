@@ -11,7 +11,9 @@ namespace ql {
 namespace {
 
 // The remainder keeps the sign of n, as the decimal remainder does.
-double Mod(double n, double m) { return std::fmod(n, m); }
+double Mod(double n, double m) {
+    return std::fmod(n, m);
+}
 
 const std::unordered_map<std::string, PluralRules::PluralRuleDelegate>& IsoLangToDelegate() {
     static const auto map = [] {
@@ -22,17 +24,20 @@ const std::unordered_map<std::string, PluralRules::PluralRuleDelegate>& IsoLangT
             }
         };
         add(&PluralRules::SingleForm,
-            {"az", "bm",  "bo",  "dz", "fa", "hu",   "id",  "ig",  "ii", "ja", "jv", "ka", "kde", "kea", "km",
-             "kn", "ko",  "ms",  "my", "root", "sah", "ses", "sg", "th", "to", "vi", "wo", "yo",  "zh"});
+            {"az", "bm", "bo", "dz", "fa",   "hu",  "id",  "ig", "ii", "ja", "jv", "ka", "kde", "kea", "km",
+             "kn", "ko", "ms", "my", "root", "sah", "ses", "sg", "th", "to", "vi", "wo", "yo",  "zh"});
         add(&PluralRules::DualOneOther,
-            {"af",  "bem", "bg", "bn",  "brx", "ca", "cgg", "chr", "da", "de", "dv",    "ee",    "el",  "en",  "eo",
-             "es",  "et",  "eu", "fi",  "fo",  "fur", "fy", "gl",  "gsw", "gu", "ha",   "haw",   "he",  "is",  "it",
-             "kk",  "kl",  "ku", "lb",  "lg",  "lo", "mas", "ml",  "mn", "mr", "nah",   "nb",    "ne",  "nl",  "nn",
-             "no",  "nyn", "om", "or",  "pa",  "pap", "ps", "pt",  "pt-br", "pt-pt", "rm", "saq", "so", "sq", "ssy",
-             "sw",  "sv",  "syr", "ta", "te",  "tk", "tr",  "ur",  "wae", "xog", "zu"});
-        add(&PluralRules::DualWithZero, {"ak", "am", "bh", "fil", "guw", "hi", "ln", "mg", "nso", "ti", "tl", "wa"});
+            {"af",  "bem", "bg",  "bn", "brx", "ca",    "cgg",   "chr", "da",  "de",  "dv",  "ee",
+             "el",  "en",  "eo",  "es", "et",  "eu",    "fi",    "fo",  "fur", "fy",  "gl",  "gsw",
+             "gu",  "ha",  "haw", "he", "is",  "it",    "kk",    "kl",  "ku",  "lb",  "lg",  "lo",
+             "mas", "ml",  "mn",  "mr", "nah", "nb",    "ne",    "nl",  "nn",  "no",  "nyn", "om",
+             "or",  "pa",  "pap", "ps", "pt",  "pt-br", "pt-pt", "rm",  "saq", "so",  "sq",  "ssy",
+             "sw",  "sv",  "syr", "ta", "te",  "tk",    "tr",    "ur",  "wae", "xog", "zu"});
+        add(&PluralRules::DualWithZero,
+            {"ak", "am", "bh", "fil", "guw", "hi", "ln", "mg", "nso", "ti", "tl", "wa"});
         add(&PluralRules::DualFromZeroToTwo, {"ff", "fr", "kab"});
-        add(&PluralRules::TripleOneTwoOther, {"ga", "iu", "ksh", "kw", "se", "sma", "smi", "smj", "smn", "sms"});
+        add(&PluralRules::TripleOneTwoOther,
+            {"ga", "iu", "ksh", "kw", "se", "sma", "smi", "smj", "smn", "sms"});
         add(&PluralRules::RussianSerboCroatian, {"be", "bs", "ru", "sh", "sr", "uk", "hr"});
         add(&PluralRules::Arabic, {"ar"});
         add(&PluralRules::Breton, {"br"});
@@ -62,7 +67,8 @@ PluralRules::PluralRuleDelegate PluralRules::GetPluralRule(std::string_view twoL
     const auto& map = IsoLangToDelegate();
     auto it = map.find(std::string(twoLetterIsoLanguageName));
     if (it == map.end()) {
-        throw base::ArgumentException("IsoLangToDelegate not found for " + std::string(twoLetterIsoLanguageName));
+        throw base::ArgumentException("IsoLangToDelegate not found for " +
+                                      std::string(twoLetterIsoLanguageName));
     }
     return it->second;
 }
@@ -71,7 +77,9 @@ bool PluralRules::Between(double value, double min, double max) {
     return Mod(value, 1) == 0 && value >= min && value <= max;
 }
 
-int PluralRules::SingleForm(double, int) { return 0; }
+int PluralRules::SingleForm(double, int) {
+    return 0;
+}
 
 int PluralRules::DualOneOther(double n, int pluralCount) {
     switch (pluralCount) {
@@ -86,12 +94,18 @@ int PluralRules::DualOneOther(double n, int pluralCount) {
     }
 }
 
-int PluralRules::DualWithZero(double n, int) { return n == 0 || n == 1 ? 0 : 1; }
+int PluralRules::DualWithZero(double n, int) {
+    return n == 0 || n == 1 ? 0 : 1;
+}
 
 // Deliberately the same test as DualWithZero: 1.5 takes the second form.
-int PluralRules::DualFromZeroToTwo(double n, int) { return n == 0 || n == 1 ? 0 : 1; }
+int PluralRules::DualFromZeroToTwo(double n, int) {
+    return n == 0 || n == 1 ? 0 : 1;
+}
 
-int PluralRules::TripleOneTwoOther(double n, int) { return n == 1 ? 0 : n == 2 ? 1 : 2; }
+int PluralRules::TripleOneTwoOther(double n, int) {
+    return n == 1 ? 0 : n == 2 ? 1 : 2;
+}
 
 int PluralRules::RussianSerboCroatian(double n, int) {
     if (Mod(n, 10) == 1 && Mod(n, 100) != 11) {
@@ -129,7 +143,9 @@ int PluralRules::Breton(double n, int) {
     return n == 6 ? 4 : 5;
 }
 
-int PluralRules::Czech(double n, int) { return n == 1 ? 0 : Between(n, 2, 4) ? 1 : 2; }
+int PluralRules::Czech(double n, int) {
+    return n == 1 ? 0 : Between(n, 2, 4) ? 1 : 2;
+}
 
 int PluralRules::Welsh(double n, int) {
     if (n == 0 || n == 1 || n == 2 || n == 3) {
@@ -138,9 +154,13 @@ int PluralRules::Welsh(double n, int) {
     return n == 6 ? 4 : 5;
 }
 
-int PluralRules::Manx(double n, int) { return Between(Mod(n, 10), 1, 2) || Mod(n, 20) == 0 ? 0 : 1; }
+int PluralRules::Manx(double n, int) {
+    return Between(Mod(n, 10), 1, 2) || Mod(n, 20) == 0 ? 0 : 1;
+}
 
-int PluralRules::Langi(double n, int) { return n == 0 ? 0 : n > 0 && n < 2 ? 1 : 2; }
+int PluralRules::Langi(double n, int) {
+    return n == 0 ? 0 : n > 0 && n < 2 ? 1 : 2;
+}
 
 int PluralRules::Lithuanian(double n, int) {
     if (Mod(n, 10) == 1 && !Between(Mod(n, 100), 11, 19)) {
@@ -159,7 +179,9 @@ int PluralRules::Latvian(double n, int) {
     return Mod(n, 10) == 1 && Mod(n, 100) != 11 ? 1 : 2;
 }
 
-int PluralRules::Macedonian(double n, int) { return Mod(n, 10) == 1 && n != 11 ? 0 : 1; }
+int PluralRules::Macedonian(double n, int) {
+    return Mod(n, 10) == 1 && n != 11 ? 0 : 1;
+}
 
 int PluralRules::Moldavian(double n, int) {
     if (n == 1) {
@@ -198,9 +220,13 @@ int PluralRules::Romanian(double n, int) {
     return n == 0 || Between(Mod(n, 100), 1, 19) ? 1 : 2;
 }
 
-int PluralRules::Tachelhit(double n, int) { return n >= 0 && n <= 1 ? 0 : Between(n, 2, 10) ? 1 : 2; }
+int PluralRules::Tachelhit(double n, int) {
+    return n >= 0 && n <= 1 ? 0 : Between(n, 2, 10) ? 1 : 2;
+}
 
-int PluralRules::Slovak(double n, int) { return n == 1 ? 0 : Between(n, 2, 4) ? 1 : 2; }
+int PluralRules::Slovak(double n, int) {
+    return n == 1 ? 0 : Between(n, 2, 4) ? 1 : 2;
+}
 
 int PluralRules::Slovenian(double n, int) {
     if (Mod(n, 100) == 1) {
@@ -212,6 +238,8 @@ int PluralRules::Slovenian(double n, int) {
     return Between(Mod(n, 100), 3, 4) ? 2 : 3;
 }
 
-int PluralRules::CentralMoroccoTamazight(double n, int) { return Between(n, 0, 1) || Between(n, 11, 99) ? 0 : 1; }
+int PluralRules::CentralMoroccoTamazight(double n, int) {
+    return Between(n, 0, 1) || Between(n, 11, 99) ? 0 : 1;
+}
 
 }  // namespace ql

@@ -18,7 +18,9 @@ RightToLeft::NextRenderFrame& Scheduler() {
     return scheduler;
 }
 
-bool IsArabicOrHebrewText(const std::u16string& text) { return IsArabicOrHebrew(text.c_str()) != 0; }
+bool IsArabicOrHebrewText(const std::u16string& text) {
+    return IsArabicOrHebrew(text.c_str()) != 0;
+}
 
 bool IsRtlOrEmoji(const std::u16string& word) {
     if (IsArabicOrHebrewText(word)) {
@@ -40,7 +42,8 @@ std::u16string FixStringValue(const std::u16string& value) {
     size_t start = 0;
     while (true) {
         size_t end = value.find(u' ', start);
-        std::u16string word = value.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+        std::u16string word =
+            value.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
         if (IsRtlOrEmoji(word)) {
             flushPending();
             output.push_back(std::move(word));
@@ -66,8 +69,9 @@ std::u16string FixStringValue(const std::u16string& value) {
 
 std::u16string FixParagraph(std::u16string_view paragraph) {
     auto root = RichTextParser::Parse(paragraph);
-    return RichTextParser::Unparse(
-        *root, [](const std::u16string& run) -> std::optional<std::u16string> { return FixStringValue(run); });
+    return RichTextParser::Unparse(*root, [](const std::u16string& run) -> std::optional<std::u16string> {
+        return FixStringValue(run);
+    });
 }
 
 std::u16string FixLeftToRight(const std::u16string& shaped) {
@@ -104,14 +108,17 @@ std::string FixArabicText(const std::string& text) {
 
 }  // namespace
 
-void RightToLeft::SetNextRenderFrame(NextRenderFrame scheduler) { Scheduler() = std::move(scheduler); }
+void RightToLeft::SetNextRenderFrame(NextRenderFrame scheduler) {
+    Scheduler() = std::move(scheduler);
+}
 
 bool RightToLeft::IsEnabled() {
     auto language = LocalizationManager::Language();
     return LocalizationManager::IsLoaded() && language && language->IsRTL();
 }
 
-std::string RightToLeft::Fix(const std::string& text, const std::shared_ptr<IRtlTextElement>& element, bool safe) {
+std::string RightToLeft::Fix(const std::string& text, const std::shared_ptr<IRtlTextElement>& element,
+                             bool safe) {
     if ((safe && !LocalizationManager::IsLoaded()) || text.empty()) {
         return text;
     }

@@ -25,8 +25,8 @@ std::string StringStyles::ToHexRGBA(const engine::Color& color) {
     return out;
 }
 
-std::shared_ptr<const StringStyles> StringStyles::Create(std::vector<Entry> entries, std::vector<Range> ranges,
-                                                         std::vector<Style> styles,
+std::shared_ptr<const StringStyles> StringStyles::Create(std::vector<Entry> entries,
+                                                         std::vector<Range> ranges, std::vector<Style> styles,
                                                          std::vector<engine::Color> colorValues,
                                                          std::vector<std::string> stringValues) {
     std::shared_ptr<StringStyles> table(new StringStyles());

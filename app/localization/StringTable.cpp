@@ -27,12 +27,14 @@ const StringTable::Entry& EmptyEntry() {
 
 }  // namespace
 
-std::shared_ptr<const StringTable> StringTable::Create(std::string name, engine::SystemLanguage systemLanguage,
-                                                       std::vector<std::string> constants, std::vector<Part> parts,
-                                                       std::vector<Range> strings, std::vector<Entry> entries,
-                                                       bool rtl) {
+std::shared_ptr<const StringTable> StringTable::Create(std::string name,
+                                                       engine::SystemLanguage systemLanguage,
+                                                       std::vector<std::string> constants,
+                                                       std::vector<Part> parts, std::vector<Range> strings,
+                                                       std::vector<Entry> entries, bool rtl) {
     for (const Part& part : parts) {
-        if (part.Type == PartType::Constant && (part.Index < 0 || static_cast<size_t>(part.Index) >= constants.size())) {
+        if (part.Type == PartType::Constant &&
+            (part.Index < 0 || static_cast<size_t>(part.Index) >= constants.size())) {
             throw base::ArgumentException("string table '" + name + "': constant part outside the constants");
         }
     }
@@ -44,8 +46,10 @@ std::shared_ptr<const StringTable> StringTable::Create(std::string name, engine:
     }
     for (const Entry& entry : entries) {
         size_t forms = static_cast<size_t>(std::max(entry.Plurals, 1));
-        if (entry.Index < 0 || entry.Plurals < 0 || static_cast<size_t>(entry.Index) + forms > strings.size()) {
-            throw base::ArgumentException("string table '" + name + "': entry '" + entry.Id + "' outside the texts");
+        if (entry.Index < 0 || entry.Plurals < 0 ||
+            static_cast<size_t>(entry.Index) + forms > strings.size()) {
+            throw base::ArgumentException("string table '" + name + "': entry '" + entry.Id +
+                                          "' outside the texts");
         }
     }
 
@@ -79,8 +83,8 @@ bool StringTable::TryGetEntry(std::string_view id, const Entry*& entry) const {
 }
 
 std::string StringTable::Format(const Range& range, const LocalizedStyle& style, std::string_view p1,
-                                std::string_view p2, std::string_view p3, std::string_view p4, std::string_view p5,
-                                std::string_view p6, std::string_view p7) const {
+                                std::string_view p2, std::string_view p3, std::string_view p4,
+                                std::string_view p5, std::string_view p6, std::string_view p7) const {
     if (range.Index < 0 || range.Count < 0 ||
         static_cast<size_t>(range.Index) + static_cast<size_t>(range.Count) > _parts.size()) {
         return std::string();
@@ -121,10 +125,11 @@ std::string StringTable::Format(const Range& range, const LocalizedStyle& style,
 }
 
 std::string StringTable::Format(const Entry& entry, const LocalizedStyle& style, std::string_view p1,
-                                std::string_view p2, std::string_view p3, std::string_view p4, std::string_view p5,
-                                std::string_view p6, std::string_view p7) const {
+                                std::string_view p2, std::string_view p3, std::string_view p4,
+                                std::string_view p5, std::string_view p6, std::string_view p7) const {
     if (entry.Plurals >= 1) {
-        throw base::InvalidOperationException("FormatPlural should be used for localized strings with plurals");
+        throw base::InvalidOperationException(
+            "FormatPlural should be used for localized strings with plurals");
     }
     if (entry.Index < 0 || static_cast<size_t>(entry.Index) >= _strings.size()) {
         return std::string();

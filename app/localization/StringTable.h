@@ -45,8 +45,9 @@ public:
     // one), lower-cased. Throws ArgumentException for an unknown plural code
     // or for records that point outside the table.
     static std::shared_ptr<const StringTable> Create(std::string name, engine::SystemLanguage systemLanguage,
-                                                     std::vector<std::string> constants, std::vector<Part> parts,
-                                                     std::vector<Range> strings, std::vector<Entry> entries, bool rtl);
+                                                     std::vector<std::string> constants,
+                                                     std::vector<Part> parts, std::vector<Range> strings,
+                                                     std::vector<Entry> entries, bool rtl);
 
     const std::string& Name() const { return _name; }
     engine::SystemLanguage SystemLanguage() const { return _systemLanguage; }
@@ -68,8 +69,9 @@ public:
 
     // The form the plural rule picks for value, with value (formatted as a
     // whole number of the current culture) as argument 1.
-    std::string FormatPlural(const Entry& entry, const LocalizedStyle& style, double value, std::string_view p2 = {},
-                             std::string_view p3 = {}, std::string_view p4 = {}, std::string_view p5 = {}) const;
+    std::string FormatPlural(const Entry& entry, const LocalizedStyle& style, double value,
+                             std::string_view p2 = {}, std::string_view p3 = {}, std::string_view p4 = {},
+                             std::string_view p5 = {}) const;
 
 private:
     StringTable() = default;

@@ -18,8 +18,10 @@ constexpr char16_t kEmojiPattern[] =
     u"(?:[0-9#*]\\x{FE0F}?\\x{20E3})"
     u"|(?:\\p{Regional_Indicator}\\p{Regional_Indicator})"
     u"|(?:\\x{1F3F4}[\\x{E0020}-\\x{E007E}]+\\x{E007F})"
-    u"|(?:(?:\\p{Emoji_Modifier_Base}\\p{Emoji_Modifier}|[\\p{Emoji}-[0-9#*\\p{Regional_Indicator}]]\\x{FE0F}?)"
-    u"(?:\\x{200D}(?:\\p{Emoji_Modifier_Base}\\p{Emoji_Modifier}|[\\p{Emoji}-[0-9#*\\p{Regional_Indicator}]]\\x{"
+    u"|(?:(?:\\p{Emoji_Modifier_Base}\\p{Emoji_Modifier}|[\\p{Emoji}-[0-9#*\\p{Regional_Indicator}]]\\x{FE0F}"
+    u"?)"
+    u"(?:\\x{200D}(?:\\p{Emoji_Modifier_Base}\\p{Emoji_Modifier}|[\\p{Emoji}-[0-9#*\\p{Regional_Indicator}]]"
+    u"\\x{"
     u"FE0F}?))*)";
 
 const icu::RegexPattern& EmojiRegex() {

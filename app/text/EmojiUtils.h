@@ -36,7 +36,9 @@ public:
 
     // True when the text starts with the app's internal emoji code, a
     // backslash and the letter u.
-    static bool IsInternalEmoji(std::string_view text) { return text.size() >= 2 && text[0] == '\\' && text[1] == 'u'; }
+    static bool IsInternalEmoji(std::string_view text) {
+        return text.size() >= 2 && text[0] == '\\' && text[1] == 'u';
+    }
 };
 
 }  // namespace ql

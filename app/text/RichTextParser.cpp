@@ -39,7 +39,8 @@ std::unique_ptr<RichTextNode> RichTextParser::Parse(std::u16string_view text) {
 
 namespace {
 
-void UnparseInto(const RichTextNode& node, const RichTextParser::UpdateValue& updateValue, std::u16string& out) {
+void UnparseInto(const RichTextNode& node, const RichTextParser::UpdateValue& updateValue,
+                 std::u16string& out) {
     std::u16string run;
     auto flush = [&] {
         if (run.empty()) {

@@ -21,8 +21,8 @@ std::unique_ptr<icu::RegexPattern> Compile(std::string_view pattern) {
     UErrorCode status = U_ZERO_ERROR;
     UParseError error;
     std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))), 0,
-        error, status));
+        icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))),
+        0, error, status));
     if (U_FAILURE(status)) {
         throw std::logic_error("rich-text pattern does not compile");
     }
@@ -58,8 +58,8 @@ std::string FromIcu(const icu::UnicodeString& text) {
 // returns; reports through changed whether any match was replaced by
 // something other than itself.
 template <typename Replace>
-icu::UnicodeString ReplaceAll(const icu::RegexPattern& pattern, const icu::UnicodeString& input, Replace replace,
-                              bool* changed = nullptr) {
+icu::UnicodeString ReplaceAll(const icu::RegexPattern& pattern, const icu::UnicodeString& input,
+                              Replace replace, bool* changed = nullptr) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(input, status));
     icu::UnicodeString out;
@@ -112,14 +112,14 @@ bool RichTextUtils::DoesPossiblyContainTags(std::string_view text) {
 }
 
 std::string RichTextUtils::NormalizeTags(std::string_view text) {
-    icu::UnicodeString out =
-        ReplaceAll(ShortColorRegex(), ToIcu(text), [](icu::RegexMatcher& match, icu::UnicodeString& replacement) {
-            UErrorCode status = U_ZERO_ERROR;
-            replacement = u"<color=";
-            replacement += match.group(1, status);
-            replacement += u">";
-            return false;
-        });
+    icu::UnicodeString out = ReplaceAll(ShortColorRegex(), ToIcu(text),
+                                        [](icu::RegexMatcher& match, icu::UnicodeString& replacement) {
+                                            UErrorCode status = U_ZERO_ERROR;
+                                            replacement = u"<color=";
+                                            replacement += match.group(1, status);
+                                            replacement += u">";
+                                            return false;
+                                        });
     return FromIcu(out);
 }
 

@@ -20,7 +20,8 @@ public:
 
     // The tags that user-written text may keep, compared with the lower-cased
     // tag name.
-    static constexpr std::array<std::string_view, 6> AllowedTags = {"b", "i", "s", "strikethrough", "color", "t"};
+    static constexpr std::array<std::string_view, 6> AllowedTags = {"b",     "i", "s", "strikethrough",
+                                                                    "color", "t"};
 
     static bool DoesPossiblyContainTags(std::string_view text);
 

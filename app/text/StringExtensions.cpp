@@ -41,9 +41,9 @@ const icu::RegexPattern& SizeRegex() {
     static const auto pattern = [] {
         UErrorCode status = U_ZERO_ERROR;
         UParseError error;
-        return std::unique_ptr<icu::RegexPattern>(icu::RegexPattern::compile(
-            icu::UnicodeString(u"(?<value>\\d+(?:\\.\\d*)?)\\s*(?<unit>mb|gb)?"), UREGEX_CASE_INSENSITIVE, error,
-            status));
+        return std::unique_ptr<icu::RegexPattern>(
+            icu::RegexPattern::compile(icu::UnicodeString(u"(?<value>\\d+(?:\\.\\d*)?)\\s*(?<unit>mb|gb)?"),
+                                       UREGEX_CASE_INSENSITIVE, error, status));
     }();
     return *pattern;
 }
@@ -63,9 +63,13 @@ std::string Concat(std::initializer_list<std::string_view> pieces) {
 
 }  // namespace
 
-std::string StringExtensions::Boldened(std::string_view text) { return Concat({"<b>", text, "</b>"}); }
+std::string StringExtensions::Boldened(std::string_view text) {
+    return Concat({"<b>", text, "</b>"});
+}
 
-std::string StringExtensions::Italicized(std::string_view text) { return Concat({"<i>", text, "</i>"}); }
+std::string StringExtensions::Italicized(std::string_view text) {
+    return Concat({"<i>", text, "</i>"});
+}
 
 std::string StringExtensions::Sized(std::string_view text, int32_t fontSize) {
     return Concat({"<size=", std::to_string(fontSize), ">", text, "</size>"});
@@ -97,7 +101,9 @@ std::string StringExtensions::Rotated(std::string_view text, int32_t degrees) {
     return Concat({"<rotate=", std::to_string(degrees), ">", text, "</rotate>"});
 }
 
-std::string StringExtensions::WithNoBreak(std::string_view text) { return Concat({"<nobr>", text, "</nobr>"}); }
+std::string StringExtensions::WithNoBreak(std::string_view text) {
+    return Concat({"<nobr>", text, "</nobr>"});
+}
 
 std::string StringExtensions::WithCollapsedWhitespace(std::string_view text) {
     icu::UnicodeString input = ToIcu(text);
@@ -203,8 +209,10 @@ bool StringExtensions::TryParseSizeInBytes(std::string_view input, int64_t& size
         engine::Debug::LogError("TryParseSizeInBytes: No match");
         return false;
     }
-    std::string value = FromIcu(matcher->group(SizeRegex().groupNumberFromName(icu::UnicodeString(u"value"), status), status));
-    icu::UnicodeString unitText = matcher->group(SizeRegex().groupNumberFromName(icu::UnicodeString(u"unit"), status), status);
+    std::string value = FromIcu(
+        matcher->group(SizeRegex().groupNumberFromName(icu::UnicodeString(u"value"), status), status));
+    icu::UnicodeString unitText =
+        matcher->group(SizeRegex().groupNumberFromName(icu::UnicodeString(u"unit"), status), status);
     unitText.toUpper(icu::Locale::getRoot());
     std::string unit = FromIcu(unitText);
     try {

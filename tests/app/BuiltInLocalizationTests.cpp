@@ -33,10 +33,11 @@ TEST_F(BuiltInLocalizationTest, TheHandlesMatchTheKeyIndex) {
         const char* name;
     };
     const Case cases[] = {
-        {Strings::report, "report"},       {Strings::just_now, "just_now"},   {Strings::cancel, "cancel"},
-        {Strings::mute_for_, "mute_for_"}, {Strings::_new, "_new"},           {Strings::_default, "default"},
-        {Strings::_delete, "delete"},      {Strings::_or, "or"},              {Strings::_return, "return"},
-        {Strings::num_months, "num_months"},
+        {Strings::report, "report"},  {Strings::just_now, "just_now"},
+        {Strings::cancel, "cancel"},  {Strings::mute_for_, "mute_for_"},
+        {Strings::_new, "_new"},      {Strings::_default, "default"},
+        {Strings::_delete, "delete"}, {Strings::_or, "or"},
+        {Strings::_return, "return"}, {Strings::num_months, "num_months"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ((*db.Index())[c.handle.Index], c.name);
@@ -67,8 +68,9 @@ TEST_F(BuiltInLocalizationTest, EnglishTexts) {
     EXPECT_EQ(Strings::_default.ToString(), "Default");
     EXPECT_EQ(Strings::time_ago.Format("5m"), "5m ago");
     EXPECT_EQ(Strings::user_liked_your_post.Format("Ann"), "<b>Ann</b> liked your post");
-    EXPECT_EQ(Strings::agree_to_privacy_policy.ToString(),
-              "I agree to the <link=\"privacy_policy\">Privacy Policy</link> and the <link=\"terms\">Terms</link>");
+    EXPECT_EQ(
+        Strings::agree_to_privacy_policy.ToString(),
+        "I agree to the <link=\"privacy_policy\">Privacy Policy</link> and the <link=\"terms\">Terms</link>");
     EXPECT_EQ(Strings::you_unlocked.Format("a hat"), "You unlocked <b><color=#FF8800FF>a hat</b></color>!");
     EXPECT_EQ(LocalizedString::None.ToString(), "");
 }
@@ -90,8 +92,8 @@ TEST_F(BuiltInLocalizationTest, PolishPluralsAndFallback) {
         double count;
         const char* expected;
     };
-    const Case cases[] = {{1, "1 minuta"}, {2, "2 minuty"}, {22, "22 minuty"}, {12, "12 minut"}, {5, "5 minut"},
-                          {0, "0 minut"},  {21, "21 minut"}, {1.5, "2 minuty"}};
+    const Case cases[] = {{1, "1 minuta"}, {2, "2 minuty"}, {22, "22 minuty"}, {12, "12 minut"},
+                          {5, "5 minut"},  {0, "0 minut"},  {21, "21 minut"},  {1.5, "2 minuty"}};
     for (const auto& c : cases) {
         EXPECT_EQ(Strings::num_minutes.FormatPlural(c.count), c.expected) << c.count;
     }

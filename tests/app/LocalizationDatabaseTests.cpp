@@ -22,11 +22,11 @@ std::shared_ptr<LocalizationDatabase> SmallDatabase() {
                          {"apples", {"{0} jabłko", "{0} jabłka", "{0} jabłek", "{0} jabłka"}, true},
                          {"styled", {"[2{1}]2 i [1{0}]1"}}});
     auto pt = MakeTable("strings-pt-br", SystemLanguage::Portuguese, {{"hello", {"Olá {0}"}}});
-    auto styles = StringStyles::Create({{"styled", 0, 2}}, {{0, 1}, {1, 1}},
-                                       {{StringStyles::StyleType::Bold, 0}, {StringStyles::StyleType::Italic, 0}}, {},
-                                       {});
-    return std::make_shared<LocalizationDatabase>(index, en, std::vector<std::shared_ptr<const StringTable>>{pl, pt},
-                                                  styles);
+    auto styles = StringStyles::Create(
+        {{"styled", 0, 2}}, {{0, 1}, {1, 1}},
+        {{StringStyles::StyleType::Bold, 0}, {StringStyles::StyleType::Italic, 0}}, {}, {});
+    return std::make_shared<LocalizationDatabase>(
+        index, en, std::vector<std::shared_ptr<const StringTable>>{pl, pt}, styles);
 }
 
 class LocalizationDatabaseTest : public test::LocalizationTest {};

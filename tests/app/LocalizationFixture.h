@@ -41,21 +41,24 @@ inline std::shared_ptr<const StringTable> MakeTable(std::string name, engine::Sy
             std::string constant;
             auto flush = [&] {
                 if (!constant.empty()) {
-                    parts.push_back({StringTable::PartType::Constant, static_cast<int32_t>(constants.size())});
+                    parts.push_back(
+                        {StringTable::PartType::Constant, static_cast<int32_t>(constants.size())});
                     constants.push_back(constant);
                     constant.clear();
                 }
             };
             for (size_t i = 0; i < text.size(); ++i) {
                 char c = text[i];
-                if ((c == '{' && i + 2 < text.size() && text[i + 2] == '}') || ((c == '[' || c == ']') && i + 1 < text.size())) {
+                if ((c == '{' && i + 2 < text.size() && text[i + 2] == '}') ||
+                    ((c == '[' || c == ']') && i + 1 < text.size())) {
                     flush();
                     if (c == '{') {
                         parts.push_back({StringTable::PartType::Param, text[i + 1] - '0' + 1});
                         i += 2;
                     } else {
-                        parts.push_back({c == '[' ? StringTable::PartType::BeginStyle : StringTable::PartType::EndStyle,
-                                         text[i + 1] - '0'});
+                        parts.push_back(
+                            {c == '[' ? StringTable::PartType::BeginStyle : StringTable::PartType::EndStyle,
+                             text[i + 1] - '0'});
                         i += 1;
                     }
                 } else {

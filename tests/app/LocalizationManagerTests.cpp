@@ -68,8 +68,8 @@ TEST_F(LocalizationManagerTest, AFailedLoadFailsTheLoadStepAndLeavesNoLanguage) 
     auto index = StringIndex::Create({"k"});
     auto en = test::MakeTable("strings-en", SystemLanguage::English, {{"k", {"k"}}});
     auto mb = test::MakeTable("strings-mb", SystemLanguage::Unknown, {{"k", {"k"}}});
-    LocalizationManager::SetDatabase(
-        std::make_shared<LocalizationDatabase>(index, en, std::vector<std::shared_ptr<const StringTable>>{mb}, nullptr));
+    LocalizationManager::SetDatabase(std::make_shared<LocalizationDatabase>(
+        index, en, std::vector<std::shared_ptr<const StringTable>>{mb}, nullptr));
     Settings::SetLanguage("en");
     auto manager = engine::ScriptableObject::CreateInstance<LocalizationManager>();
     base::Task<> bind = manager->BindAsync(nullptr);
@@ -109,7 +109,8 @@ TEST_F(LocalizationManagerTest, DeviceLanguageAndCountry) {
 
 TEST_F(LocalizationManagerTest, CountryFlagsAndNames) {
     LocalizationManager::SetContentHost("https://cdn.example/");
-    EXPECT_EQ(LocalizationManager::GetCountryFlag("US"), "https://cdn.example/images/other/flags/profileflag-us.png");
+    EXPECT_EQ(LocalizationManager::GetCountryFlag("US"),
+              "https://cdn.example/images/other/flags/profileflag-us.png");
     LocalizationManager::SetContentHost("");
 
     std::string name = "stale";
@@ -128,9 +129,9 @@ TEST(CountryUtils, NormalizesTwoAndThreeLetterCodes) {
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {"us", "US"},  {"PL", "PL"},         {"deu", "DE"},         {"BRA", "BR"},          {"gbr", "GB"},
-        {"u1", std::nullopt}, {"abcd", std::nullopt}, {"zzz", std::nullopt}, {"", std::nullopt}, {"é", std::nullopt},
-        {"a", std::nullopt},
+        {"us", "US"},       {"PL", "PL"},         {"deu", "DE"},          {"BRA", "BR"},
+        {"gbr", "GB"},      {"u1", std::nullopt}, {"abcd", std::nullopt}, {"zzz", std::nullopt},
+        {"", std::nullopt}, {"é", std::nullopt},  {"a", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CountryUtils::NormalizeCountryCode(c.code), c.expected) << c.code;

@@ -21,8 +21,8 @@ protected:
     void LoadCulture(const std::string& code) {
         auto index = StringIndex::Create({"k"});
         auto table = test::MakeTable("strings-" + code, engine::SystemLanguage::Unknown, {{"k", {"{0}"}}});
-        LoadManager(std::make_shared<LocalizationDatabase>(index, table, std::vector<std::shared_ptr<const StringTable>>{},
-                                                           nullptr),
+        LoadManager(std::make_shared<LocalizationDatabase>(
+                        index, table, std::vector<std::shared_ptr<const StringTable>>{}, nullptr),
                     code);
     }
 };
@@ -36,15 +36,9 @@ TEST_F(LocalizedValueTest, NumericGroupsRoundsAndAbbreviates) {
         const char* expected;
     };
     const Case cases[] = {
-        {999999, 0, true, "1,000K"},
-        {1500000, 1, true, "1.5M"},
-        {-5000, 0, true, "-5,000"},
-        {1000, 0, true, "1K"},
-        {999, 0, true, "999"},
-        {1234567, 2, false, "1,234,567.00"},
-        {2.5, 0, false, "3"},
-        {-2.5, 0, false, "-3"},
-        {0.125, 2, false, "0.13"},
+        {999999, 0, true, "1,000K"}, {1500000, 1, true, "1.5M"}, {-5000, 0, true, "-5,000"},
+        {1000, 0, true, "1K"},       {999, 0, true, "999"},      {1234567, 2, false, "1,234,567.00"},
+        {2.5, 0, false, "3"},        {-2.5, 0, false, "-3"},     {0.125, 2, false, "0.13"},
         {12, 0, false, "12"},
     };
     for (const auto& c : cases) {
@@ -69,8 +63,8 @@ TEST_F(LocalizedValueTest, TimeLeftIsACompactCountdown) {
         int seconds;
         const char* expected;
     };
-    const Case cases[] = {{0, "0s"},       {-10, "0s"},         {1, "1s"},          {59, "59s"},
-                          {60, "1m 0s"},   {125, "2m 5s"},      {3599, "59m 59s"},  {3600, "1h 0m"},
+    const Case cases[] = {{0, "0s"},          {-10, "0s"},      {1, "1s"},         {59, "59s"},
+                          {60, "1m 0s"},      {125, "2m 5s"},   {3599, "59m 59s"}, {3600, "1h 0m"},
                           {86399, "23h 59m"}, {86400, "1d 0h"}, {190000, "2d 4h"}};
     for (const auto& c : cases) {
         EXPECT_EQ(LocalizedValue::TimeLeft(c.seconds).Value, c.expected) << c.seconds;
@@ -105,12 +99,9 @@ TEST_F(LocalizedValueTest, TimeAgoAndTimeIn) {
         const char* longForm;
     };
     const Case pastCases[] = {
-        {90s, "1m ago", "1 minute ago"},
-        {30s, "<1m ago", "Just now"},
-        {-5min, "<1m ago", "Just now"},
-        {2h + 5min, "2h ago", "2 hours ago"},
-        {24h * 3 + 1h, "3d ago", "3 days ago"},
-        {24h * 14 + 1h, "14d ago", "2 weeks ago"},
+        {90s, "1m ago", "1 minute ago"},        {30s, "<1m ago", "Just now"},
+        {-5min, "<1m ago", "Just now"},         {2h + 5min, "2h ago", "2 hours ago"},
+        {24h * 3 + 1h, "3d ago", "3 days ago"}, {24h * 14 + 1h, "14d ago", "2 weeks ago"},
         {24h * 30, "30d ago", "4 weeks ago"},
     };
     for (const auto& c : pastCases) {
@@ -119,7 +110,8 @@ TEST_F(LocalizedValueTest, TimeAgoAndTimeIn) {
     }
     // From 31 days on, the short form is the date itself.
     auto old = now - 24h * 31 - 1h;
-    EXPECT_EQ(LocalizedValue::TimeAgo(old).Value, CultureInfo::GetCultureInfo("en-US")->FormatDate(old, "MMM dd"));
+    EXPECT_EQ(LocalizedValue::TimeAgo(old).Value,
+              CultureInfo::GetCultureInfo("en-US")->FormatDate(old, "MMM dd"));
     EXPECT_EQ(LocalizedValue::TimeAgo(old, false).Value, "4 weeks ago");
     EXPECT_EQ(LocalizedValue::TimeAgo(now - 24h * 800, false).Value, "2 years ago");
 
@@ -150,8 +142,8 @@ TEST_F(LocalizedValueTest, FormatPluralPassesEachArgumentToItsPlace) {
     auto index = StringIndex::Create({"k"});
     auto table = test::MakeTable("strings-en", engine::SystemLanguage::English,
                                  {{"k", {"{0}:{1}{2}{3}{4}{5}{6}", "{0}|{1}|{2}|{3}|{4}|{5}|{6}"}, true}});
-    LoadManager(std::make_shared<LocalizationDatabase>(index, table, std::vector<std::shared_ptr<const StringTable>>{},
-                                                       nullptr),
+    LoadManager(std::make_shared<LocalizationDatabase>(
+                    index, table, std::vector<std::shared_ptr<const StringTable>>{}, nullptr),
                 "en");
     LocalizedString k(0);
     EXPECT_EQ(k.FormatPlural(2, "a", "b", "c"), "2|a|b|c|||");

@@ -107,7 +107,8 @@ TEST(PluralRules, PicksTheFormOfEachLanguage) {
     };
     for (const auto& c : cases) {
         auto rule = PluralRules::GetPluralRule(c.code);
-        EXPECT_EQ(rule(c.count, c.forms), c.expected) << c.code << " " << c.count << " with " << c.forms << " forms";
+        EXPECT_EQ(rule(c.count, c.forms), c.expected)
+            << c.code << " " << c.count << " with " << c.forms << " forms";
     }
 }
 

@@ -13,7 +13,9 @@
 namespace ql {
 namespace {
 
-std::u16string U(const char* text) { return Utf16::FromUtf8(text); }
+std::u16string U(const char* text) {
+    return Utf16::FromUtf8(text);
+}
 
 std::string RoundTrip(const char* text) {
     auto root = RichTextParser::Parse(U(text));
@@ -75,9 +77,8 @@ TEST(RichTextParser, BuildsTheTreeOfTagsAndCharacters) {
 
 TEST(RichTextParser, UnparseRewritesOnlyTextRuns) {
     auto root = RichTextParser::Parse(u"ab<b=1>cd</b>ef");
-    std::u16string out = RichTextParser::Unparse(*root, [](const std::u16string& run) -> std::optional<std::u16string> {
-        return u"[" + run + u"]";
-    });
+    std::u16string out = RichTextParser::Unparse(
+        *root, [](const std::u16string& run) -> std::optional<std::u16string> { return u"[" + run + u"]"; });
     EXPECT_EQ(out, u"[ab]<b=1>[cd]</b>[ef]");
 
     // nullopt keeps the run; the tree itself is not changed by Unparse.

@@ -39,12 +39,15 @@ std::u16string Shape(const std::string& text) {
     return std::u16string(buffer.data());
 }
 
-bool IsPresentationForm(char16_t c) { return c >= 0xFE70 && c <= 0xFEFF; }
+bool IsPresentationForm(char16_t c) {
+    return c >= 0xFE70 && c <= 0xFEFF;
+}
 
 class RightToLeftTest : public test::LocalizationTest {
 protected:
     void SetUp() override {
-        RightToLeft::SetNextRenderFrame([this](std::function<void()> action) { _frame.push_back(std::move(action)); });
+        RightToLeft::SetNextRenderFrame(
+            [this](std::function<void()> action) { _frame.push_back(std::move(action)); });
     }
     void TearDown() override {
         RightToLeft::SetNextRenderFrame(nullptr);
@@ -134,7 +137,8 @@ TEST_F(RightToLeftTest, TagsKeepTheirNamesAndAttributes) {
     EXPECT_NE(fixed.find("<color=#FF8800>"), std::string::npos) << fixed;
     EXPECT_NE(fixed.find("</color>"), std::string::npos) << fixed;
     EXPECT_NE(fixed.find("<link=\"u1\">Ann</link>"), std::string::npos) << fixed;
-    EXPECT_EQ(RichTextUtils::RemoveAllTags(fixed), RichTextUtils::RemoveAllTags(RightToLeft::Fix("مرحبا Ann")));
+    EXPECT_EQ(RichTextUtils::RemoveAllTags(fixed),
+              RichTextUtils::RemoveAllTags(RightToLeft::Fix("مرحبا Ann")));
 }
 
 TEST_F(RightToLeftTest, SetsDirectionOverflowAndAlignmentClasses) {

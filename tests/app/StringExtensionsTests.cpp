@@ -32,15 +32,18 @@ TEST(StringExtensions, WrapsTextsInTags) {
 }
 
 TEST(StringExtensions, NormalizesTexts) {
-    EXPECT_EQ(StringExtensions::WithCollapsedWhitespace("one\t\n\ntwo  three\u00A0four"), "one two three four");
+    EXPECT_EQ(StringExtensions::WithCollapsedWhitespace("one\t\n\ntwo  three\u00A0four"),
+              "one two three four");
     EXPECT_EQ(StringExtensions::WithCollapsedWhitespace(" lead"), " lead");
     EXPECT_EQ(StringExtensions::OnlyAlphaNumeric("café-42!"), "caf42");
-    EXPECT_EQ(StringExtensions::EachWordCapitalized("hello WORLD of mIxEd-case"), "Hello WORLD Of Mixed-Case");
+    EXPECT_EQ(StringExtensions::EachWordCapitalized("hello WORLD of mIxEd-case"),
+              "Hello WORLD Of Mixed-Case");
 }
 
 TEST(StringExtensions, TitleCaseLowersArticlesEvenInsideWords) {
     CultureInfo::SetCurrentCulture(CultureInfo::GetCultureInfo("en-US"));
-    EXPECT_EQ(StringExtensions::ToTitleCase("a tale of love and orange theatre"), "A Tale Of Love and orange theatre");
+    EXPECT_EQ(StringExtensions::ToTitleCase("a tale of love and orange theatre"),
+              "A Tale Of Love and orange theatre");
     EXPECT_EQ(StringExtensions::ToTitleCase("the end"), "The End");
     EXPECT_EQ(StringExtensions::ToTitleCase("or else"), "Or Else");
     CultureInfo::SetCurrentCulture(nullptr);
@@ -52,12 +55,7 @@ TEST(StringExtensions, CountsUserPerceivedCharacters) {
         int expected;
     };
     const Case cases[] = {
-        {"", 0},
-        {"abc", 3},
-        {"e\u0301", 1},
-        {"🇵🇱", 1},
-        {"👍🏽", 1},
-        {"👨‍👩‍👧", 1},
+        {"", 0},    {"abc", 3}, {"e\u0301", 1}, {"🇵🇱", 1}, {"👍🏽", 1}, {"👨‍👩‍👧", 1},
         {"a😀b", 3},
     };
     for (const auto& c : cases) {
@@ -137,7 +135,8 @@ TEST_F(ContentLanguageTest, ShowsTheNativeNameOrUnknown) {
     EXPECT_FALSE(unknownInPolish == unknownInEnglish);
     EXPECT_FALSE(ContentLanguage("pt-br").SameCode(ContentLanguage("pt-BR")));
 
-    std::unordered_set<ContentLanguage> set{ContentLanguage("de"), ContentLanguage("de"), ContentLanguage("pl")};
+    std::unordered_set<ContentLanguage> set{ContentLanguage("de"), ContentLanguage("de"),
+                                            ContentLanguage("pl")};
     EXPECT_EQ(set.size(), 2u);
 }
 

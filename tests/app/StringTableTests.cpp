@@ -27,24 +27,32 @@ std::shared_ptr<const StringStyles> TwoRangeStyles() {
 
 TEST(StringTable, FormatsConstantsArgumentsAndStyles) {
     auto styles = TwoRangeStyles();
-    auto table = StringTable::Create(
-        "strings-en", engine::SystemLanguage::English, {"Hello, ", "!", "Only"},
-        {{PT::Constant, 0}, {PT::Param, 1}, {PT::BeginStyle, 1}, {PT::Param, 2}, {PT::EndStyle, 1},  // 0..4
-         {PT::Constant, 2},                                                                          // 5
-         {PT::Constant, 0}, {PT::Constant, 1},                                                       // 6..7
-         {PT::BeginStyle, 2}, {PT::Param, 7}, {PT::EndStyle, 2}},                                     // 8..10
-        {{0, 5}, {5, 1}, {6, 2}, {8, 3}}, {{"greet", 0, 0}}, false);
+    auto table = StringTable::Create("strings-en", engine::SystemLanguage::English, {"Hello, ", "!", "Only"},
+                                     {{PT::Constant, 0},
+                                      {PT::Param, 1},
+                                      {PT::BeginStyle, 1},
+                                      {PT::Param, 2},
+                                      {PT::EndStyle, 1},  // 0..4
+                                      {PT::Constant, 2},  // 5
+                                      {PT::Constant, 0},
+                                      {PT::Constant, 1},  // 6..7
+                                      {PT::BeginStyle, 2},
+                                      {PT::Param, 7},
+                                      {PT::EndStyle, 2}},  // 8..10
+                                     {{0, 5}, {5, 1}, {6, 2}, {8, 3}}, {{"greet", 0, 0}}, false);
     int greet = -1;
     ASSERT_TRUE(styles->TryGetStyleIndex("greet", greet));
     LocalizedStyle style{styles.get(), greet};
 
-    EXPECT_EQ(table->Format(StringTable::Range{0, 5}, style, "Ann", "Bob"), "Hello, Ann<b><color=#FF0000FF>Bob</b></color>");
+    EXPECT_EQ(table->Format(StringTable::Range{0, 5}, style, "Ann", "Bob"),
+              "Hello, Ann<b><color=#FF0000FF>Bob</b></color>");
     EXPECT_EQ(table->Format(StringTable::Range{5, 1}, style), "Only");
     EXPECT_EQ(table->Format(StringTable::Range{6, 2}, style), "Hello, !");
     EXPECT_EQ(table->Format(StringTable::Range{8, 3}, style, "", "", "", "", "", "", "seven"),
               "<link=\"u42\">seven</link>");
     // A key without styles formats its style marks to nothing.
-    EXPECT_EQ(table->Format(StringTable::Range{0, 5}, LocalizedStyle{styles.get(), -1}, "Ann", "Bob"), "Hello, AnnBob");
+    EXPECT_EQ(table->Format(StringTable::Range{0, 5}, LocalizedStyle{styles.get(), -1}, "Ann", "Bob"),
+              "Hello, AnnBob");
     EXPECT_EQ(table->Format(StringTable::Range{0, 5}, LocalizedStyle{}, "Ann"), "Hello, Ann");
 }
 
@@ -75,15 +83,18 @@ TEST(StringTable, StylesOpenAndCloseInTheSameOrder) {
 
 TEST(StringTable, ArgumentNumbersOutsideOneToSevenAreNotSupported) {
     for (int index : {0, 8}) {
-        auto table = StringTable::Create("strings-en", engine::SystemLanguage::English, {"a"},
-                                         {{PT::Constant, 0}, {PT::Param, index}}, {{0, 2}}, {{"k", 0, 0}}, false);
-        EXPECT_THROW(table->Format(StringTable::Range{0, 2}, LocalizedStyle{}), base::NotSupportedException) << index;
+        auto table =
+            StringTable::Create("strings-en", engine::SystemLanguage::English, {"a"},
+                                {{PT::Constant, 0}, {PT::Param, index}}, {{0, 2}}, {{"k", 0, 0}}, false);
+        EXPECT_THROW(table->Format(StringTable::Range{0, 2}, LocalizedStyle{}), base::NotSupportedException)
+            << index;
     }
 }
 
 TEST(StringTable, PluralEntriesNeedFormatPlural) {
     auto table = test::MakeTable("strings-en", engine::SystemLanguage::English,
-                                 {{"plain", {"{0} apples and {1}"}}, {"num", {"{0} item", "{0} items"}, true},
+                                 {{"plain", {"{0} apples and {1}"}},
+                                  {"num", {"{0} item", "{0} items"}, true},
                                   {"three", {"{0} {1} {2} {3}", "{0}: {1}, {2}, {3}"}, true}});
     const StringTable::Entry* plain = nullptr;
     const StringTable::Entry* num = nullptr;
@@ -115,7 +126,8 @@ TEST(StringTable, AnUnanswerableRuleFallsBackToTheFirstForm) {
     ASSERT_TRUE(table->TryGetEntry("five", five));
     EXPECT_EQ(table->FormatPlural(*five, LocalizedStyle{}, 2), "a2");
     // Polish needs four forms; a table giving two falls back for index 2 and 3.
-    auto polish = test::MakeTable("strings-pl", engine::SystemLanguage::Polish, {{"n", {"one", "few"}, true}});
+    auto polish =
+        test::MakeTable("strings-pl", engine::SystemLanguage::Polish, {{"n", {"one", "few"}, true}});
     const StringTable::Entry* n = nullptr;
     ASSERT_TRUE(polish->TryGetEntry("n", n));
     EXPECT_EQ(polish->FormatPlural(*n, LocalizedStyle{}, 3), "few");
@@ -125,15 +137,18 @@ TEST(StringTable, AnUnanswerableRuleFallsBackToTheFirstForm) {
 TEST(StringTable, EnablingTakesThePluralRuleFromTheName) {
     EXPECT_EQ(test::MakeTable("strings-pt-br", engine::SystemLanguage::Portuguese, {})->PluralRule(),
               &PluralRules::DualOneOther);
-    EXPECT_EQ(test::MakeTable("Strings-PL", engine::SystemLanguage::Polish, {})->PluralRule(), &PluralRules::Polish);
+    EXPECT_EQ(test::MakeTable("Strings-PL", engine::SystemLanguage::Polish, {})->PluralRule(),
+              &PluralRules::Polish);
     EXPECT_EQ(test::MakeTable("ar", engine::SystemLanguage::Arabic, {})->PluralRule(), &PluralRules::Arabic);
     EXPECT_THROW(test::MakeTable("strings-mk", engine::SystemLanguage::Unknown, {}), base::ArgumentException);
     // "pt-br" alone names Breton: the code is what follows the first "-".
-    EXPECT_EQ(test::MakeTable("pt-br", engine::SystemLanguage::Portuguese, {})->PluralRule(), &PluralRules::Breton);
+    EXPECT_EQ(test::MakeTable("pt-br", engine::SystemLanguage::Portuguese, {})->PluralRule(),
+              &PluralRules::Breton);
 }
 
 TEST(StringTable, LookupKeepsTheLastEntryOfAKey) {
-    auto table = test::MakeTable("strings-en", engine::SystemLanguage::English, {{"k", {"first"}}, {"k", {"second"}}});
+    auto table =
+        test::MakeTable("strings-en", engine::SystemLanguage::English, {{"k", {"first"}}, {"k", {"second"}}});
     const StringTable::Entry* entry = nullptr;
     ASSERT_TRUE(table->TryGetEntry("k", entry));
     EXPECT_EQ(table->Format(*entry, LocalizedStyle{}), "second");
