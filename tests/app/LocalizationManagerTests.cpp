@@ -4,6 +4,7 @@
 #include "app/localization/Strings.h"
 #include "app/utils/CountryUtils.h"
 #include "base/Exceptions.h"
+#include "engine/PlayerPrefs.h"
 #include "tests/app/LocalizationFixture.h"
 
 namespace ql {
@@ -62,6 +63,19 @@ TEST_F(LocalizationManagerTest, StoresTheKeyboardLanguageEvenWithoutADatabase) {
     BindManager();
     EXPECT_EQ(Settings::InputLanguage(), "uk");
     EXPECT_EQ(LocalizationManager::Database(), nullptr);
+}
+
+TEST_F(LocalizationManagerTest, LanguageSettingsLiveUnderTheirStoreKeys) {
+    EXPECT_EQ(Settings::Language(), std::nullopt);
+    Settings::SetLanguage("pl");
+    EXPECT_EQ(engine::PlayerPrefs::GetString("Quillmar.Language"), "pl");
+    EXPECT_EQ(Settings::Language(), "pl");
+    Settings::SetLanguage(std::nullopt);
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey("Quillmar.Language"));
+
+    LocalePlugin::Configure("pt-BR", "pt");
+    BindManager();
+    EXPECT_EQ(engine::PlayerPrefs::GetString("Quillmar.InputLanguage"), "pt");
 }
 
 TEST_F(LocalizationManagerTest, AFailedLoadFailsTheLoadStepAndLeavesNoLanguage) {
