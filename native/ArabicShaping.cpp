@@ -38,10 +38,14 @@ struct Token {
 // the reversed line still opens each tag before closing it.
 std::optional<std::u16string> ReverseLine(std::u16string_view line) {
     std::vector<Token> tokens;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> graphemes(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) {
+    // Making a break iterator loads its rules; each thread keeps one.
+    thread_local std::unique_ptr<icu::BreakIterator> graphemes = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    if (!graphemes) {
         return std::nullopt;
     }
     icu::UnicodeString text(false, line.data(), static_cast<int32_t>(line.size()));
