@@ -170,7 +170,11 @@ LocalizedValue LocalizedValue::DayAndMonth(TimePoint value) {
 namespace {
 
 std::string TwoDigits(int value) {
-    return (value < 10 ? "0" : "") + std::to_string(value);
+    std::string text = std::to_string(value);
+    if (value >= 0 && value < 10) {
+        text.insert(text.begin(), '0');
+    }
+    return text;
 }
 
 }  // namespace
