@@ -9,7 +9,10 @@
 #include "core/async/AsyncQueue.h"
 #include "core/async/AsyncStats.h"
 #include "core/async/AsyncTaskManager.h"
+#include "core/async/CoroutineShim.h"
 #include "core/async/FunctionWorker.h"
+#include "engine/GameObject.h"
+#include "engine/Time.h"
 
 namespace ql {
 
@@ -44,7 +47,53 @@ AsyncContext::Ptr RequireCurrent() {
     return current;
 }
 
+// The routine host. Main thread only; held weakly because the engine's scene
+// owns it.
+std::weak_ptr<CoroutineShim>& RoutineHost() {
+    static auto* host = new std::weak_ptr<CoroutineShim>();
+    return *host;
+}
+
+std::shared_ptr<CoroutineShim> EnsureRoutineHost() {
+    auto host = RoutineHost().lock();
+    if (host && engine::Object::IsAlive(host) && engine::Object::IsAlive(host->gameObject())) return host;
+    auto go = engine::GameObject::Create("CoroutineUtility");
+    go->SetHideFlags(engine::HideFlags::HideAndDontSave);
+    engine::Object::DontDestroyOnLoad(go);
+    host = go->AddComponent<CoroutineShim>();
+    RoutineHost() = host;
+    return host;
+}
+
+// Polls once per frame, so a frame count that jumps past the target still
+// fires.
+base::Task<> RunAtRenderFrame(AsyncContext::Ptr context, std::function<void()> action, int targetFrame) {
+    while (engine::Time::RenderedFrameCount() < targetFrame && !context->IsCancelled()) co_await context->Yield();
+    if (!context->IsCancelled()) action();
+}
+
 }  // namespace
+
+AsyncContext::Ptr Async::RunNextRenderFrame(std::function<void()> action, int frames) {
+    const int targetFrame = engine::Time::RenderedFrameCount() + frames;
+    return Run([action = std::move(action), targetFrame](AsyncContext::Ptr context) {
+        return RunAtRenderFrame(std::move(context), action, targetFrame);
+    });
+}
+
+std::shared_ptr<engine::Coroutine> Async::StartCoroutine(engine::Routine routine) {
+    return EnsureRoutineHost()->StartCoroutine(std::move(routine));
+}
+
+std::shared_ptr<engine::Coroutine> Async::StartCoroutine(std::unique_ptr<engine::IEnumerator> routine) {
+    return EnsureRoutineHost()->StartCoroutine(std::move(routine));
+}
+
+void Async::StopCoroutine(const std::shared_ptr<engine::Coroutine>& coroutine) {
+    if (!coroutine) return;
+    auto host = RoutineHost().lock();
+    if (host && engine::Object::IsAlive(host)) host->StopCoroutine(coroutine);
+}
 
 void Async::Load() {
     auto& s = State();

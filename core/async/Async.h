@@ -11,6 +11,9 @@
 #include "base/Task.h"
 #include "core/async/AsyncContext.h"
 #include "core/async/AsyncPriority.h"
+#include "engine/Coroutine.h"
+#include "engine/IEnumerator.h"
+#include "engine/Routine.h"
 
 namespace ql {
 
@@ -47,6 +50,21 @@ public:
         RunOnMainThread([action = std::move(action), param = std::move(param)]() mutable { action(param); });
     }
     static void RunNextFrameOnMainThread(std::function<void()> action);
+
+    // Runs the action on the main thread, inside the returned context, once
+    // the rendered-frame count has reached its value at the call plus
+    // `frames` (at least 1); a count that jumps past that frame still
+    // counts. Cancelling the context drops the action. Needs the layer
+    // loaded; main thread.
+    static AsyncContext::Ptr RunNextRenderFrame(std::function<void()> action, int frames = 1);
+
+    // Runs a routine on the hidden "CoroutineUtility" scene object, which is
+    // created on first use (and again after it was destroyed) and kept
+    // across scene loads. Returns the engine's handle. Main thread.
+    static std::shared_ptr<engine::Coroutine> StartCoroutine(engine::Routine routine);
+    static std::shared_ptr<engine::Coroutine> StartCoroutine(std::unique_ptr<engine::IEnumerator> routine);
+    // Stops the routine; nothing for a null handle or when the host is gone.
+    static void StopCoroutine(const std::shared_ptr<engine::Coroutine>& coroutine);
 
     // Starts a context on the main thread. Its run begins on a later turn of
     // the main thread, never inside this call. The shape that takes the
