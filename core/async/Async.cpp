@@ -95,6 +95,14 @@ void Async::StopCoroutine(const std::shared_ptr<engine::Coroutine>& coroutine) {
     if (host && engine::Object::IsAlive(host)) host->StopCoroutine(coroutine);
 }
 
+std::shared_ptr<engine::GameObject> Async::RoutineHostObject() {
+    auto host = RoutineHost().lock();
+    if (!host || !engine::Object::IsAlive(host)) return nullptr;
+    auto* go = host->gameObject();
+    if (!engine::Object::IsAlive(go)) return nullptr;
+    return std::static_pointer_cast<engine::GameObject>(go->shared_from_this());
+}
+
 void Async::Load() {
     auto& s = State();
     {

@@ -15,6 +15,10 @@
 #include "engine/IEnumerator.h"
 #include "engine/Routine.h"
 
+namespace ql::engine {
+class GameObject;
+}
+
 namespace ql {
 
 // The entry points of the task layer: start-up and shut-down, starting
@@ -65,6 +69,8 @@ public:
     static std::shared_ptr<engine::Coroutine> StartCoroutine(std::unique_ptr<engine::IEnumerator> routine);
     // Stops the routine; nothing for a null handle or when the host is gone.
     static void StopCoroutine(const std::shared_ptr<engine::Coroutine>& coroutine);
+    // The live routine host's scene object, or null; for diagnostics.
+    static std::shared_ptr<engine::GameObject> RoutineHostObject();
 
     // Starts a context on the main thread. Its run begins on a later turn of
     // the main thread, never inside this call. The shape that takes the
