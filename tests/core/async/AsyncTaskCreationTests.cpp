@@ -72,6 +72,22 @@ TEST_F(AsyncTest, CreateRunsFunctionsAndAdoptsFactories) {
     EXPECT_TRUE(factoryThrew->IsFaulted());
 }
 
+TEST_F(AsyncTest, ChainCancelledWhileAContinuationMakesItsTaskReachesThatTask) {
+    auto held = std::make_shared<HeldDispatcher>();
+    auto inner = IntTask::Pending();
+    std::shared_ptr<IntTask> last;
+    last = IntTask::Completed(1)->ThenExecute(
+        [&](const int&) {
+            // The cancellation arrives before the new task is handed back.
+            last->CancelChain();
+            return inner;
+        },
+        held);
+    held->RunAll();
+    EXPECT_TRUE(inner->IsCancelled());
+    EXPECT_TRUE(last->IsCancelled());
+}
+
 TEST_F(AsyncTest, CreateOnMainThreadAndOnWorkerThreadRunWhereTheySay) {
     const auto mainThread = std::this_thread::get_id();
     std::atomic<bool> offMain{false};

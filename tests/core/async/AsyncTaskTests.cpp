@@ -336,6 +336,19 @@ TEST_F(AsyncTest, ObserversAreToldOnceInOrderAndTheContinuationLast) {
     EXPECT_EQ(order, (std::vector<std::string>{"o1", "o2", "chain"}));
 }
 
+TEST_F(AsyncTest, ObserverThatThrowsReachesTheEnderAfterTheOthersWereTold) {
+    auto task = IntTask::Pending();
+    int told = 0;
+    task->Observe([&](const int&) { throw std::runtime_error("observer"); }, nullptr);
+    task->Observe([&](const int&) { ++told; }, nullptr);
+    auto next = task->ThenReturn([](const int& v) { return v; });
+    EXPECT_THROW(task->SetResult(1), std::runtime_error);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(next->IsSuccess());
+    task->Observe([&](const int&) { ++told; }, nullptr);
+    EXPECT_EQ(told, 2);
+}
+
 TEST_F(AsyncTest, SecondContinuationOnAPendingTaskIsRefused) {
     auto task = IntTask::Pending();
     auto first = task->ThenReturn([](const int& v) { return v + 1; });
