@@ -25,15 +25,18 @@ void AsyncChainCancellationToken::Cancel() {
     OnCancelled onCancelled;
     {
         std::lock_guard lock(_lock);
-        if (_cancelled) return;
+        if (_cancelled)
+            return;
         activeTask = _activeTask.lock();
         _activeTask.reset();
         onCancelled = std::move(_onCancelled);
         _onCancelled = nullptr;
         _cancelled = true;
     }
-    if (activeTask) activeTask->Cancel();
-    if (onCancelled) onCancelled();
+    if (activeTask)
+        activeTask->Cancel();
+    if (onCancelled)
+        onCancelled();
 }
 
 bool AsyncChainCancellationToken::IsCancelled() const {
@@ -42,7 +45,8 @@ bool AsyncChainCancellationToken::IsCancelled() const {
 }
 
 bool IsAsyncTaskCancelledException(const std::exception_ptr& error) noexcept {
-    if (!error) return false;
+    if (!error)
+        return false;
     try {
         std::rethrow_exception(error);
     } catch (const AsyncTaskCancelledException&) {

@@ -34,7 +34,8 @@ public:
                 while (!_stack.empty() && !instance) {
                     auto top = std::move(_stack.back());
                     _stack.pop_back();
-                    if (engine::Object::IsAlive(top)) instance = std::move(top);
+                    if (engine::Object::IsAlive(top))
+                        instance = std::move(top);
                 }
                 if (!instance) {
                     while (static_cast<int>(_stack.size()) < MaxInstances)

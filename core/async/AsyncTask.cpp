@@ -9,7 +9,8 @@ void LogMissingTaskDispatcher() {
 }
 
 void LogMissingObserverDispatcher() {
-    engine::Debug::LogWarning("Observer queue is not present for the observer. The task result won't be propagated.");
+    engine::Debug::LogWarning(
+        "Observer queue is not present for the observer. The task result won't be propagated.");
 }
 
 void ThrowSecondContinuation() {
@@ -27,7 +28,8 @@ namespace ql::detail {
 
 void ThrowToTaskOutsideContext() {
     throw base::InvalidOperationException(
-        "ToTask must be called inside an asynchronous context: it is bound to the current context's cancellation.");
+        "ToTask must be called inside an asynchronous context: it is bound to the current context's "
+        "cancellation.");
 }
 
 }  // namespace ql::detail

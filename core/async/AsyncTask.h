@@ -36,7 +36,9 @@ void LogMissingObserverDispatcher();
 std::exception_ptr NoTaskFromFactory();
 
 template <class T>
-concept DisposableValue = requires(T& value) { value.Dispose(); };
+concept DisposableValue = requires(T& value) {
+    value.Dispose();
+};
 template <class T>
 concept DisposablePointee = requires(T& value) {
     value->Dispose();
@@ -48,7 +50,8 @@ concept DisposablePointee = requires(T& value) {
 template <class T>
 void DisposeValue(T& value) {
     if constexpr (DisposablePointee<T>) {
-        if (value) value->Dispose();
+        if (value)
+            value->Dispose();
     } else if constexpr (DisposableValue<T>) {
         value.Dispose();
     }
@@ -134,7 +137,8 @@ public:
     // logged and the task stays pending.
     static Ptr WithJob(RunTask job, DispatcherPtr dispatcher, TokenPtr token = nullptr) {
         auto task = Make(std::move(token));
-        if (!job) return task;
+        if (!job)
+            return task;
         if (!dispatcher) {
             detail::LogMissingTaskDispatcher();
             return task;
@@ -146,9 +150,8 @@ public:
     // Already succeeded with the default value, or with the value, when the
     // call returns.
     static Ptr Completed() {
-        static const RunTask job = [](const std::shared_ptr<IAsyncTaskExecutionState>&, Resolve resolve, Reject) {
-            resolve(T{});
-        };
+        static const RunTask job = [](const std::shared_ptr<IAsyncTaskExecutionState>&, Resolve resolve,
+                                      Reject) { resolve(T{}); };
         return WithJob(job, AsyncTaskManager::ImmediateDispatcher());
     }
     static Ptr Completed(T value) {
@@ -204,8 +207,8 @@ public:
     template <class F>
     static Ptr CreateFromCoroutine(F function) {
         return WithJob(
-            [function = std::move(function)](const std::shared_ptr<IAsyncTaskExecutionState>&, Resolve resolve,
-                                             Reject reject) mutable {
+            [function = std::move(function)](const std::shared_ptr<IAsyncTaskExecutionState>&,
+                                             Resolve resolve, Reject reject) mutable {
                 Async::StartCoroutine(function(std::move(resolve), std::move(reject)));
             },
             AsyncTaskManager::MainDispatcher());
@@ -242,7 +245,8 @@ public:
 
     // Each returns false and changes nothing once the task has ended.
     bool SetResult(T value) {
-        if (!StoreResult(value)) return false;
+        if (!StoreResult(value))
+            return false;
         Notify();
         return true;
     }
@@ -255,7 +259,8 @@ public:
         }
         {
             std::lock_guard lock(_lock);
-            if (IsEndedLocked()) return false;
+            if (IsEndedLocked())
+                return false;
             _error = std::move(error);
             _isCompleted.store(true, std::memory_order_release);
         }
@@ -265,7 +270,8 @@ public:
     bool Cancel() override {
         {
             std::lock_guard lock(_lock);
-            if (IsEndedLocked()) return false;
+            if (IsEndedLocked())
+                return false;
             _isCancelled.store(true, std::memory_order_release);
         }
         Notify();
@@ -278,7 +284,8 @@ public:
         TokenPtr token;
         {
             std::lock_guard lock(_lock);
-            if (IsEndedLocked()) return;
+            if (IsEndedLocked())
+                return;
             token = _token;
         }
         token->Cancel();
@@ -289,7 +296,8 @@ public:
         T value{};
         {
             std::lock_guard lock(_lock);
-            if (!IsSuccess()) return;
+            if (!IsSuccess())
+                return;
             value = std::move(_result);
             _result = T{};
         }
@@ -306,19 +314,21 @@ public:
                                                        std::function<void(std::exception_ptr)> error) {
         std::weak_ptr<AsyncTask> weak = this->weak_from_this();
         auto token = std::make_shared<AsyncTaskObservationToken>([weak](AsyncTaskObservationToken& t) {
-            if (auto self = weak.lock()) self->RemoveObserver(t);
+            if (auto self = weak.lock())
+                self->RemoveObserver(t);
         });
         {
             std::lock_guard lock(_lock);
-            _observers.push_back(AsyncTaskObserver{
-                [success = std::move(success), error = std::move(error)](const T& value, std::exception_ptr e) {
-                    if (e) {
-                        if (error) error(std::move(e));
-                    } else if (success) {
-                        success(value);
-                    }
-                },
-                AsyncTaskManager::ImmediateDispatcher(), token});
+            _observers.push_back(AsyncTaskObserver{[success = std::move(success), error = std::move(error)](
+                                                       const T& value, std::exception_ptr e) {
+                                                       if (e) {
+                                                           if (error)
+                                                               error(std::move(e));
+                                                       } else if (success) {
+                                                           success(value);
+                                                       }
+                                                   },
+                                                   AsyncTaskManager::ImmediateDispatcher(), token});
         }
         Notify();
         return token;
@@ -331,7 +341,8 @@ public:
     void Chain(ResultCallback onResult, DispatcherPtr dispatcher) {
         {
             std::lock_guard lock(_lock);
-            if (_chain) detail::ThrowSecondContinuation();
+            if (_chain)
+                detail::ThrowSecondContinuation();
             _chain = AsyncTaskObserver{std::move(onResult), std::move(dispatcher), nullptr};
         }
         Notify();
@@ -351,8 +362,10 @@ public:
         using U = typename detail::AsyncTaskPtrTraits<R>::Value;
         return TransformInternal<U>(
             [function = std::move(function)](const Ptr& source) mutable -> std::shared_ptr<AsyncTask<U>> {
-                if (source->IsCancelled()) return AsyncTask<U>::Failed(NewAsyncTaskCancelledException());
-                if (source->IsFaulted()) return AsyncTask<U>::Failed(source->Error());
+                if (source->IsCancelled())
+                    return AsyncTask<U>::Failed(NewAsyncTaskCancelledException());
+                if (source->IsFaulted())
+                    return AsyncTask<U>::Failed(source->Error());
                 return function(source->Result());
             },
             std::move(dispatcher));
@@ -374,7 +387,8 @@ public:
     template <class F>
     auto ThenReturn(F function, DispatcherPtr dispatcher) {
         using U = std::invoke_result_t<F&, const T&>;
-        static_assert(!std::is_void_v<U>, "ThenReturn takes a function returning a value; use Then for actions");
+        static_assert(!std::is_void_v<U>,
+                      "ThenReturn takes a function returning a value; use Then for actions");
         return ThenExecute(
             [function = std::move(function), dispatcher](const T& value) mutable {
                 return AsyncTask<U>::CreateFromFunctionInternal(
@@ -448,7 +462,8 @@ public:
     Ptr RecoverExecute(F recover, DispatcherPtr dispatcher) {
         return TransformInternal<T>(
             [recover = std::move(recover)](const Ptr& source) mutable -> Ptr {
-                if (source->IsFaulted()) return recover(source->Error());
+                if (source->IsFaulted())
+                    return recover(source->Error());
                 return Echo(source);
             },
             std::move(dispatcher));
@@ -490,7 +505,8 @@ private:
                 cancelled = true;
                 task = inner.lock();
             }
-            if (task) task->CancelChain();
+            if (task)
+                task->CancelChain();
         }
         void Set(const Ptr& task) {
             bool cancel;
@@ -499,7 +515,8 @@ private:
                 inner = task;
                 cancel = cancelled;
             }
-            if (cancel) task->CancelChain();
+            if (cancel)
+                task->CancelChain();
         }
     };
 
@@ -510,7 +527,8 @@ private:
 
         void Store(AsyncContext::Ptr started) {
             std::lock_guard lock(mutex);
-            if (!finished) context = std::move(started);
+            if (!finished)
+                context = std::move(started);
         }
         void Forget() {
             AsyncContext::Ptr dropped;
@@ -524,7 +542,8 @@ private:
                 std::lock_guard lock(mutex);
                 current = context;
             }
-            if (current) AsyncContext::Cancel(current);
+            if (current)
+                AsyncContext::Cancel(current);
         }
     };
 
@@ -537,17 +556,21 @@ private:
 
     static Ptr Make(TokenPtr token) {
         const bool ownToken = !token;
-        if (ownToken) token = std::make_shared<AsyncChainCancellationToken>();
+        if (ownToken)
+            token = std::make_shared<AsyncChainCancellationToken>();
         auto task = std::make_shared<AsyncTask>(Passkey{}, std::move(token));
-        if (ownToken) task->_token->SetActiveTask(task);
+        if (ownToken)
+            task->_token->SetActiveTask(task);
         return task;
     }
 
     // Ended as `source` ended: cancelled, failed with its error, or
     // succeeded with its value.
     static Ptr Echo(const Ptr& source) {
-        if (source->IsCancelled()) return Failed(NewAsyncTaskCancelledException());
-        if (source->IsFaulted()) return Failed(source->Error());
+        if (source->IsCancelled())
+            return Failed(NewAsyncTaskCancelledException());
+        if (source->IsFaulted())
+            return Failed(source->Error());
         return Completed(source->Result());
     }
 
@@ -565,8 +588,8 @@ private:
     template <class F>
     static Ptr CreateFromFunctionInternal(F function, DispatcherPtr dispatcher) {
         return WithJob(
-            [function = std::move(function)](const std::shared_ptr<IAsyncTaskExecutionState>&, Resolve resolve,
-                                             Reject) mutable { resolve(function()); },
+            [function = std::move(function)](const std::shared_ptr<IAsyncTaskExecutionState>&,
+                                             Resolve resolve, Reject) mutable { resolve(function()); },
             std::move(dispatcher));
     }
 
@@ -597,10 +620,12 @@ private:
                 }
                 std::weak_ptr<AsyncTask> weakInner = inner;
                 inner->Chain(
-                    [chainToken, state, weakInner, resolve, reject](const T& value, std::exception_ptr error) {
+                    [chainToken, state, weakInner, resolve, reject](const T& value,
+                                                                    std::exception_ptr error) {
                         chainToken->SetOnCancelled(nullptr);
                         if (state->IsCancelled()) {
-                            if (auto innerTask = weakInner.lock()) innerTask->DisposeResult();
+                            if (auto innerTask = weakInner.lock())
+                                innerTask->DisposeResult();
                             reject(NewAsyncTaskCancelledException());
                         } else if (error) {
                             reject(std::move(error));
@@ -645,13 +670,15 @@ private:
     void Start(const RunTask& job) {
         {
             std::lock_guard lock(_lock);
-            if (IsEndedLocked()) return;
+            if (IsEndedLocked())
+                return;
             _token->SetActiveTask(this->weak_from_this());
             _jobInProgress = true;
         }
         Ptr self = this->shared_from_this();
         try {
-            job(self, [self](T value) { self->OnJobFinished(std::move(value), nullptr); },
+            job(
+                self, [self](T value) { self->OnJobFinished(std::move(value), nullptr); },
                 [self](std::exception_ptr error) { self->OnJobFinished(T{}, std::move(error)); });
         } catch (...) {
             OnJobFinished(T{}, std::current_exception());
@@ -671,14 +698,16 @@ private:
                 notify = IsEndedLocked();
             }
         }
-        if (notify) Notify();
+        if (notify)
+            Notify();
     }
 
     // Moves the value in when the task is pending; leaves it with the caller
     // otherwise.
     bool StoreResult(T& value) {
         std::lock_guard lock(_lock);
-        if (IsEndedLocked()) return false;
+        if (IsEndedLocked())
+            return false;
         _result = std::move(value);
         _isCompleted.store(true, std::memory_order_release);
         return true;
@@ -692,7 +721,8 @@ private:
         Ptr keep = this->shared_from_this();
         std::exception_ptr firstError;
         std::unique_lock lock(_lock);
-        if (_notifying) return;
+        if (_notifying)
+            return;
         while (IsEndedLocked() && !_jobInProgress && (!_observers.empty() || _chain)) {
             std::vector<AsyncTaskObserver> observers;
             observers.swap(_observers);
@@ -700,22 +730,26 @@ private:
             _chain.reset();
             _notifying = true;
             lock.unlock();
-            for (auto& observer : observers) Tell(observer, firstError);
-            if (chain) Tell(*chain, firstError);
+            for (auto& observer : observers)
+                Tell(observer, firstError);
+            if (chain)
+                Tell(*chain, firstError);
             observers.clear();
             chain.reset();
             lock.lock();
             _notifying = false;
         }
         lock.unlock();
-        if (firstError) std::rethrow_exception(firstError);
+        if (firstError)
+            std::rethrow_exception(firstError);
     }
 
     void Tell(AsyncTaskObserver& observer, std::exception_ptr& firstError) {
         try {
             NotifyObserverInternal(std::move(observer));
         } catch (...) {
-            if (!firstError) firstError = std::current_exception();
+            if (!firstError)
+                firstError = std::current_exception();
         }
     }
 
@@ -724,7 +758,8 @@ private:
             detail::LogMissingObserverDispatcher();
             return;
         }
-        if (!observer.Result) return;
+        if (!observer.Result)
+            return;
         observer.Queue->Dispatch([self = this->shared_from_this(), callback = std::move(observer.Result)] {
             if (self->IsCancelled()) {
                 callback(T{}, NewAsyncTaskCancelledException());
@@ -750,7 +785,8 @@ private:
     }
 
     template <class F>
-    static base::Task<> RunSystemTask(F function, Resolve resolve, Reject reject, std::shared_ptr<ContextSlot> slot);
+    static base::Task<> RunSystemTask(F function, Resolve resolve, Reject reject,
+                                      std::shared_ptr<ContextSlot> slot);
     static base::Task<VoidResult> FrameDelayAsync(int frames);
     static base::Task<VoidResult> DelayAsync(int milliseconds);
 
@@ -809,7 +845,8 @@ typename AsyncTask<T>::Ptr AsyncTask<T>::CreateFromSystemTask(F function, System
         },
         AsyncTaskManager::ImmediateDispatcher());
     return task->Tap([slot](const Ptr& ended) {
-        if (ended->IsCancelled()) slot->Cancel();
+        if (ended->IsCancelled())
+            slot->Cancel();
     });
 }
 
@@ -818,7 +855,8 @@ base::Task<VoidResult> AsyncTask<T>::FrameDelayAsync(int frames) {
     int remaining = frames;
     while (true) {
         const int taken = remaining--;
-        if (taken < 1) co_return VoidResult{};
+        if (taken < 1)
+            co_return VoidResult{};
         AsyncContext::Ptr context = AsyncContext::Current();
         co_await context->Yield();
     }
@@ -848,7 +886,8 @@ std::shared_ptr<AsyncTask<std::vector<typename AsyncTask<T>::Ptr>>> AsyncTask<T>
     std::vector<Ptr> tasks, DispatcherPtr dispatcher, DispatcherPtr disposeDispatcher) {
     using Array = std::vector<Ptr>;
     using JoinTask = AsyncTask<Array>;
-    if (tasks.empty()) return JoinTask::Completed(Array{});
+    if (tasks.empty())
+        return JoinTask::Completed(Array{});
     auto join = std::make_shared<Join>();
     join->remaining = static_cast<int>(tasks.size());
     join->tasks = std::move(tasks);
@@ -861,7 +900,8 @@ std::shared_ptr<AsyncTask<std::vector<typename AsyncTask<T>::Ptr>>> AsyncTask<T>
             // cancelling its members run unlocked, so a member that ends on
             // another thread never waits on a cancellation in progress.
             state->CancellationToken()->SetOnCancelled([join, weakToken, reject] {
-                if (auto token = weakToken.lock()) token->SetOnCancelled(nullptr);
+                if (auto token = weakToken.lock())
+                    token->SetOnCancelled(nullptr);
                 reject(NewAsyncTaskCancelledException());
                 CancelTasks(join->disposeDispatcher, join->tasks);
             });
@@ -872,8 +912,10 @@ std::shared_ptr<AsyncTask<std::vector<typename AsyncTask<T>::Ptr>>> AsyncTask<T>
                     std::lock_guard lock(join->mutex);
                     last = --join->remaining <= 0;
                 }
-                if (!last) return;
-                if (auto token = weakToken.lock()) token->SetOnCancelled(nullptr);
+                if (!last)
+                    return;
+                if (auto token = weakToken.lock())
+                    token->SetOnCancelled(nullptr);
                 auto self = weakState.lock();
                 if (self && self->IsCancelled()) {
                     reject(NewAsyncTaskCancelledException());
@@ -882,18 +924,20 @@ std::shared_ptr<AsyncTask<std::vector<typename AsyncTask<T>::Ptr>>> AsyncTask<T>
                     resolve(join->tasks);
                 }
             };
-            for (const auto& member : join->tasks) member->Observe([step](const T&) { step(); },
-                                                                  [step](std::exception_ptr) { step(); });
+            for (const auto& member : join->tasks)
+                member->Observe([step](const T&) { step(); }, [step](std::exception_ptr) { step(); });
         },
         std::move(dispatcher));
 }
 
 template <class T>
 void AsyncTask<T>::CancelTasks(const DispatcherPtr& disposeDispatcher, const std::vector<Ptr>& tasks) {
-    for (const auto& task : tasks) task->CancelChain();
+    for (const auto& task : tasks)
+        task->CancelChain();
     if (disposeDispatcher)
         disposeDispatcher->Dispatch([tasks] {
-            for (const auto& task : tasks) task->DisposeResult();
+            for (const auto& task : tasks)
+                task->DisposeResult();
         });
 }
 

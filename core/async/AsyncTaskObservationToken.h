@@ -23,7 +23,8 @@ public:
             callback = std::move(_callback);
             _callback = nullptr;
         }
-        if (callback) callback(*this);
+        if (callback)
+            callback(*this);
     }
 
 private:

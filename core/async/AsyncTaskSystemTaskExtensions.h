@@ -53,7 +53,8 @@ private:
 template <class T>
 base::Task<T> ToTask(const std::shared_ptr<AsyncTask<T>>& task) {
     auto context = AsyncContext::Current();
-    if (!context) detail::ThrowToTaskOutsideContext();
+    if (!context)
+        detail::ThrowToTaskOutsideContext();
     base::TaskCompletionSource<T> source;
     auto registration = std::make_shared<detail::ToTaskRegistration>();
     auto next = task->Tap([registration](const std::shared_ptr<AsyncTask<T>>&) { registration->Dispose(); });
@@ -62,7 +63,8 @@ base::Task<T> ToTask(const std::shared_ptr<AsyncTask<T>>& task) {
     std::weak_ptr<AsyncTask<T>> weakNext = next;
     registration->Set(context->CancellationToken().Register([observation, weakNext, source] {
         observation->Dispose();
-        if (auto chained = weakNext.lock()) chained->CancelChain();
+        if (auto chained = weakNext.lock())
+            chained->CancelChain();
         source.TrySetException(std::make_exception_ptr(AsyncCancelException()));
     }));
     return source.GetTask();

@@ -21,7 +21,8 @@ std::shared_ptr<AsyncTask<std::vector<std::shared_ptr<AsyncTask<T>>>>> WaitAll(
 
 template <class T>
 std::shared_ptr<AsyncTask<std::vector<std::shared_ptr<AsyncTask<T>>>>> WaitAll(
-    const std::vector<std::shared_ptr<AsyncTask<T>>>& tasks, std::shared_ptr<IAsyncTaskDispatcher> disposeDispatcher) {
+    const std::vector<std::shared_ptr<AsyncTask<T>>>& tasks,
+    std::shared_ptr<IAsyncTaskDispatcher> disposeDispatcher) {
     return AsyncTask<T>::WaitAllInternal(tasks, AsyncTaskManager::ImmediateDispatcher(),
                                          std::move(disposeDispatcher));
 }

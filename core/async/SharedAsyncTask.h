@@ -40,7 +40,8 @@ public:
     using OnSuccess = std::function<void(const T&)>;
     using OnCancelled = std::function<void(std::exception_ptr)>;
 
-    explicit SharedAsyncTask(Factory loadTaskFactory, OnSuccess onSuccess = nullptr, OnCancelled onCancelled = nullptr)
+    explicit SharedAsyncTask(Factory loadTaskFactory, OnSuccess onSuccess = nullptr,
+                             OnCancelled onCancelled = nullptr)
         : _core(std::make_shared<Core>()) {
         _core->loadTaskFactory = std::move(loadTaskFactory);
         _core->onSuccess = std::move(onSuccess);
@@ -81,7 +82,8 @@ private:
             {
                 std::lock_guard guard(core->lock);
                 if (core->result) {
-                    if (!core->result->second) return AsyncTask<T>::Completed(core->result->first);
+                    if (!core->result->second)
+                        return AsyncTask<T>::Completed(core->result->first);
                     return AsyncTask<T>::Failed(core->result->second);
                 }
                 connectionId = ++core->nextConnectionId;
@@ -97,16 +99,20 @@ private:
                 // A load that has already ended is handled here, at once.
                 startedLoad->Observe(
                     [weak, weakLoad](const T& value) {
-                        if (auto self = weak.lock()) self->OnTaskResult(weakLoad.lock(), value, nullptr);
+                        if (auto self = weak.lock())
+                            self->OnTaskResult(weakLoad.lock(), value, nullptr);
                     },
                     [weak, weakLoad](std::exception_ptr error) {
-                        if (auto self = weak.lock()) self->OnTaskResult(weakLoad.lock(), T{}, std::move(error));
+                        if (auto self = weak.lock())
+                            self->OnTaskResult(weakLoad.lock(), T{}, std::move(error));
                     });
             }
             std::weak_ptr<Core> weak = core;
             return connection->Tap([weak, connectionId](const TaskPtr& ended) {
-                if (!ended->IsCancelled()) return;
-                if (auto self = weak.lock()) self->Disconnect(connectionId);
+                if (!ended->IsCancelled())
+                    return;
+                if (auto self = weak.lock())
+                    self->Disconnect(connectionId);
             });
         }
 
@@ -115,7 +121,8 @@ private:
             bool lastWent = false;
             {
                 std::lock_guard guard(lock);
-                if (activeConnections.erase(connectionId) == 0) return;
+                if (activeConnections.erase(connectionId) == 0)
+                    return;
                 if (activeConnections.empty()) {
                     abandoned = std::move(loadTask);
                     loadTask = nullptr;
@@ -123,9 +130,12 @@ private:
                     lastWent = true;
                 }
             }
-            if (!lastWent) return;
-            if (onCancelled) onCancelled(NewAsyncTaskCancelledException());
-            if (abandoned) abandoned->CancelChain();
+            if (!lastWent)
+                return;
+            if (onCancelled)
+                onCancelled(NewAsyncTaskCancelledException());
+            if (abandoned)
+                abandoned->CancelChain();
         }
 
         void OnTaskResult(const TaskPtr& task, const T& value, std::exception_ptr error) {
@@ -137,19 +147,23 @@ private:
                     abandoned = true;
                 } else {
                     connections.reserve(activeConnections.size());
-                    for (auto& entry : activeConnections) connections.push_back(entry.second);
-                    if (!IsAsyncTaskCancelledException(error)) result.emplace(value, error);
+                    for (auto& entry : activeConnections)
+                        connections.push_back(entry.second);
+                    if (!IsAsyncTaskCancelledException(error))
+                        result.emplace(value, error);
                     loadTask = nullptr;
                     activeConnections.clear();
                 }
             }
             if (abandoned) {
                 // Its last caller left: nobody will use the value.
-                if (task) task->DisposeResult();
+                if (task)
+                    task->DisposeResult();
                 return;
             }
             if (error) {
-                if (onCancelled) onCancelled(error);
+                if (onCancelled)
+                    onCancelled(error);
             } else if (onSuccess) {
                 onSuccess(value);
             }

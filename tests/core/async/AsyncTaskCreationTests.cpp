@@ -68,7 +68,8 @@ TEST_F(AsyncTest, CreateRunsFunctionsAndAdoptsFactories) {
     ASSERT_TRUE(adopted->IsFaulted());
     EXPECT_EQ(adopted->Error(), error);
 
-    auto factoryThrew = IntTask::Create([]() -> std::shared_ptr<IntTask> { throw std::runtime_error("factory"); });
+    auto factoryThrew =
+        IntTask::Create([]() -> std::shared_ptr<IntTask> { throw std::runtime_error("factory"); });
     EXPECT_TRUE(factoryThrew->IsFaulted());
 }
 
@@ -151,9 +152,8 @@ TEST_F(AsyncTest, FromSystemTaskEndsAsItsFunctionEnds) {
     auto failed = IntTask::CreateFromSystemTaskOnMain([error] { return ThrowAfterAFrame(error); });
     auto cancelled = IntTask::CreateFromSystemTaskOnMain(
         [] { return ThrowAfterAFrame(std::make_exception_ptr(AsyncCancelException())); });
-    ASSERT_TRUE(RunUntil([&] {
-        return value->IsCompleted() && failed->IsCompleted() && cancelled->IsCancelled();
-    }));
+    ASSERT_TRUE(
+        RunUntil([&] { return value->IsCompleted() && failed->IsCompleted() && cancelled->IsCancelled(); }));
     EXPECT_EQ(value->Result(), 8);
     EXPECT_EQ(failed->Error(), error);
     EXPECT_FALSE(cancelled->IsCompleted());
@@ -161,13 +161,15 @@ TEST_F(AsyncTest, FromSystemTaskEndsAsItsFunctionEnds) {
 }
 
 Task<ResourcePtr> ResourceAfterFrames(int frames, ResourcePtr resource) {
-    for (int i = 0; i < frames; ++i) co_await Async::Yield();
+    for (int i = 0; i < frames; ++i)
+        co_await Async::Yield();
     co_return resource;
 }
 
 TEST_F(AsyncTest, FromSystemTaskCancelledReportsWhenItsFunctionEndsAndDisposesItsValue) {
     auto resource = std::make_shared<Resource>();
-    auto task = ResourceTask::CreateFromSystemTaskOnMain([resource] { return ResourceAfterFrames(3, resource); });
+    auto task =
+        ResourceTask::CreateFromSystemTaskOnMain([resource] { return ResourceAfterFrames(3, resource); });
     bool tapped = false;
     auto observed = task->Tap([&](const std::shared_ptr<ResourceTask>& t) {
         tapped = true;
@@ -185,11 +187,12 @@ TEST_F(AsyncTest, FromSystemTaskCancelledReportsWhenItsFunctionEndsAndDisposesIt
 }
 
 TEST_F(AsyncTest, FromCoroutineEndsWhenTheRoutineCallsBack) {
-    auto task = IntTask::CreateFromCoroutine([](IntTask::Resolve resolve, IntTask::Reject) -> engine::Routine {
-        co_yield nullptr;
-        co_yield nullptr;
-        resolve(11);
-    });
+    auto task =
+        IntTask::CreateFromCoroutine([](IntTask::Resolve resolve, IntTask::Reject) -> engine::Routine {
+            co_yield nullptr;
+            co_yield nullptr;
+            resolve(11);
+        });
     EXPECT_FALSE(task->IsCompleted());
     ASSERT_TRUE(RunUntil([&] { return task->IsCompleted(); }, 10));
     EXPECT_EQ(task->Result(), 11);
@@ -312,8 +315,9 @@ TEST_F(AsyncTest, RunNextRenderFrameFiresWhenTheCountJumpsPastItsFrame) {
     const auto withDrain = engine::PlayerLoop::GetCurrentPlayerLoop();
     auto withoutDrain = withDrain;
     for (auto& phase : withoutDrain.subSystemList)
-        std::erase_if(phase.subSystemList,
-                      [](const engine::PlayerLoopSystem& s) { return s.type.Name() == "ScriptRunDelayedTasks"; });
+        std::erase_if(phase.subSystemList, [](const engine::PlayerLoopSystem& s) {
+            return s.type.Name() == "ScriptRunDelayedTasks";
+        });
     engine::PlayerLoop::SetPlayerLoop(withoutDrain);
     Step(3);
     engine::PlayerLoop::SetPlayerLoop(withDrain);
@@ -384,8 +388,8 @@ TEST_F(AsyncTest, PooledCreationMakesABurstAndHandsThePoolOutLastInFirstOut) {
     // 64 pooled instances were made before the one handed out first.
     EXPECT_EQ(ids.front(), firstId - 1);
     EXPECT_EQ(ids.back(), firstId - 64);
-    for (size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i], ids[i - 1] - 1);
-
+    for (size_t i = 1; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], ids[i - 1] - 1);
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ void RaceOnce(A first, B second) {
     std::atomic<int> ready{0};
     auto run = [&ready](auto& work) {
         ++ready;
-        while (ready.load() < 2) std::this_thread::yield();
+        while (ready.load() < 2)
+            std::this_thread::yield();
         work();
     };
     std::thread t1([&] { run(first); });
@@ -61,7 +62,8 @@ TEST_F(AsyncTest, SharedLoadEndedWhileItsCallersLeaveOnAnotherThread) {
         std::vector<std::shared_ptr<IntTask>> callers{shared.Connect(), shared.Connect(), shared.Connect()};
         RaceOnce([&] { load->SetResult(5); },
                  [&] {
-                     for (auto& c : callers) c->CancelChain();
+                     for (auto& c : callers)
+                         c->CancelChain();
                  });
         for (auto& c : callers) {
             ASSERT_TRUE(c->IsSuccess() || c->IsCancelled()) << "round " << round;
@@ -76,15 +78,18 @@ TEST_F(AsyncTest, SharedLoadEndedWhileItsCallersLeaveOnAnotherThread) {
 
 TEST_F(AsyncTest, JoinEndedByItsMembersWhileCancelledOnAnotherThread) {
     for (int round = 0; round < Rounds; ++round) {
-        std::vector<std::shared_ptr<IntTask>> members{IntTask::Pending(), IntTask::Pending(), IntTask::Pending()};
+        std::vector<std::shared_ptr<IntTask>> members{IntTask::Pending(), IntTask::Pending(),
+                                                      IntTask::Pending()};
         auto join = WaitAll(members);
         RaceOnce(
             [&] {
-                for (auto& m : members) m->SetResult(1);
+                for (auto& m : members)
+                    m->SetResult(1);
             },
             [&] { join->CancelChain(); });
         ASSERT_TRUE(join->IsSuccess() || join->IsCancelled()) << "round " << round;
-        for (auto& m : members) EXPECT_TRUE(m->IsCompleted() || m->IsCancelled());
+        for (auto& m : members)
+            EXPECT_TRUE(m->IsCompleted() || m->IsCancelled());
     }
 }
 

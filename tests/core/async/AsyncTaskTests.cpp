@@ -27,7 +27,9 @@ struct Resource {
 };
 using ResourcePtr = std::shared_ptr<Resource>;
 
-std::string MessageOf(const std::exception_ptr& error) { return base::ExceptionMessage(error); }
+std::string MessageOf(const std::exception_ptr& error) {
+    return base::ExceptionMessage(error);
+}
 
 // A task state that only counts its cancellations.
 class CountingState final : public IAsyncTaskExecutionState {
@@ -157,8 +159,9 @@ TEST_F(AsyncTest, FailedWithAnEmptyExceptionSucceedsWithTheDefault) {
 }
 
 TEST_F(AsyncTest, JobThatThrowsFaultsItsTask) {
-    auto task = IntTask::WithJob([](auto&, IntTask::Resolve, IntTask::Reject) { throw std::runtime_error("job"); },
-                                 AsyncTaskManager::ImmediateDispatcher());
+    auto task =
+        IntTask::WithJob([](auto&, IntTask::Resolve, IntTask::Reject) { throw std::runtime_error("job"); },
+                         AsyncTaskManager::ImmediateDispatcher());
     ASSERT_TRUE(task->IsFaulted());
     EXPECT_EQ(MessageOf(task->Error()), "job");
 }
@@ -189,9 +192,9 @@ TEST_F(AsyncTest, ContinuationChainFollowsTheOutcomeOfItsFirstTask) {
         std::exception_ptr seenByRecover;
         auto a = IntTask::Pending();
         auto last = a->ThenReturn([&](const int& v) {
-                          f = true;
-                          return v + 1;
-                      })
+                         f = true;
+                         return v + 1;
+                     })
                         ->Then([&](const int&) { g = true; })
                         ->Tap([&](const std::shared_ptr<AsyncTask<VoidResult>>& t) {
                             h = true;
@@ -209,9 +212,12 @@ TEST_F(AsyncTest, ContinuationChainFollowsTheOutcomeOfItsFirstTask) {
                             return VoidResult{};
                         });
         // Immediate continuations run to the end inside the ending call.
-        if (c.end == End::Succeed) a->SetResult(1);
-        if (c.end == End::Fail) a->SetException(error);
-        if (c.end == End::Cancel) a->Cancel();
+        if (c.end == End::Succeed)
+            a->SetResult(1);
+        if (c.end == End::Fail)
+            a->SetException(error);
+        if (c.end == End::Cancel)
+            a->Cancel();
         EXPECT_EQ(f, c.fCalled);
         EXPECT_EQ(g, c.gCalled);
         EXPECT_EQ(h, c.hCalled);
@@ -242,7 +248,8 @@ TEST_F(AsyncTest, ExceptionsThrownByContinuationsEndTheirResultTask) {
     ASSERT_TRUE(failed->IsFaulted());
     EXPECT_EQ(MessageOf(failed->Error()), "f");
 
-    auto tapFailed = IntTask::Completed(1)->Tap([](const std::shared_ptr<IntTask>&) { throw std::runtime_error("h"); });
+    auto tapFailed =
+        IntTask::Completed(1)->Tap([](const std::shared_ptr<IntTask>&) { throw std::runtime_error("h"); });
     ASSERT_TRUE(tapFailed->IsFaulted());
     EXPECT_EQ(MessageOf(tapFailed->Error()), "h");
 
@@ -299,8 +306,10 @@ TEST_F(AsyncTest, CancelChainWhileTheFirstJobRunsWaitsForItAndDisposesItsLateVal
     EXPECT_EQ(late->disposed, 1);
     EXPECT_FALSE(mapped);
     EXPECT_TRUE(tapped);
-    for (auto* t : {static_cast<IAsyncTaskExecutionState*>(first.get()), static_cast<IAsyncTaskExecutionState*>(second.get()),
-                    static_cast<IAsyncTaskExecutionState*>(third.get()), static_cast<IAsyncTaskExecutionState*>(last.get())}) {
+    for (auto* t : {static_cast<IAsyncTaskExecutionState*>(first.get()),
+                    static_cast<IAsyncTaskExecutionState*>(second.get()),
+                    static_cast<IAsyncTaskExecutionState*>(third.get()),
+                    static_cast<IAsyncTaskExecutionState*>(last.get())}) {
         EXPECT_TRUE(t->IsCancelled());
         EXPECT_FALSE(t->IsCompleted());
     }
@@ -365,7 +374,8 @@ TEST_F(AsyncTest, SecondContinuationOnAPendingTaskIsRefused) {
 
 TEST_F(AsyncTest, MissingDispatchersAreWarnedAbout) {
     engine::LogRecorder log;
-    auto never = IntTask::WithJob([](auto&, IntTask::Resolve resolve, IntTask::Reject) { resolve(1); }, nullptr);
+    auto never =
+        IntTask::WithJob([](auto&, IntTask::Resolve resolve, IntTask::Reject) { resolve(1); }, nullptr);
     EXPECT_FALSE(never->IsCompleted());
     EXPECT_TRUE(log.Contains(engine::LogType::Warning,
                              "Dispatcher is not present for the task. The task won't be executed."));
@@ -373,8 +383,9 @@ TEST_F(AsyncTest, MissingDispatchersAreWarnedAbout) {
     bool told = false;
     IntTask::Completed(1)->Chain([&](const int&, std::exception_ptr) { told = true; }, nullptr);
     EXPECT_FALSE(told);
-    EXPECT_TRUE(log.Contains(engine::LogType::Warning,
-                             "Observer queue is not present for the observer. The task result won't be propagated."));
+    EXPECT_TRUE(
+        log.Contains(engine::LogType::Warning,
+                     "Observer queue is not present for the observer. The task result won't be propagated."));
 }
 
 TEST_F(AsyncTest, ContinuationsRunOnTheDispatcherTheirNameChooses) {

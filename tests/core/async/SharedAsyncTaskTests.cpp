@@ -63,7 +63,8 @@ TEST_F(AsyncTest, SharedLoadCallsTheOwnerBeforeItsCallersEnd) {
     std::shared_ptr<IntTask> load = IntTask::Pending();
     std::shared_ptr<IntTask> caller;
     bool callerEndedFirst = true;
-    SharedAsyncTask<int> shared{[&] { return load; }, [&](const int&) { callerEndedFirst = caller->IsCompleted(); }};
+    SharedAsyncTask<int> shared{[&] { return load; },
+                                [&](const int&) { callerEndedFirst = caller->IsCompleted(); }};
     caller = shared.Connect();
     load->SetResult(1);
     EXPECT_FALSE(callerEndedFirst);
