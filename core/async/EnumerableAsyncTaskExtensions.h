@@ -11,7 +11,8 @@ namespace ql {
 // their given order, each in its own state. The join's job runs on
 // `dispatcher`; values that a cancelled join leaves behind are disposed of on
 // `disposeDispatcher` (pass the main dispatcher for engine assets). Both
-// default to the immediate dispatcher.
+// default to the immediate dispatcher. The join and its members keep each
+// other until every member has ended or the join's chain is cancelled.
 template <class T>
 std::shared_ptr<AsyncTask<std::vector<std::shared_ptr<AsyncTask<T>>>>> WaitAll(
     const std::vector<std::shared_ptr<AsyncTask<T>>>& tasks) {
