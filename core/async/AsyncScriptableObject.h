@@ -46,14 +46,8 @@ public:
             return AsyncTask<std::shared_ptr<T>>::Completed(std::move(instance));
         }
 
-        // Instances ready in the stack (live or not).
-        int Count() const {
-            std::lock_guard lock(_mutex);
-            return static_cast<int>(_stack.size());
-        }
-
     private:
-        mutable std::mutex _mutex;
+        std::mutex _mutex;
         std::vector<std::shared_ptr<T>> _stack;
     };
 
