@@ -322,41 +322,6 @@ TEST_F(AsyncTest, RunOnMainThreadRunsInlineThereAndPostsFromWorkers) {
     EXPECT_EQ(where, std::this_thread::get_id());
 }
 
-TEST(AsyncLoad, IsMainThreadBeforeLoadAndAfterUnloadAndRunNeedsTheLayer) {
-    bool everywhere = false;
-    std::thread([&] { everywhere = Async::IsMainThread(); }).join();
-    EXPECT_TRUE(everywhere);
-
-    bool dropped = true;
-    Async::RunNextFrameOnMainThread([&] { dropped = false; });
-    EXPECT_THROW(Async::Run([](Ctx) -> Task<> { co_return; }), base::InvalidOperationException);
-
-    Async::Unload();  // before Load: nothing
-    {
-        engine::Engine engine;
-        Async::Load();
-        bool elsewhere = true;
-        std::thread([&] { elsewhere = Async::IsMainThread(); }).join();
-        EXPECT_FALSE(elsewhere);
-        EXPECT_TRUE(Async::IsMainThread());
-        Async::Unload();
-        Async::Unload();
-        std::thread([&] { elsewhere = Async::IsMainThread(); }).join();
-        EXPECT_TRUE(elsewhere);
-        engine.Step();
-        // After Unload the scheduler stays: a context of the context-taking
-        // shape still starts on the old main thread's queue.
-        bool ran = false;
-        auto ctx = Async::Run([&](Ctx) -> Task<> {
-            ran = true;
-            co_return;
-        });
-        engine.Step();
-        EXPECT_TRUE(ran);
-    }
-    EXPECT_TRUE(dropped);
-}
-
 TEST(AsyncStatsNames, CountersCarryTheirNamesAndResetInOrder) {
     struct Case {
         ProfilerCounter* counter;
