@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "core/tween/Tween.h"
+#include "core/tween/TweenContext.h"
+#include "core/tween/TweenExtensions.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Graphic.h"
+#include "engine/Transform.h"
+#include "engine/ui/Style.h"
+
+namespace ql::test {
+extern std::atomic<std::int64_t> g_allocations;
+}
+
+namespace ql::tweening {
+namespace {
+
+using internals::TweenContext;
+using TE = TweenExtensions;
+
+// Advances the three phases the updater runs each frame.
+void Frame(float dt) {
+    TweenContext::Update(UpdateMode::Default, dt, dt);
+    TweenContext::Update(UpdateMode::Late, dt, dt);
+}
+
+TEST(TweenAllocation, SteadyAnimationWithChurnAllocatesNothing) {
+    engine::Engine engine;
+    Tween::Reset();
+    constexpr int kObjects = 64;
+    std::vector<std::shared_ptr<engine::GameObject>> objects;
+    std::vector<std::shared_ptr<engine::Graphic>> graphics;
+    std::vector<engine::Style> styles(kObjects);
+    for (int i = 0; i < kObjects; ++i) {
+        objects.push_back(engine::GameObject::Create("o"));
+        graphics.push_back(objects.back()->AddComponent<engine::Graphic>());
+    }
+    // Looping tweens of every common kind, and short ones that end and are
+    // made again from the pool every few frames.
+    int restarts = 0;
+    const auto makeShort = [&](int i) {
+        Tween::Sequence(objects[i])
+            .Element(TE::TweenLocalScale(objects[i]->transform(), 0.5f, 1.5f).Duration(0.05f))
+            .Element(TE::TweenWait(objects[i], 0.05f))
+            .OnStop([&restarts] { ++restarts; })
+            .Play();
+    };
+    for (int i = 0; i < kObjects; ++i) {
+        TE::TweenLocalPosition(objects[i]->transform(), {0, 0, 0}, {1, 2, 3}).Loop().PingPong().Play();
+        TE::TweenLocalRotation(objects[i]->transform(), engine::Vector3(0, 90, 0)).Loop().EaseInOutSine().Play();
+        TE::TweenAlpha(graphics[i].get(), 0).Loop().Play();
+        TE::TweenOpacity(&styles[i], 0, 1).Loop().EaseOutBack().Play();
+        TE::TweenTranslate(&styles[i], {0, 0, 0}, {10, 20, 0}).Loop().Play();
+        makeShort(i);
+    }
+    const auto run = [&](int frames) {
+        for (int f = 0; f < frames; ++f) {
+            Frame(1.0f / 60);
+            // Replace the sequences that ended this frame.
+            const int ended = kObjects - (TweenContext::GetStateCount(TweenContext::State::Playing) - 5 * kObjects);
+            for (int i = 0; i < ended; ++i) makeShort(i);
+        }
+    };
+    run(120);  // warm-up: the pool, the registry and the scratch list reach their size
+    const std::int64_t before = ql::test::g_allocations.load();
+    const int restartsBefore = restarts;
+    run(600);
+    EXPECT_EQ(ql::test::g_allocations.load() - before, 0);
+    EXPECT_GT(restarts - restartsBefore, kObjects * 50) << "the short tweens kept ending and being remade";
+    Tween::Reset();
+}
+
+}  // namespace
+}  // namespace ql::tweening
