@@ -37,8 +37,15 @@ struct Scene {
         for (int i = 0; i < objects; ++i) {
             auto go = ql::engine::GameObject::Create("o");
             auto graphic = go->AddComponent<ql::engine::Graphic>();
-            TE::TweenLocalPosition(go->transform(), {0, 0, 0}, {1, 2, 3}).Duration(0.5f + i % 7 * 0.1f).Loop().PingPong().Play();
-            TE::TweenLocalRotation(go->transform(), ql::engine::Vector3(0, 90, 0)).Loop().EaseInOutSine().Play();
+            TE::TweenLocalPosition(go->transform(), {0, 0, 0}, {1, 2, 3})
+                .Duration(0.5f + i % 7 * 0.1f)
+                .Loop()
+                .PingPong()
+                .Play();
+            TE::TweenLocalRotation(go->transform(), ql::engine::Vector3(0, 90, 0))
+                .Loop()
+                .EaseInOutSine()
+                .Play();
             TE::TweenAlpha(graphic.get(), 0).Loop().EaseOutCubic().Play();
             TE::TweenOpacity(&styles[i], 0, 1).Loop().EaseOutBack().Play();
             TE::TweenTranslate(&styles[i], {0, 0, 0}, {10, 20, 0}).Duration(2).Loop().Play();
@@ -64,7 +71,8 @@ void Report(benchmark::State& state, std::int64_t allocations) {
 // The updater's per-frame phases alone.
 void BM_TweenUpdaterFrame(benchmark::State& state) {
     Scene scene;
-    for (int i = 0; i < 60; ++i) TweenContext::Update(UpdateMode::Default, 1.0f / 60, 1.0f / 60);
+    for (int i = 0; i < 60; ++i)
+        TweenContext::Update(UpdateMode::Default, 1.0f / 60, 1.0f / 60);
     const std::int64_t before = ql::bench::AllocationCount();
     for (auto _ : state) {
         TweenContext::Update(UpdateMode::Default, 1.0f / 60, 1.0f / 60);
@@ -78,9 +86,11 @@ BENCHMARK(BM_TweenUpdaterFrame)->Unit(benchmark::kMicrosecond);
 // included).
 void BM_EngineFrameWithTweens(benchmark::State& state) {
     Scene scene;
-    for (int i = 0; i < 60; ++i) scene.engine.Step(1.0f / 60);
+    for (int i = 0; i < 60; ++i)
+        scene.engine.Step(1.0f / 60);
     const std::int64_t before = ql::bench::AllocationCount();
-    for (auto _ : state) scene.engine.Step(1.0f / 60);
+    for (auto _ : state)
+        scene.engine.Step(1.0f / 60);
     Report(state, ql::bench::AllocationCount() - before);
 }
 BENCHMARK(BM_EngineFrameWithTweens)->Unit(benchmark::kMicrosecond);

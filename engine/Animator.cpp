@@ -19,14 +19,16 @@ float Animator::GetFloat(int id) const {
     return it == _floats.end() ? 0.0f : it->second;
 }
 void Animator::SetFloat(int id, float value) {
-    if (auto it = _floats.find(id); it != _floats.end()) it->second = value;
+    if (auto it = _floats.find(id); it != _floats.end())
+        it->second = value;
 }
 int Animator::GetInteger(int id) const {
     auto it = _ints.find(id);
     return it == _ints.end() ? 0 : it->second;
 }
 void Animator::SetInteger(int id, int value) {
-    if (auto it = _ints.find(id); it != _ints.end()) it->second = value;
+    if (auto it = _ints.find(id); it != _ints.end())
+        it->second = value;
 }
 
 }  // namespace ql::engine

@@ -10,14 +10,17 @@ namespace ql::engine {
 
 void RegisterMembers(base::MemberTypeBuilder<Camera>& type) {
     type.Property<float>(
-        "fieldOfView", [](Camera& c) { return c.FieldOfView(); }, [](Camera& c, float v) { c.SetFieldOfView(v); });
+        "fieldOfView", [](Camera& c) { return c.FieldOfView(); },
+        [](Camera& c, float v) { c.SetFieldOfView(v); });
 }
 
 void RegisterMembers(base::MemberTypeBuilder<AudioSource>& type) {
     type.Property<float>(
-            "volume", [](AudioSource& a) { return a.Volume(); }, [](AudioSource& a, float v) { a.SetVolume(v); })
+            "volume", [](AudioSource& a) { return a.Volume(); },
+            [](AudioSource& a, float v) { a.SetVolume(v); })
         .Property<float>(
-            "pitch", [](AudioSource& a) { return a.Pitch(); }, [](AudioSource& a, float v) { a.SetPitch(v); });
+            "pitch", [](AudioSource& a) { return a.Pitch(); },
+            [](AudioSource& a, float v) { a.SetPitch(v); });
 }
 
 void RegisterMembers(base::MemberTypeBuilder<Graphic>& type) {

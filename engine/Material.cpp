@@ -26,43 +26,62 @@ int Shader::PropertyToID(const std::string& name) {
 }
 
 Material::Material(Passkey, std::vector<std::string> shaderProperties) : Object("Material") {
-    for (const std::string& name : shaderProperties) _values.emplace(Shader::PropertyToID(name), Vector4());
+    for (const std::string& name : shaderProperties)
+        _values.emplace(Shader::PropertyToID(name), Vector4());
 }
 
 std::shared_ptr<Material> Material::Create(std::vector<std::string> shaderProperties) {
     return std::make_shared<Material>(Passkey{}, std::move(shaderProperties));
 }
 
-bool Material::HasProperty(const std::string& name) const { return HasProperty(Shader::PropertyToID(name)); }
+bool Material::HasProperty(const std::string& name) const {
+    return HasProperty(Shader::PropertyToID(name));
+}
 
-float Material::GetFloat(int id) const { return Read(_values, id).x; }
+float Material::GetFloat(int id) const {
+    return Read(_values, id).x;
+}
 void Material::SetFloat(int id, float value) {
-    if (auto it = _values.find(id); it != _values.end()) it->second = {value, 0, 0, 0};
+    if (auto it = _values.find(id); it != _values.end())
+        it->second = {value, 0, 0, 0};
 }
 Color Material::GetColor(int id) const {
     const Vector4 v = Read(_values, id);
     return {v.x, v.y, v.z, v.w};
 }
 void Material::SetColor(int id, const Color& c) {
-    if (auto it = _values.find(id); it != _values.end()) it->second = {c.r, c.g, c.b, c.a};
+    if (auto it = _values.find(id); it != _values.end())
+        it->second = {c.r, c.g, c.b, c.a};
 }
-Vector4 Material::GetVector(int id) const { return Read(_values, id); }
+Vector4 Material::GetVector(int id) const {
+    return Read(_values, id);
+}
 void Material::SetVector(int id, const Vector4& value) {
-    if (auto it = _values.find(id); it != _values.end()) it->second = value;
+    if (auto it = _values.find(id); it != _values.end())
+        it->second = value;
 }
-Color Material::MainColor() const { return GetColor(MainColorId()); }
-void Material::SetMainColor(const Color& color) { SetColor(MainColorId(), color); }
+Color Material::MainColor() const {
+    return GetColor(MainColorId());
+}
+void Material::SetMainColor(const Color& color) {
+    SetColor(MainColorId(), color);
+}
 
-float MaterialPropertyBlock::GetFloat(int id) const { return Read(_values, id).x; }
+float MaterialPropertyBlock::GetFloat(int id) const {
+    return Read(_values, id).x;
+}
 Color MaterialPropertyBlock::GetColor(int id) const {
     const Vector4 v = Read(_values, id);
     return {v.x, v.y, v.z, v.w};
 }
-Vector4 MaterialPropertyBlock::GetVector(int id) const { return Read(_values, id); }
+Vector4 MaterialPropertyBlock::GetVector(int id) const {
+    return Read(_values, id);
+}
 
 void RegisterMembers(base::MemberTypeBuilder<Material>& type) {
     type.Property<Color>(
-        "color", [](Material& m) { return m.MainColor(); }, [](Material& m, const Color& c) { m.SetMainColor(c); });
+        "color", [](Material& m) { return m.MainColor(); },
+        [](Material& m, const Color& c) { m.SetMainColor(c); });
 }
 
 }  // namespace ql::engine

@@ -32,15 +32,20 @@ void RegisterMembers(base::MemberTypeBuilder<RectTransform>& type) {
             "anchoredPosition3D", [](R& r) { return r.AnchoredPosition3D(); },
             [](R& r, const Vector3& v) { r.SetAnchoredPosition3D(v); })
         .Property<Vector2>(
-            "anchorMin", [](R& r) { return r.AnchorMin(); }, [](R& r, const Vector2& v) { r.SetAnchorMin(v); })
+            "anchorMin", [](R& r) { return r.AnchorMin(); },
+            [](R& r, const Vector2& v) { r.SetAnchorMin(v); })
         .Property<Vector2>(
-            "anchorMax", [](R& r) { return r.AnchorMax(); }, [](R& r, const Vector2& v) { r.SetAnchorMax(v); })
+            "anchorMax", [](R& r) { return r.AnchorMax(); },
+            [](R& r, const Vector2& v) { r.SetAnchorMax(v); })
         .Property<Vector2>(
-            "offsetMin", [](R& r) { return r.OffsetMin(); }, [](R& r, const Vector2& v) { r.SetOffsetMin(v); })
+            "offsetMin", [](R& r) { return r.OffsetMin(); },
+            [](R& r, const Vector2& v) { r.SetOffsetMin(v); })
         .Property<Vector2>(
-            "offsetMax", [](R& r) { return r.OffsetMax(); }, [](R& r, const Vector2& v) { r.SetOffsetMax(v); })
+            "offsetMax", [](R& r) { return r.OffsetMax(); },
+            [](R& r, const Vector2& v) { r.SetOffsetMax(v); })
         .Property<Vector2>(
-            "sizeDelta", [](R& r) { return r.SizeDelta(); }, [](R& r, const Vector2& v) { r.SetSizeDelta(v); })
+            "sizeDelta", [](R& r) { return r.SizeDelta(); },
+            [](R& r, const Vector2& v) { r.SetSizeDelta(v); })
         .Property<Vector2>(
             "pivot", [](R& r) { return r.Pivot(); }, [](R& r, const Vector2& v) { r.SetPivot(v); });
 }

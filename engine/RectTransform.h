@@ -21,7 +21,9 @@ class RectTransform final : public Transform {
 public:
     const Vector2& AnchoredPosition() const noexcept { return _anchoredPosition; }
     void SetAnchoredPosition(const Vector2& value) noexcept { _anchoredPosition = value; }
-    Vector3 AnchoredPosition3D() const noexcept { return {_anchoredPosition.x, _anchoredPosition.y, LocalPosition().z}; }
+    Vector3 AnchoredPosition3D() const noexcept {
+        return {_anchoredPosition.x, _anchoredPosition.y, LocalPosition().z};
+    }
     void SetAnchoredPosition3D(const Vector3& value) noexcept;
     const Vector2& AnchorMin() const noexcept { return _anchorMin; }
     void SetAnchorMin(const Vector2& value) noexcept { _anchorMin = value; }

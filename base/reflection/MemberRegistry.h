@@ -32,7 +32,8 @@ private:
         auto* members = new TypeMembers();
         members->_shortName = detail::ShortTypeName(typeid(T).name());
         MemberTypeBuilder<T> builder(*members);
-        if constexpr (requires(MemberTypeBuilder<T>& b) { RegisterMembers(b); }) RegisterMembers(builder);
+        if constexpr (requires(MemberTypeBuilder<T> & b) { RegisterMembers(b); })
+            RegisterMembers(builder);
         return members;
     }
     template <class T>

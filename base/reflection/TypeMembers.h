@@ -62,7 +62,8 @@ public:
     // this very type (not its bases); null when there is none.
     const MemberInfo* Find(std::string_view name, MemberKind kind, BindingFlags flags) const {
         for (const MemberInfo& m : _members) {
-            if (m.kind == kind && m.name == name && m.Matches(flags)) return &m;
+            if (m.kind == kind && m.name == name && m.Matches(flags))
+                return &m;
         }
         return nullptr;
     }

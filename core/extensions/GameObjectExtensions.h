@@ -24,7 +24,8 @@ public:
 
     template <class T>
     static std::shared_ptr<T> GetOrAddComponent(engine::GameObject* go) {
-        if (auto existing = go->GetComponent<T>()) return existing;
+        if (auto existing = go->GetComponent<T>())
+            return existing;
         return go->AddComponent<T>();
     }
 
@@ -43,7 +44,8 @@ public:
     // space, always holding the local origin; renderers without a mesh
     // filter are skipped. Zero bounds for a null object or a null or empty
     // sequence.
-    static engine::Bounds GetLocalBounds(engine::GameObject* obj, const std::vector<engine::MeshRenderer*>* renderers);
+    static engine::Bounds GetLocalBounds(engine::GameObject* obj,
+                                         const std::vector<engine::MeshRenderer*>* renderers);
 };
 
 }  // namespace ql

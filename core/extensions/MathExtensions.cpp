@@ -9,21 +9,34 @@ namespace ql {
 namespace {
 
 int Saturate(float whole) {
-    if (std::isnan(whole)) return 0;
-    if (whole <= -2147483648.0f) return std::numeric_limits<int>::min();
-    if (whole >= 2147483648.0f) return std::numeric_limits<int>::max();
+    if (std::isnan(whole))
+        return 0;
+    if (whole <= -2147483648.0f)
+        return std::numeric_limits<int>::min();
+    if (whole >= 2147483648.0f)
+        return std::numeric_limits<int>::max();
     return static_cast<int>(whole);
 }
 
 }  // namespace
 
 // nearbyint rounds in the default mode, to nearest with halves to even.
-int MathExtensions::RoundToInt(float value) { return Saturate(std::nearbyint(value)); }
-int MathExtensions::FloorToInt(float value) { return Saturate(std::floor(value)); }
-int MathExtensions::CeilToInt(float value) { return Saturate(std::ceil(value)); }
+int MathExtensions::RoundToInt(float value) {
+    return Saturate(std::nearbyint(value));
+}
+int MathExtensions::FloorToInt(float value) {
+    return Saturate(std::floor(value));
+}
+int MathExtensions::CeilToInt(float value) {
+    return Saturate(std::ceil(value));
+}
 
-MathExtensions::Vector3 MathExtensions::Abs(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
-MathExtensions::Vector3 MathExtensions::Reciprocal(const Vector3& v) { return {1 / v.x, 1 / v.y, 1 / v.z}; }
+MathExtensions::Vector3 MathExtensions::Abs(const Vector3& v) {
+    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
+MathExtensions::Vector3 MathExtensions::Reciprocal(const Vector3& v) {
+    return {1 / v.x, 1 / v.y, 1 / v.z};
+}
 MathExtensions::Vector3 MathExtensions::SetSignX(const Vector3& v, bool positive) {
     return {positive ? std::fabs(v.x) : -std::fabs(v.x), v.y, v.z};
 }
@@ -40,7 +53,8 @@ MathExtensions::Vector3Int MathExtensions::RoundToInt(const Vector3& v) {
     return {RoundToInt(v.x), RoundToInt(v.y), RoundToInt(v.z)};
 }
 MathExtensions::Rect MathExtensions::ToRect(const RectInt& r) {
-    return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.width), static_cast<float>(r.height)};
+    return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.width),
+            static_cast<float>(r.height)};
 }
 MathExtensions::RectInt MathExtensions::ToRectInt(const Rect& r) {
     return {Saturate(std::trunc(r.x)), Saturate(std::trunc(r.y)), Saturate(std::trunc(r.width)),
@@ -63,7 +77,9 @@ MathExtensions::Bounds MathExtensions::ToBounds(const BoundsInt& bounds) {
     return Bounds(ToVector3(bounds.position) + size / 2, size);
 }
 
-float MathExtensions::Snap(float v, float snap) { return static_cast<float>(RoundToInt(v / snap)) * snap; }
+float MathExtensions::Snap(float v, float snap) {
+    return static_cast<float>(RoundToInt(v / snap)) * snap;
+}
 MathExtensions::Vector3 MathExtensions::Snap(const Vector3& v, float snap) {
     return {Snap(v.x, snap), Snap(v.y, snap), Snap(v.z, snap)};
 }
@@ -95,9 +111,11 @@ float MathExtensions::DistanceToSegmentClamp(const Vector3& p, const Vector3& p1
     constexpr float kFar = std::numeric_limits<float>::max();
     const Vector3 d = p2 - p1;
     const float lengthSquared = d.SqrMagnitude();
-    if (lengthSquared == 0) return kFar;
+    if (lengthSquared == 0)
+        return kFar;
     const float t = Vector3::Dot(p - p1, d) / lengthSquared;
-    if (t < 0 || t > 1) return kFar;
+    if (t < 0 || t > 1)
+        return kFar;
     return (p - (p1 + d * t)).Magnitude();
 }
 MathExtensions::RectInt MathExtensions::FractionalToRectInt(const Rect& r, int width, int height) {
@@ -139,7 +157,9 @@ MathExtensions::BoundsInt MathExtensions::Expand(const BoundsInt& bounds, int si
     const Vector3Int max = bounds.Max() + grow;
     return {min, max - min};
 }
-int MathExtensions::AngleToCardinalIncrement(float angle) { return RoundToInt(angle) % 360 / 90; }
+int MathExtensions::AngleToCardinalIncrement(float angle) {
+    return RoundToInt(angle) % 360 / 90;
+}
 
 MathExtensions::Matrix3x3 MathExtensions::TRS(const Vector2& translation, float angle, const Vector2& scale) {
     const double theta = static_cast<double>(angle * 0.017453292f);

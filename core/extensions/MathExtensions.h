@@ -71,7 +71,9 @@ public:
     static Rect ExpandHorizontal(const Rect& r, float amount);
     static Bounds Offset(const Bounds& bounds, const Vector3& offset);
     static Bounds ToBounds(const BoundsInt& bounds);
-    static float CardinalIncrementToAngle(int angleIncrement) { return static_cast<float>(angleIncrement) * 90.0f; }
+    static float CardinalIncrementToAngle(int angleIncrement) {
+        return static_cast<float>(angleIncrement) * 90.0f;
+    }
 
     // value / snap rounded, times snap.
     static float Snap(float v, float snap = 0.25f);

@@ -25,7 +25,8 @@ public:
     // joined with "/".
     static std::string GetPath(const engine::Transform* transform, const engine::Transform* root = nullptr);
     // The transform is one of the components' transforms or lies below one.
-    static bool IsChildOf(const engine::Transform* transform, const std::vector<engine::Component*>& behaviours);
+    static bool IsChildOf(const engine::Transform* transform,
+                          const std::vector<engine::Component*>& behaviours);
     // `ancestor` is a parent or any parent above it (not the transform itself).
     static bool IsDescendentOf(const engine::Transform* transform, const engine::Transform* ancestor);
     // DestroySafe on every child's scene object, last child first.

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/tween/TweenProvider.h"
 #include "core/tween/ColorOptions.h"
+#include "core/tween/TweenProvider.h"
 
 namespace ql::tweening {
 
@@ -21,22 +21,30 @@ public:
 
     Variant Evalulate(const Variant& from, const Variant& to, float normalizedTime,
                       std::uint32_t options) override {
-        return Variant(Evalulate(from.As<engine::Color>(), to.As<engine::Color>(), normalizedTime, static_cast<ColorOptions>(options)));
+        return Variant(Evalulate(from.As<engine::Color>(), to.As<engine::Color>(), normalizedTime,
+                                 static_cast<ColorOptions>(options)));
     }
-    Variant GetValue(TTarget* target, std::uint32_t /*options*/) override { return Variant(GetValue(target)); }
+    Variant GetValue(TTarget* target, std::uint32_t /*options*/) override {
+        return Variant(GetValue(target));
+    }
     void SetValue(TTarget* target, const Variant& value, std::uint32_t options) override {
         engine::Color v = value.As<engine::Color>();
         if (options != 0) {
             const engine::Color current = GetValue(target);
-            if (options & 1u) v.r = current.r;
-            if (options & 2u) v.g = current.g;
-            if (options & 4u) v.b = current.b;
-            if (options & 8u) v.a = current.a;
+            if (options & 1u)
+                v.r = current.r;
+            if (options & 2u)
+                v.g = current.g;
+            if (options & 4u)
+                v.b = current.b;
+            if (options & 8u)
+                v.a = current.a;
         }
         SetValue(target, v);
     }
 
-    virtual engine::Color Evalulate(const engine::Color& from, const engine::Color& to, float normalizedTime, ColorOptions) {
+    virtual engine::Color Evalulate(const engine::Color& from, const engine::Color& to, float normalizedTime,
+                                    ColorOptions) {
         return {(to.r - from.r) * normalizedTime + from.r, (to.g - from.g) * normalizedTime + from.g,
                 (to.b - from.b) * normalizedTime + from.b, (to.a - from.a) * normalizedTime + from.a};
     }

@@ -19,7 +19,9 @@ public:
                       std::uint32_t /*options*/) override {
         return Variant(Evalulate(from.As<double>(), to.As<double>(), normalizedTime));
     }
-    Variant GetValue(TTarget* target, std::uint32_t /*options*/) override { return Variant(GetValue(target)); }
+    Variant GetValue(TTarget* target, std::uint32_t /*options*/) override {
+        return Variant(GetValue(target));
+    }
     void SetValue(TTarget* target, const Variant& value, std::uint32_t /*options*/) override {
         double v = value.As<double>();
         SetValue(target, v);

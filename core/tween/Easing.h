@@ -35,8 +35,8 @@ public:
 
     // Combines a tween's ease-in curve f and ease-out curve g (either may be
     // null) on the normalized time t; the result is not clamped.
-    static float Apply(float t, EaseDelegate easeIn, const engine::Vector4& easeInParams, EaseDelegate easeOut,
-                       const engine::Vector4& easeOutParams);
+    static float Apply(float t, EaseDelegate easeIn, const engine::Vector4& easeInParams,
+                       EaseDelegate easeOut, const engine::Vector4& easeOutParams);
 };
 
 }  // namespace ql::tweening

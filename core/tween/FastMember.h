@@ -32,8 +32,10 @@ public:
             if (const base::MemberInfo* property = type->Find(memberName, base::MemberKind::Property, flags);
                 property && property->template Accessor<V>()) {
                 const auto* accessor = property->template Accessor<V>();
-                if (!accessor->get) throw base::InvalidOperationException("GetValue method missing for " + property->name);
-                if (!accessor->set) throw base::InvalidOperationException("SetValue method missing for " + property->name);
+                if (!accessor->get)
+                    throw base::InvalidOperationException("GetValue method missing for " + property->name);
+                if (!accessor->set)
+                    throw base::InvalidOperationException("SetValue method missing for " + property->name);
                 Bind(accessor, path);
                 return;
             }
@@ -43,7 +45,8 @@ public:
                 Bind(field->template Accessor<V>(), path);
                 return;
             }
-            if (!type->BaseType()) break;
+            if (!type->BaseType())
+                break;
             path.push_back(type->ToBase());
             type = type->BaseType();
         }
@@ -53,11 +56,13 @@ public:
     }
 
     V GetValue(T* target) const {
-        if (!target) throw base::NullReferenceException();
+        if (!target)
+            throw base::NullReferenceException();
         return _getValue(target);
     }
     void SetValue(T* target, const V& value) const {
-        if (!target) throw base::NullReferenceException();
+        if (!target)
+            throw base::NullReferenceException();
         _setValue(target, value);
     }
 
@@ -72,12 +77,14 @@ private:
         }
         _getValue = [accessor, path](T* t) {
             void* p = t;
-            for (auto up : path) p = up(p);
+            for (auto up : path)
+                p = up(p);
             return accessor->get(p);
         };
         _setValue = [accessor, path](T* t, const V& v) {
             void* p = t;
-            for (auto up : path) p = up(p);
+            for (auto up : path)
+                p = up(p);
             accessor->set(p, v);
         };
     }

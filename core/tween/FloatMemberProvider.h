@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/tween/FloatProvider.h"
 #include "core/tween/FastMember.h"
+#include "core/tween/FloatProvider.h"
 #include "core/tween/ProviderCache.h"
 
 namespace ql::tweening {

@@ -19,7 +19,9 @@ public:
                       std::uint32_t /*options*/) override {
         return Variant(Evaluate(from.As<float>(), to.As<float>(), normalizedTime));
     }
-    Variant GetValue(TTarget* target, std::uint32_t /*options*/) override { return Variant(GetValue(target)); }
+    Variant GetValue(TTarget* target, std::uint32_t /*options*/) override {
+        return Variant(GetValue(target));
+    }
     void SetValue(TTarget* target, const Variant& value, std::uint32_t /*options*/) override {
         float v = value.As<float>();
         SetValue(target, v);

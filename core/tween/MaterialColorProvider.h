@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/tween/ColorProvider.h"
 #include "base/Exceptions.h"
+#include "core/tween/ColorProvider.h"
 #include "core/tween/ProviderCache.h"
 #include "engine/Material.h"
 
@@ -15,16 +15,23 @@ class MaterialColorProvider final : public ColorProvider<engine::Material> {
 public:
     explicit MaterialColorProvider(int propertyId) : _propertyId(propertyId) {}
 
-    static MaterialColorProvider* Get(int propertyId) { return internals::ProviderCache<int, MaterialColorProvider>::Get(propertyId); }
+    static MaterialColorProvider* Get(int propertyId) {
+        return internals::ProviderCache<int, MaterialColorProvider>::Get(propertyId);
+    }
 
     using ColorProvider<engine::Material>::GetValue;
     using ColorProvider<engine::Material>::SetValue;
-    engine::Color GetValue(engine::Material* target) override { return Require(target).GetColor(_propertyId); }
-    void SetValue(engine::Material* target, const engine::Color& value) override { Require(target).SetColor(_propertyId, value); }
+    engine::Color GetValue(engine::Material* target) override {
+        return Require(target).GetColor(_propertyId);
+    }
+    void SetValue(engine::Material* target, const engine::Color& value) override {
+        Require(target).SetColor(_propertyId, value);
+    }
 
 private:
     static engine::Material& Require(engine::Material* target) {
-        if (!target) throw base::NullReferenceException();
+        if (!target)
+            throw base::NullReferenceException();
         return *target;
     }
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/tween/FloatProvider.h"
 #include "base/Exceptions.h"
+#include "core/tween/FloatProvider.h"
 #include "core/tween/ProviderCache.h"
 #include "engine/Material.h"
 
@@ -15,16 +15,21 @@ class MaterialFloatProvider final : public FloatProvider<engine::Material> {
 public:
     explicit MaterialFloatProvider(int propertyId) : _propertyId(propertyId) {}
 
-    static MaterialFloatProvider* Get(int propertyId) { return internals::ProviderCache<int, MaterialFloatProvider>::Get(propertyId); }
+    static MaterialFloatProvider* Get(int propertyId) {
+        return internals::ProviderCache<int, MaterialFloatProvider>::Get(propertyId);
+    }
 
     using FloatProvider<engine::Material>::GetValue;
     using FloatProvider<engine::Material>::SetValue;
     float GetValue(engine::Material* target) override { return Require(target).GetFloat(_propertyId); }
-    void SetValue(engine::Material* target, float value) override { Require(target).SetFloat(_propertyId, value); }
+    void SetValue(engine::Material* target, float value) override {
+        Require(target).SetFloat(_propertyId, value);
+    }
 
 private:
     static engine::Material& Require(engine::Material* target) {
-        if (!target) throw base::NullReferenceException();
+        if (!target)
+            throw base::NullReferenceException();
         return *target;
     }
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/tween/ColorProvider.h"
 #include "base/Exceptions.h"
+#include "core/tween/ColorProvider.h"
 #include "core/tween/ProviderCache.h"
 #include "engine/MaterialPropertyBlock.h"
 
@@ -15,16 +15,23 @@ class MaterialPropertyBlockColorProvider final : public ColorProvider<engine::Ma
 public:
     explicit MaterialPropertyBlockColorProvider(int propertyId) : _propertyId(propertyId) {}
 
-    static MaterialPropertyBlockColorProvider* Get(int propertyId) { return internals::ProviderCache<int, MaterialPropertyBlockColorProvider>::Get(propertyId); }
+    static MaterialPropertyBlockColorProvider* Get(int propertyId) {
+        return internals::ProviderCache<int, MaterialPropertyBlockColorProvider>::Get(propertyId);
+    }
 
     using ColorProvider<engine::MaterialPropertyBlock>::GetValue;
     using ColorProvider<engine::MaterialPropertyBlock>::SetValue;
-    engine::Color GetValue(engine::MaterialPropertyBlock* target) override { return Require(target).GetColor(_propertyId); }
-    void SetValue(engine::MaterialPropertyBlock* target, const engine::Color& value) override { Require(target).SetColor(_propertyId, value); }
+    engine::Color GetValue(engine::MaterialPropertyBlock* target) override {
+        return Require(target).GetColor(_propertyId);
+    }
+    void SetValue(engine::MaterialPropertyBlock* target, const engine::Color& value) override {
+        Require(target).SetColor(_propertyId, value);
+    }
 
 private:
     static engine::MaterialPropertyBlock& Require(engine::MaterialPropertyBlock* target) {
-        if (!target) throw base::NullReferenceException();
+        if (!target)
+            throw base::NullReferenceException();
         return *target;
     }
 

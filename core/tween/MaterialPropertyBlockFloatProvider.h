@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/tween/FloatProvider.h"
 #include "base/Exceptions.h"
+#include "core/tween/FloatProvider.h"
 #include "core/tween/ProviderCache.h"
 #include "engine/MaterialPropertyBlock.h"
 
@@ -15,16 +15,23 @@ class MaterialPropertyBlockFloatProvider final : public FloatProvider<engine::Ma
 public:
     explicit MaterialPropertyBlockFloatProvider(int propertyId) : _propertyId(propertyId) {}
 
-    static MaterialPropertyBlockFloatProvider* Get(int propertyId) { return internals::ProviderCache<int, MaterialPropertyBlockFloatProvider>::Get(propertyId); }
+    static MaterialPropertyBlockFloatProvider* Get(int propertyId) {
+        return internals::ProviderCache<int, MaterialPropertyBlockFloatProvider>::Get(propertyId);
+    }
 
     using FloatProvider<engine::MaterialPropertyBlock>::GetValue;
     using FloatProvider<engine::MaterialPropertyBlock>::SetValue;
-    float GetValue(engine::MaterialPropertyBlock* target) override { return Require(target).GetFloat(_propertyId); }
-    void SetValue(engine::MaterialPropertyBlock* target, float value) override { Require(target).SetFloat(_propertyId, value); }
+    float GetValue(engine::MaterialPropertyBlock* target) override {
+        return Require(target).GetFloat(_propertyId);
+    }
+    void SetValue(engine::MaterialPropertyBlock* target, float value) override {
+        Require(target).SetFloat(_propertyId, value);
+    }
 
 private:
     static engine::MaterialPropertyBlock& Require(engine::MaterialPropertyBlock* target) {
-        if (!target) throw base::NullReferenceException();
+        if (!target)
+            throw base::NullReferenceException();
         return *target;
     }
 

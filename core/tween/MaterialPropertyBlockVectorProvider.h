@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/tween/Vector4Provider.h"
 #include "base/Exceptions.h"
 #include "core/tween/ProviderCache.h"
+#include "core/tween/Vector4Provider.h"
 #include "engine/MaterialPropertyBlock.h"
 
 namespace ql::tweening {
@@ -15,16 +15,23 @@ class MaterialPropertyBlockVectorProvider final : public Vector4Provider<engine:
 public:
     explicit MaterialPropertyBlockVectorProvider(int propertyId) : _propertyId(propertyId) {}
 
-    static MaterialPropertyBlockVectorProvider* Get(int propertyId) { return internals::ProviderCache<int, MaterialPropertyBlockVectorProvider>::Get(propertyId); }
+    static MaterialPropertyBlockVectorProvider* Get(int propertyId) {
+        return internals::ProviderCache<int, MaterialPropertyBlockVectorProvider>::Get(propertyId);
+    }
 
     using Vector4Provider<engine::MaterialPropertyBlock>::GetValue;
     using Vector4Provider<engine::MaterialPropertyBlock>::SetValue;
-    engine::Vector4 GetValue(engine::MaterialPropertyBlock* target) override { return Require(target).GetVector(_propertyId); }
-    void SetValue(engine::MaterialPropertyBlock* target, const engine::Vector4& value) override { Require(target).SetVector(_propertyId, value); }
+    engine::Vector4 GetValue(engine::MaterialPropertyBlock* target) override {
+        return Require(target).GetVector(_propertyId);
+    }
+    void SetValue(engine::MaterialPropertyBlock* target, const engine::Vector4& value) override {
+        Require(target).SetVector(_propertyId, value);
+    }
 
 private:
     static engine::MaterialPropertyBlock& Require(engine::MaterialPropertyBlock* target) {
-        if (!target) throw base::NullReferenceException();
+        if (!target)
+            throw base::NullReferenceException();
         return *target;
     }
 

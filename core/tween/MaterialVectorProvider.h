@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/tween/Vector4Provider.h"
 #include "base/Exceptions.h"
 #include "core/tween/ProviderCache.h"
+#include "core/tween/Vector4Provider.h"
 #include "engine/Material.h"
 
 namespace ql::tweening {
@@ -15,16 +15,23 @@ class MaterialVectorProvider final : public Vector4Provider<engine::Material> {
 public:
     explicit MaterialVectorProvider(int propertyId) : _propertyId(propertyId) {}
 
-    static MaterialVectorProvider* Get(int propertyId) { return internals::ProviderCache<int, MaterialVectorProvider>::Get(propertyId); }
+    static MaterialVectorProvider* Get(int propertyId) {
+        return internals::ProviderCache<int, MaterialVectorProvider>::Get(propertyId);
+    }
 
     using Vector4Provider<engine::Material>::GetValue;
     using Vector4Provider<engine::Material>::SetValue;
-    engine::Vector4 GetValue(engine::Material* target) override { return Require(target).GetVector(_propertyId); }
-    void SetValue(engine::Material* target, const engine::Vector4& value) override { Require(target).SetVector(_propertyId, value); }
+    engine::Vector4 GetValue(engine::Material* target) override {
+        return Require(target).GetVector(_propertyId);
+    }
+    void SetValue(engine::Material* target, const engine::Vector4& value) override {
+        Require(target).SetVector(_propertyId, value);
+    }
 
 private:
     static engine::Material& Require(engine::Material* target) {
-        if (!target) throw base::NullReferenceException();
+        if (!target)
+            throw base::NullReferenceException();
         return *target;
     }
 

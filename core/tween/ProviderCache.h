@@ -14,7 +14,8 @@ class ProviderCache {
 public:
     static TProvider* Get(const TKey& key) {
         auto& cache = Cache();
-        if (auto it = cache.find(key); it != cache.end()) return it->second.get();
+        if (auto it = cache.find(key); it != cache.end())
+            return it->second.get();
         auto provider = std::unique_ptr<TProvider>(new TProvider(key));
         TProvider* result = provider.get();
         cache.emplace(key, std::move(provider));

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/tween/QuaternionProvider.h"
 #include "core/tween/FastMember.h"
 #include "core/tween/ProviderCache.h"
+#include "core/tween/QuaternionProvider.h"
 
 namespace ql::tweening {
 
@@ -23,7 +23,9 @@ public:
     using QuaternionProvider<TTarget>::GetValue;
     using QuaternionProvider<TTarget>::SetValue;
     engine::Quaternion GetValue(TTarget* target) override { return _member.GetValue(target); }
-    void SetValue(TTarget* target, const engine::Quaternion& value) override { _member.SetValue(target, value); }
+    void SetValue(TTarget* target, const engine::Quaternion& value) override {
+        _member.SetValue(target, value);
+    }
 
 private:
     internals::FastMember<TTarget, engine::Quaternion> _member;

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/tween/TweenProvider.h"
 #include "core/tween/QuaternionOptions.h"
+#include "core/tween/TweenProvider.h"
 
 namespace ql::tweening {
 
@@ -18,15 +18,19 @@ public:
 
     Variant Evalulate(const Variant& from, const Variant& to, float normalizedTime,
                       std::uint32_t options) override {
-        return Variant(Evalulate(from.As<engine::Quaternion>(), to.As<engine::Quaternion>(), normalizedTime, static_cast<QuaternionOptions>(options)));
+        return Variant(Evalulate(from.As<engine::Quaternion>(), to.As<engine::Quaternion>(), normalizedTime,
+                                 static_cast<QuaternionOptions>(options)));
     }
-    Variant GetValue(TTarget* target, std::uint32_t /*options*/) override { return Variant(GetValue(target)); }
+    Variant GetValue(TTarget* target, std::uint32_t /*options*/) override {
+        return Variant(GetValue(target));
+    }
     void SetValue(TTarget* target, const Variant& value, std::uint32_t /*options*/) override {
         engine::Quaternion v = value.As<engine::Quaternion>();
         SetValue(target, v);
     }
 
-    virtual engine::Quaternion Evalulate(const engine::Quaternion& from, const engine::Quaternion& to, float normalizedTime, QuaternionOptions) {
+    virtual engine::Quaternion Evalulate(const engine::Quaternion& from, const engine::Quaternion& to,
+                                         float normalizedTime, QuaternionOptions) {
         return engine::Quaternion::SlerpUnclamped(from, to, normalizedTime);
     }
     virtual engine::Quaternion GetValue(TTarget* target) = 0;

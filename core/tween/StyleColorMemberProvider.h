@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/tween/StyleColorProvider.h"
 #include "core/tween/FastMember.h"
 #include "core/tween/ProviderCache.h"
+#include "core/tween/StyleColorProvider.h"
 
 namespace ql::tweening {
 
@@ -23,7 +23,9 @@ public:
     using StyleColorProvider<TTarget>::GetValue;
     using StyleColorProvider<TTarget>::SetValue;
     engine::StyleColor GetValue(TTarget* target) override { return _member.GetValue(target); }
-    void SetValue(TTarget* target, const engine::StyleColor& value) override { _member.SetValue(target, value); }
+    void SetValue(TTarget* target, const engine::StyleColor& value) override {
+        _member.SetValue(target, value);
+    }
 
 private:
     internals::FastMember<TTarget, engine::StyleColor> _member;

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/tween/TweenProvider.h"
 #include "core/tween/ColorOptions.h"
+#include "core/tween/TweenProvider.h"
 
 namespace ql::tweening {
 
@@ -23,25 +23,32 @@ public:
                       std::uint32_t /*options*/) override {
         return Variant(Evaluate(from.As<engine::StyleColor>(), to.As<engine::StyleColor>(), normalizedTime));
     }
-    Variant GetValue(TTarget* target, std::uint32_t /*options*/) override { return Variant(GetValue(target)); }
+    Variant GetValue(TTarget* target, std::uint32_t /*options*/) override {
+        return Variant(GetValue(target));
+    }
     void SetValue(TTarget* target, const Variant& value, std::uint32_t options) override {
         engine::StyleColor v = value.As<engine::StyleColor>();
         if (options != 0) {
             const engine::StyleColor current = GetValue(target);
-            if (options & 1u) v.value.r = current.value.r;
-            if (options & 2u) v.value.g = current.value.g;
-            if (options & 4u) v.value.b = current.value.b;
-            if (options & 8u) v.value.a = current.value.a;
+            if (options & 1u)
+                v.value.r = current.value.r;
+            if (options & 2u)
+                v.value.g = current.value.g;
+            if (options & 4u)
+                v.value.b = current.value.b;
+            if (options & 8u)
+                v.value.a = current.value.a;
         }
         SetValue(target, v);
     }
 
-    virtual engine::StyleColor Evaluate(const engine::StyleColor& from, const engine::StyleColor& to, float normalizedTime) {
+    virtual engine::StyleColor Evaluate(const engine::StyleColor& from, const engine::StyleColor& to,
+                                        float normalizedTime) {
         const engine::Color& a = from.value;
         const engine::Color& b = to.value;
         const float t = normalizedTime;
-        return engine::StyleColor(engine::Color((b.r - a.r) * t + a.r, (b.g - a.g) * t + a.g, (b.b - a.b) * t + a.b,
-                                                (b.a - a.a) * t + a.a));
+        return engine::StyleColor(engine::Color((b.r - a.r) * t + a.r, (b.g - a.g) * t + a.g,
+                                                (b.b - a.b) * t + a.b, (b.a - a.a) * t + a.a));
     }
     virtual engine::StyleColor GetValue(TTarget* target) = 0;
     virtual void SetValue(TTarget* target, const engine::StyleColor& value) = 0;

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/tween/StyleFloatProvider.h"
 #include "core/tween/FastMember.h"
 #include "core/tween/ProviderCache.h"
+#include "core/tween/StyleFloatProvider.h"
 
 namespace ql::tweening {
 
@@ -23,7 +23,9 @@ public:
     using StyleFloatProvider<TTarget>::GetValue;
     using StyleFloatProvider<TTarget>::SetValue;
     engine::StyleFloat GetValue(TTarget* target) override { return _member.GetValue(target); }
-    void SetValue(TTarget* target, const engine::StyleFloat& value) override { _member.SetValue(target, value); }
+    void SetValue(TTarget* target, const engine::StyleFloat& value) override {
+        _member.SetValue(target, value);
+    }
 
 private:
     internals::FastMember<TTarget, engine::StyleFloat> _member;

@@ -19,13 +19,16 @@ public:
                       std::uint32_t /*options*/) override {
         return Variant(Evaluate(from.As<engine::StyleFloat>(), to.As<engine::StyleFloat>(), normalizedTime));
     }
-    Variant GetValue(TTarget* target, std::uint32_t /*options*/) override { return Variant(GetValue(target)); }
+    Variant GetValue(TTarget* target, std::uint32_t /*options*/) override {
+        return Variant(GetValue(target));
+    }
     void SetValue(TTarget* target, const Variant& value, std::uint32_t /*options*/) override {
         engine::StyleFloat v = value.As<engine::StyleFloat>();
         SetValue(target, v);
     }
 
-    virtual engine::StyleFloat Evaluate(const engine::StyleFloat& from, const engine::StyleFloat& to, float normalizedTime) {
+    virtual engine::StyleFloat Evaluate(const engine::StyleFloat& from, const engine::StyleFloat& to,
+                                        float normalizedTime) {
         return engine::StyleFloat(from.value + (to.value - from.value) * normalizedTime);
     }
     virtual engine::StyleFloat GetValue(TTarget* target) = 0;

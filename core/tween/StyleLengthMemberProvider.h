@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/tween/StyleLengthProvider.h"
 #include "core/tween/FastMember.h"
 #include "core/tween/ProviderCache.h"
+#include "core/tween/StyleLengthProvider.h"
 
 namespace ql::tweening {
 
@@ -23,7 +23,9 @@ public:
     using StyleLengthProvider<TTarget>::GetValue;
     using StyleLengthProvider<TTarget>::SetValue;
     engine::StyleLength GetValue(TTarget* target) override { return _member.GetValue(target); }
-    void SetValue(TTarget* target, const engine::StyleLength& value) override { _member.SetValue(target, value); }
+    void SetValue(TTarget* target, const engine::StyleLength& value) override {
+        _member.SetValue(target, value);
+    }
 
     // The member's current value.
     engine::StyleLength Get(TTarget* target) { return _member.GetValue(target); }

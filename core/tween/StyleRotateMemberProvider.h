@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/tween/StyleRotateProvider.h"
 #include "core/tween/FastMember.h"
 #include "core/tween/ProviderCache.h"
+#include "core/tween/StyleRotateProvider.h"
 
 namespace ql::tweening {
 
@@ -23,7 +23,9 @@ public:
     using StyleRotateProvider<TTarget>::GetValue;
     using StyleRotateProvider<TTarget>::SetValue;
     engine::StyleRotate GetValue(TTarget* target) override { return _member.GetValue(target); }
-    void SetValue(TTarget* target, const engine::StyleRotate& value) override { _member.SetValue(target, value); }
+    void SetValue(TTarget* target, const engine::StyleRotate& value) override {
+        _member.SetValue(target, value);
+    }
 
 private:
     internals::FastMember<TTarget, engine::StyleRotate> _member;

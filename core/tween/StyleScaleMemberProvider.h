@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/tween/StyleScaleProvider.h"
 #include "core/tween/FastMember.h"
 #include "core/tween/ProviderCache.h"
+#include "core/tween/StyleScaleProvider.h"
 
 namespace ql::tweening {
 
@@ -23,7 +23,9 @@ public:
     using StyleScaleProvider<TTarget>::GetValue;
     using StyleScaleProvider<TTarget>::SetValue;
     engine::StyleScale GetValue(TTarget* target) override { return _member.GetValue(target); }
-    void SetValue(TTarget* target, const engine::StyleScale& value) override { _member.SetValue(target, value); }
+    void SetValue(TTarget* target, const engine::StyleScale& value) override {
+        _member.SetValue(target, value);
+    }
 
 private:
     internals::FastMember<TTarget, engine::StyleScale> _member;

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/tween/StyleTranslateProvider.h"
 #include "core/tween/FastMember.h"
 #include "core/tween/ProviderCache.h"
+#include "core/tween/StyleTranslateProvider.h"
 
 namespace ql::tweening {
 
@@ -23,7 +23,9 @@ public:
     using StyleTranslateProvider<TTarget>::GetValue;
     using StyleTranslateProvider<TTarget>::SetValue;
     engine::StyleTranslate GetValue(TTarget* target) override { return _member.GetValue(target); }
-    void SetValue(TTarget* target, const engine::StyleTranslate& value) override { _member.SetValue(target, value); }
+    void SetValue(TTarget* target, const engine::StyleTranslate& value) override {
+        _member.SetValue(target, value);
+    }
 
 private:
     internals::FastMember<TTarget, engine::StyleTranslate> _member;

@@ -62,47 +62,47 @@ public:
     static Tween FromTo(TweenProvider<>* provider, const TweenTarget& target, const Variant& from,
                         const Variant& to, std::uint32_t options = 0);
 
-#define QL_TWEEN_TYPED(ProviderT, ValueT)                                                                     \
-    template <class TTarget>                                                                                  \
-    static Tween From(ProviderT<TTarget>* provider, const TweenTarget& target, ValueT from) {                \
-        return From(static_cast<TweenProvider<>*>(provider), target, Variant(from), 0);                      \
-    }                                                                                                         \
-    template <class TTarget>                                                                                  \
-    static Tween To(ProviderT<TTarget>* provider, const TweenTarget& target, ValueT to) {                    \
-        return To(static_cast<TweenProvider<>*>(provider), target, Variant(to), 0);                          \
-    }                                                                                                         \
-    template <class TTarget>                                                                                  \
-    static Tween FromTo(ProviderT<TTarget>* provider, const TweenTarget& target, ValueT from, ValueT to) {   \
-        return FromTo(static_cast<TweenProvider<>*>(provider), target, Variant(from), Variant(to), 0);       \
+#define QL_TWEEN_TYPED(ProviderT, ValueT)                                                                  \
+    template <class TTarget>                                                                               \
+    static Tween From(ProviderT<TTarget>* provider, const TweenTarget& target, ValueT from) {              \
+        return From(static_cast<TweenProvider<>*>(provider), target, Variant(from), 0);                    \
+    }                                                                                                      \
+    template <class TTarget>                                                                               \
+    static Tween To(ProviderT<TTarget>* provider, const TweenTarget& target, ValueT to) {                  \
+        return To(static_cast<TweenProvider<>*>(provider), target, Variant(to), 0);                        \
+    }                                                                                                      \
+    template <class TTarget>                                                                               \
+    static Tween FromTo(ProviderT<TTarget>* provider, const TweenTarget& target, ValueT from, ValueT to) { \
+        return FromTo(static_cast<TweenProvider<>*>(provider), target, Variant(from), Variant(to), 0);     \
     }
-#define QL_TWEEN_TYPED_OPTIONS(ProviderT, ValueT, OptionsT)                                                   \
-    template <class TTarget>                                                                                  \
-    static Tween From(ProviderT<TTarget>* provider, const TweenTarget& target, ValueT from,                  \
-                      OptionsT options = OptionsT::None) {                                                    \
-        return From(static_cast<TweenProvider<>*>(provider), target, Variant(from),                          \
-                    static_cast<std::uint32_t>(options));                                                     \
-    }                                                                                                         \
-    template <class TTarget>                                                                                  \
-    static Tween To(ProviderT<TTarget>* provider, const TweenTarget& target, ValueT to,                      \
-                    OptionsT options = OptionsT::None) {                                                      \
-        return To(static_cast<TweenProvider<>*>(provider), target, Variant(to),                              \
-                  static_cast<std::uint32_t>(options));                                                       \
-    }                                                                                                         \
-    template <class TTarget>                                                                                  \
-    static Tween FromTo(ProviderT<TTarget>* provider, const TweenTarget& target, ValueT from, ValueT to,     \
-                        OptionsT options = OptionsT::None) {                                                  \
-        return FromTo(static_cast<TweenProvider<>*>(provider), target, Variant(from), Variant(to),           \
-                      static_cast<std::uint32_t>(options));                                                   \
+#define QL_TWEEN_TYPED_OPTIONS(ProviderT, ValueT, OptionsT)                                              \
+    template <class TTarget>                                                                             \
+    static Tween From(ProviderT<TTarget>* provider, const TweenTarget& target, ValueT from,              \
+                      OptionsT options = OptionsT::None) {                                               \
+        return From(static_cast<TweenProvider<>*>(provider), target, Variant(from),                      \
+                    static_cast<std::uint32_t>(options));                                                \
+    }                                                                                                    \
+    template <class TTarget>                                                                             \
+    static Tween To(ProviderT<TTarget>* provider, const TweenTarget& target, ValueT to,                  \
+                    OptionsT options = OptionsT::None) {                                                 \
+        return To(static_cast<TweenProvider<>*>(provider), target, Variant(to),                          \
+                  static_cast<std::uint32_t>(options));                                                  \
+    }                                                                                                    \
+    template <class TTarget>                                                                             \
+    static Tween FromTo(ProviderT<TTarget>* provider, const TweenTarget& target, ValueT from, ValueT to, \
+                        OptionsT options = OptionsT::None) {                                             \
+        return FromTo(static_cast<TweenProvider<>*>(provider), target, Variant(from), Variant(to),       \
+                      static_cast<std::uint32_t>(options));                                              \
     }
-#define QL_TWEEN_STYLE(ProviderT, ValueT)                                                                     \
-    template <class TTarget>                                                                                  \
-    static Tween To(ProviderT<TTarget>* provider, const TweenTarget& target, const ValueT& to) {             \
-        return To(static_cast<TweenProvider<>*>(provider), target, Variant(to), 0);                          \
-    }                                                                                                         \
-    template <class TTarget>                                                                                  \
-    static Tween FromTo(ProviderT<TTarget>* provider, const TweenTarget& target, const ValueT& from,         \
-                        const ValueT& to) {                                                                   \
-        return FromTo(static_cast<TweenProvider<>*>(provider), target, Variant(from), Variant(to), 0);       \
+#define QL_TWEEN_STYLE(ProviderT, ValueT)                                                              \
+    template <class TTarget>                                                                           \
+    static Tween To(ProviderT<TTarget>* provider, const TweenTarget& target, const ValueT& to) {       \
+        return To(static_cast<TweenProvider<>*>(provider), target, Variant(to), 0);                    \
+    }                                                                                                  \
+    template <class TTarget>                                                                           \
+    static Tween FromTo(ProviderT<TTarget>* provider, const TweenTarget& target, const ValueT& from,   \
+                        const ValueT& to) {                                                            \
+        return FromTo(static_cast<TweenProvider<>*>(provider), target, Variant(from), Variant(to), 0); \
     }
 
     QL_TWEEN_TYPED_OPTIONS(IntProvider, std::int32_t, IntOptions)
@@ -127,9 +127,10 @@ public:
 
     // Style colours take their options always.
     template <class TTarget>
-    static Tween To(StyleColorProvider<TTarget>* provider, const TweenTarget& target, const engine::StyleColor& to,
-                    ColorOptions options) {
-        return To(static_cast<TweenProvider<>*>(provider), target, Variant(to), static_cast<std::uint32_t>(options));
+    static Tween To(StyleColorProvider<TTarget>* provider, const TweenTarget& target,
+                    const engine::StyleColor& to, ColorOptions options) {
+        return To(static_cast<TweenProvider<>*>(provider), target, Variant(to),
+                  static_cast<std::uint32_t>(options));
     }
     template <class TTarget>
     static Tween FromTo(StyleColorProvider<TTarget>* provider, const TweenTarget& target,
@@ -145,7 +146,8 @@ public:
     static Tween Group(const TweenTarget& target);
     static Tween Sequence(const TweenTarget& target);
     static Tween AllocTween(TweenProvider<>* provider, const TweenTarget& target, const Variant& from,
-                            const Variant& to, internals::TweenContext::Flags flags = internals::TweenContext::Flags::None,
+                            const Variant& to,
+                            internals::TweenContext::Flags flags = internals::TweenContext::Flags::None,
                             std::uint32_t providerOptions = 0);
 
     // Modifiers: refused on an invalid tween ("Invalid Tween") and on a
@@ -241,7 +243,9 @@ public:
     static void RemoveFrameListener(const base::Delegate<void(int)>& listener);
     static void CallFrame(int maxPriority);
 
-    friend bool operator==(Tween a, Tween b) noexcept { return a._instanceId == b._instanceId; }
+    friend bool operator==(Tween a, Tween b) noexcept {
+        return a._instanceId == b._instanceId;
+    }
 
 private:
     internals::TweenContext& ValidateModifierContext() const;

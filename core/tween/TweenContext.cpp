@@ -30,21 +30,26 @@ public:
     TweenContext* Find(std::uint32_t id) const {
         for (std::size_t i = Slot(id);; i = (i + 1) & Mask()) {
             const Entry& e = _slots[i];
-            if (e.id == 0) return nullptr;
-            if (e.id == id) return e.context;
+            if (e.id == 0)
+                return nullptr;
+            if (e.id == id)
+                return e.context;
         }
     }
     void Insert(std::uint32_t id, TweenContext* context) {
-        if ((_count + 1) * 2 > _slots.size()) Grow();
+        if ((_count + 1) * 2 > _slots.size())
+            Grow();
         std::size_t i = Slot(id);
-        while (_slots[i].id != 0) i = (i + 1) & Mask();
+        while (_slots[i].id != 0)
+            i = (i + 1) & Mask();
         _slots[i] = {id, context};
         ++_count;
     }
     void Erase(std::uint32_t id) {
         std::size_t i = Slot(id);
         while (_slots[i].id != id) {
-            if (_slots[i].id == 0) return;
+            if (_slots[i].id == 0)
+                return;
             i = (i + 1) & Mask();
         }
         // Shift later members of the probe run back into the hole.
@@ -73,7 +78,8 @@ private:
         old.swap(_slots);
         _count = 0;
         for (const Entry& e : old) {
-            if (e.id != 0) Insert(e.id, e.context);
+            if (e.id != 0)
+                Insert(e.id, e.context);
         }
     }
 
@@ -141,7 +147,8 @@ struct Lists {
     std::size_t Gather(State s, Match&& match) {
         const std::size_t start = temp.size();
         for (TweenContext* c = Of(s).head; c; c = c->_stateNext) {
-            if (match(c)) temp.push_back({c, c->_instanceId});
+            if (match(c))
+                temp.push_back({c, c->_instanceId});
         }
         return start;
     }
@@ -158,7 +165,8 @@ void TweenContext::SetFlags(Flags flags, bool value) noexcept {
 }
 
 void TweenContext::SetState(State state) {
-    if (state == _state || (_state == State::Element && state != State::Free)) return;
+    if (state == _state || (_state == State::Element && state != State::Free))
+        return;
     Lists& lists = Lists::Get();
     lists.Unlink(this);
     _state = state;
@@ -203,11 +211,14 @@ TweenContext* TweenContext::Alloc(TweenProvider<>* provider, const TweenTarget& 
 }
 
 TweenContext* TweenContext::Find(std::uint32_t instanceId) {
-    if (instanceId == 0) return nullptr;
+    if (instanceId == 0)
+        return nullptr;
     return Lists::Get().registry.Find(instanceId);
 }
 
-int TweenContext::GetStateCount(State state) { return Lists::Get().Of(state).count; }
+int TweenContext::GetStateCount(State state) {
+    return Lists::Get().Of(state).count;
+}
 
 bool TweenContext::HasLiveUpdater() {
     return engine::Object::IsAlive(Lists::Get().updater.lock());
@@ -228,7 +239,8 @@ void TweenContext::SetParent(TweenContext* parent) {
 
 template <class F>
 void TweenContext::ForEachElement(F&& f) {
-    if (!_elementsHead) return;
+    if (!_elementsHead)
+        return;
     TweenContext* const tail = _elementsTail;
     for (TweenContext* e = _elementsHead; e;) {
         TweenContext* next = e == tail ? nullptr : e->_stateNext;
@@ -256,7 +268,8 @@ float TweenContext::CalculateDuration() {
 }
 
 void TweenContext::Play() {
-    if (_state == State::Element) return;
+    if (_state == State::Element)
+        return;
     Lists& lists = Lists::Get();
     if (!HasLiveUpdater()) {
         auto go = engine::GameObject::Create("Tweenery Updater");
@@ -264,7 +277,8 @@ void TweenContext::Play() {
         engine::Object::DontDestroyOnLoad(go);
         lists.updater = go->AddComponent<Updater>();
     }
-    if (_state == State::Free || _state == State::Playing) return;
+    if (_state == State::Free || _state == State::Playing)
+        return;
     const State from = _state;
     SetState(_updateMode == UpdateMode::Manual ? State::Manual : State::Playing);
     if (from == State::Created) {
@@ -276,37 +290,45 @@ void TweenContext::Play() {
 }
 
 void TweenContext::Pause() {
-    if (_state != State::Playing) return;
+    if (_state != State::Playing)
+        return;
     if (HasFlags(Flags::Evaluating) && _onPause) {
         const std::uint32_t id = _instanceId;
         _onPause();
-        if (Gone(id)) return;
+        if (Gone(id))
+            return;
     }
     SetState(State::Paused);
 }
 
 void TweenContext::RaiseOnPlay() {
-    if (_onPlay) _onPlay();
+    if (_onPlay)
+        _onPlay();
 }
 
 void TweenContext::RaiseOnStop() {
-    if (_onStop) _onStop();
+    if (_onStop)
+        _onStop();
 }
 
 void TweenContext::Evaluate(float time) {
     const std::uint32_t id = _instanceId;
     for (;;) {
-        if (time < _elapsed) return;
+        if (time < _elapsed)
+            return;
         if (_target.IsDestroyed()) {
-            if (_state != State::Element) Free(false);
+            if (_state != State::Element)
+                Free(false);
             return;
         }
         _elapsed = time < 0 ? 0 : std::min(time, _delay + _duration);
-        if (_elapsed < _delay) return;
+        if (_elapsed < _delay)
+            return;
         if (!HasFlags(Flags::Evaluating)) {
             SetFlags(Flags::Evaluating);
             RaiseOnPlay();
-            if (Gone(id)) return;
+            if (Gone(id))
+                return;
         }
         if (_provider) {
             if (!HasFlags(Flags::From)) {
@@ -318,33 +340,42 @@ void TweenContext::Evaluate(float time) {
                 _to = _provider->GetValue(_target, _providerOptions);
             }
             float t = (_elapsed - _delay) / _duration;
-            if (HasFlags(Flags::PingPong)) t = t < 0.5f ? 2 * t : 1 - 2 * (t - 0.5f);
+            if (HasFlags(Flags::PingPong))
+                t = t < 0.5f ? 2 * t : 1 - 2 * (t - 0.5f);
             t = Easing::Apply(t, _easeIn, _easeInParams, _easeOut, _easeOutParams);
-            _provider->SetValue(_target, _provider->Evalulate(_from, _to, t, _providerOptions), _providerOptions);
-            if (Gone(id)) return;
+            _provider->SetValue(_target, _provider->Evalulate(_from, _to, t, _providerOptions),
+                                _providerOptions);
+            if (Gone(id))
+                return;
         } else if (isCollection()) {
             const float local = _elapsed - _delay;
             bool gone = false;
             ForEachElement([&](TweenContext* e) {
-                if (!gone) e->Evaluate(local);
+                if (!gone)
+                    e->Evaluate(local);
                 gone = gone || Gone(id);
             });
-            if (gone) return;
+            if (gone)
+                return;
         }
-        if (time < _delay + _duration) return;
+        if (time < _delay + _duration)
+            return;
 
         if (HasFlags(Flags::Looping)) {
             const float length = _delay + _duration;
             _delay = 0;
             if (_loopCount > 0) {
-                if (_loopCount == 1) ClearFlags(Flags::Looping);
+                if (_loopCount == 1)
+                    ClearFlags(Flags::Looping);
                 --_loopCount;
             }
             const float carried = time - _elapsed;
             Restart();
-            if (Gone(id)) return;
+            if (Gone(id))
+                return;
             // A pass of no length would restart forever within one step.
-            if (length <= 0) return;
+            if (length <= 0)
+                return;
             time = carried;
             continue;
         }
@@ -363,7 +394,8 @@ void TweenContext::Restart() {
     if (HasFlags(Flags::Evaluating)) {
         ClearFlags(Flags::Evaluating);
         RaiseOnStop();
-        if (Gone(id)) return;
+        if (Gone(id))
+            return;
     }
     ClearFlags(Flags::Evaluating);
     _elapsed = 0;
@@ -371,7 +403,8 @@ void TweenContext::Restart() {
 }
 
 void TweenContext::Free(bool executeCallbacks) {
-    if (_state == State::Free) return;
+    if (_state == State::Free)
+        return;
     ForEachElement([executeCallbacks](TweenContext* e) { e->Free(executeCallbacks); });
 
     TweenCallback onStop = executeCallbacks ? std::move(_onStop) : TweenCallback();
@@ -393,30 +426,38 @@ void TweenContext::Free(bool executeCallbacks) {
     _elementsTail = nullptr;
     SetState(State::Free);
 
-    if (onStop) onStop();
+    if (onStop)
+        onStop();
 
     const auto has = [flags](Flags f) { return (flags & static_cast<std::uint16_t>(f)) != 0; };
-    if (!has(Flags::DestroyOnStop) && !has(Flags::DeactivateOnStop) && !has(Flags::DisableOnStop)) return;
+    if (!has(Flags::DestroyOnStop) && !has(Flags::DeactivateOnStop) && !has(Flags::DisableOnStop))
+        return;
     engine::Object* object = target.AsObject();
     auto* component = dynamic_cast<engine::Component*>(object);
     engine::GameObject* go = component ? component->gameObject() : dynamic_cast<engine::GameObject*>(object);
-    if (has(Flags::DeactivateOnStop) && engine::Object::IsAlive(go)) go->SetActive(false);
+    if (has(Flags::DeactivateOnStop) && engine::Object::IsAlive(go))
+        go->SetActive(false);
     if (has(Flags::DisableOnStop) && engine::Object::IsAlive(component)) {
-        if (auto* script = dynamic_cast<engine::MonoBehaviour*>(component)) script->SetEnabled(false);
+        if (auto* script = dynamic_cast<engine::MonoBehaviour*>(component))
+            script->SetEnabled(false);
     }
-    if (has(Flags::DestroyOnStop) && engine::Object::IsAlive(go)) engine::Object::Destroy(go);
+    if (has(Flags::DestroyOnStop) && engine::Object::IsAlive(go))
+        engine::Object::Destroy(go);
 }
 
 void TweenContext::Stop(int id, const TweenTarget& target, bool executeCallbacks) {
     Lists& lists = Lists::Get();
-    const auto match = [&](TweenContext* c) { return (id == 0 || c->_id == id) && (!target || c->_target == target); };
+    const auto match = [&](TweenContext* c) {
+        return (id == 0 || c->_id == id) && (!target || c->_target == target);
+    };
     const std::size_t start = lists.Gather(State::Playing, match);
     lists.Gather(State::Paused, match);
     lists.Gather(State::Manual, match);
     // Index, not iterator: callbacks may gather behind this range.
     for (std::size_t i = start; i < lists.temp.size(); ++i) {
         const Gathered g = lists.temp[i];
-        if (g.context->_instanceId == g.instanceId) g.context->Free(executeCallbacks);
+        if (g.context->_instanceId == g.instanceId)
+            g.context->Free(executeCallbacks);
     }
     lists.temp.resize(start);
 }
@@ -429,7 +470,8 @@ void TweenContext::Update(UpdateMode updateMode, float deltaTime, float unscaled
     for (std::size_t i = start; i < end; ++i) {
         const Gathered g = lists.temp[i];
         TweenContext* c = g.context;
-        if (c->_instanceId != g.instanceId || c->_state != State::Playing) continue;
+        if (c->_instanceId != g.instanceId || c->_state != State::Playing)
+            continue;
         lists.maxPriority = std::max(lists.maxPriority, c->_priority);
         c->Evaluate(c->_elapsed + (c->HasFlags(Flags::UnscaledTime) ? unscaledDeltaTime : deltaTime));
     }
@@ -438,7 +480,8 @@ void TweenContext::Update(UpdateMode updateMode, float deltaTime, float unscaled
         const std::size_t created = lists.Gather(State::Created, [](TweenContext*) { return true; });
         for (std::size_t i = created; i < lists.temp.size(); ++i) {
             const Gathered g = lists.temp[i];
-            if (g.context->_instanceId == g.instanceId && g.context->_state == State::Created) g.context->Free(true);
+            if (g.context->_instanceId == g.instanceId && g.context->_state == State::Created)
+                g.context->Free(true);
         }
         lists.temp.resize(created);
     }
@@ -480,17 +523,20 @@ void TweenContext::Updater::FixedUpdate() {
 void TweenContext::Updater::LateUpdate() {
     TweenContext::Update(UpdateMode::Late, engine::Time::DeltaTime(), engine::Time::UnscaledDeltaTime());
     const int maxPriority = Lists::Get().maxPriority;
-    if (Tween::IsAnyTweenAnimating() && maxPriority != kNoPriority) Tween::CallFrame(maxPriority);
+    if (Tween::IsAnyTweenAnimating() && maxPriority != kNoPriority)
+        Tween::CallFrame(maxPriority);
 }
 
 void TweenContext::Updater::OnDestroy() {
-    if (_listening) engine::Application::RemoveQuittingListener(base::Bind(this, &Updater::OnApplicationQuit));
+    if (_listening)
+        engine::Application::RemoveQuittingListener(base::Bind(this, &Updater::OnApplicationQuit));
     _listening = false;
 }
 
 void TweenContext::Updater::OnApplicationQuit() {
     Tween::StopAll(false);
-    if (engine::GameObject* go = gameObject()) engine::Object::Destroy(go);
+    if (engine::GameObject* go = gameObject())
+        engine::Object::Destroy(go);
 }
 
 }  // namespace ql::tweening::internals

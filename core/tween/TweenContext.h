@@ -50,7 +50,15 @@ public:
         Evaluating = 0x2000,
     };
 
-    enum class State : std::uint8_t { Free = 0, Created = 1, Playing = 2, Paused = 3, Manual = 4, Element = 5, Count = 6 };
+    enum class State : std::uint8_t {
+        Free = 0,
+        Created = 1,
+        Playing = 2,
+        Paused = 3,
+        Manual = 4,
+        Element = 5,
+        Count = 6
+    };
 
     class Updater;
 
@@ -59,7 +67,8 @@ public:
 
     // Pool and registry.
     static TweenContext* Alloc(TweenProvider<>* provider, const TweenTarget& target, const Variant& from,
-                               const Variant& to, Flags flags = Flags::None, std::uint32_t providerOptions = 0);
+                               const Variant& to, Flags flags = Flags::None,
+                               std::uint32_t providerOptions = 0);
     // The live context of an instance id, or null.
     static TweenContext* Find(std::uint32_t instanceId);
     static int GetStateCount(State state);
@@ -143,7 +152,9 @@ private:
     void RaiseOnPlay();
     void RaiseOnStop();
     // True when a callback freed or reused this context.
-    bool Gone(std::uint32_t instanceId) const noexcept { return _instanceId != instanceId || _state == State::Free; }
+    bool Gone(std::uint32_t instanceId) const noexcept {
+        return _instanceId != instanceId || _state == State::Free;
+    }
     template <class F>
     void ForEachElement(F&& f);
 

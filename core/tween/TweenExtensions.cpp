@@ -28,7 +28,9 @@ namespace ql::tweening {
 
 namespace {
 
-engine::Color AlphaOnly(float alpha) { return {0, 0, 0, alpha}; }
+engine::Color AlphaOnly(float alpha) {
+    return {0, 0, 0, alpha};
+}
 
 engine::StyleTranslate PixelTranslate(const engine::Vector3& v) {
     return engine::StyleTranslate(engine::Translate(engine::Length(v.x), engine::Length(v.y), v.z));
@@ -84,7 +86,9 @@ Tween TweenExtensions::TweenLocalRotation(engine::Transform* t, const Vector3& e
 Tween TweenExtensions::TweenLocalScale(engine::Transform* t, const Vector3& to) {
     return Tween::To(Shared().transformLocalScale, TweenTarget(t), to);
 }
-Tween TweenExtensions::TweenLocalScale(engine::Transform* t, float to) { return TweenLocalScale(t, Vector3(to, to, to)); }
+Tween TweenExtensions::TweenLocalScale(engine::Transform* t, float to) {
+    return TweenLocalScale(t, Vector3(to, to, to));
+}
 Tween TweenExtensions::TweenLocalScale(engine::Transform* t, float from, float to) {
     return TweenLocalScale(t, Vector3(from, from, from), Vector3(to, to, to));
 }
@@ -101,12 +105,15 @@ Tween TweenExtensions::TweenPosition(engine::Transform* t, const Vector3& to, Ve
 Tween TweenExtensions::TweenRotation(engine::Transform* t, const Quaternion& to) {
     return Tween::To(Shared().transformRotation, TweenTarget(t), to);
 }
-Tween TweenExtensions::TweenLookAt(engine::Transform* t, const Vector3& to) { return TweenLookAt(t, to, Vector3::Up()); }
+Tween TweenExtensions::TweenLookAt(engine::Transform* t, const Vector3& to) {
+    return TweenLookAt(t, to, Vector3::Up());
+}
 Tween TweenExtensions::TweenLookAt(engine::Transform* t, const Vector3& to, const Vector3& up) {
     return TweenRotation(t, Quaternion::LookRotation(to, up));
 }
 
-Tween TweenExtensions::TweenAnchorPosition3D(engine::Transform* t, const Vector3& to, Vector3Options options) {
+Tween TweenExtensions::TweenAnchorPosition3D(engine::Transform* t, const Vector3& to,
+                                             Vector3Options options) {
     return Tween::To(Shared().rectTransformAnchoredPosition3D, TweenTarget(t), to, options);
 }
 Tween TweenExtensions::TweenAnchorPosition(engine::Transform* t, const Vector2& to, Vector2Options options) {
@@ -174,49 +181,55 @@ Tween TweenExtensions::TweenAlpha(engine::Material* material, float to) {
     return Tween::To(Shared().materialColor, TweenTarget(material), AlphaOnly(to), ColorOptions::IgnoreRGB);
 }
 Tween TweenExtensions::TweenFloat(engine::Material* material, int id, float to) {
-    return Tween::To(MaterialProviderUtils::GetProvider<MaterialFloatProvider>(material, id), TweenTarget(material), to);
+    return Tween::To(MaterialProviderUtils::GetProvider<MaterialFloatProvider>(material, id),
+                     TweenTarget(material), to);
 }
 Tween TweenExtensions::TweenFloat(engine::Material* material, const std::string& name, float to) {
     return TweenFloat(material, engine::Shader::PropertyToID(name), to);
 }
 Tween TweenExtensions::TweenColor(engine::Material* material, int id, const Color& to, ColorOptions options) {
-    return Tween::To(MaterialProviderUtils::GetProvider<MaterialColorProvider>(material, id), TweenTarget(material), to,
-                     options);
+    return Tween::To(MaterialProviderUtils::GetProvider<MaterialColorProvider>(material, id),
+                     TweenTarget(material), to, options);
 }
 Tween TweenExtensions::TweenColor(engine::Material* material, const std::string& name, const Color& to,
                                   ColorOptions options) {
     return TweenColor(material, engine::Shader::PropertyToID(name), to, options);
 }
-Tween TweenExtensions::TweenVector(engine::Material* material, int id, const Vector4& to, Vector4Options options) {
-    return Tween::To(MaterialProviderUtils::GetProvider<MaterialVectorProvider>(material, id), TweenTarget(material),
-                     to, options);
+Tween TweenExtensions::TweenVector(engine::Material* material, int id, const Vector4& to,
+                                   Vector4Options options) {
+    return Tween::To(MaterialProviderUtils::GetProvider<MaterialVectorProvider>(material, id),
+                     TweenTarget(material), to, options);
 }
 Tween TweenExtensions::TweenVector(engine::Material* material, const std::string& name, const Vector4& to,
                                    Vector4Options options) {
     return TweenVector(material, engine::Shader::PropertyToID(name), to, options);
 }
 Tween TweenExtensions::TweenFloat(engine::MaterialPropertyBlock* block, int id, float to) {
-    return Tween::To(MaterialPropertyBlockProviderUtils::GetProvider<MaterialPropertyBlockFloatProvider>(block, id),
-                     TweenTarget(block), to);
+    return Tween::To(
+        MaterialPropertyBlockProviderUtils::GetProvider<MaterialPropertyBlockFloatProvider>(block, id),
+        TweenTarget(block), to);
 }
 Tween TweenExtensions::TweenFloat(engine::MaterialPropertyBlock* block, const std::string& name, float to) {
     return TweenFloat(block, engine::Shader::PropertyToID(name), to);
 }
-Tween TweenExtensions::TweenColor(engine::MaterialPropertyBlock* block, int id, const Color& to, ColorOptions options) {
-    return Tween::To(MaterialPropertyBlockProviderUtils::GetProvider<MaterialPropertyBlockColorProvider>(block, id),
-                     TweenTarget(block), to, options);
-}
-Tween TweenExtensions::TweenColor(engine::MaterialPropertyBlock* block, const std::string& name, const Color& to,
+Tween TweenExtensions::TweenColor(engine::MaterialPropertyBlock* block, int id, const Color& to,
                                   ColorOptions options) {
+    return Tween::To(
+        MaterialPropertyBlockProviderUtils::GetProvider<MaterialPropertyBlockColorProvider>(block, id),
+        TweenTarget(block), to, options);
+}
+Tween TweenExtensions::TweenColor(engine::MaterialPropertyBlock* block, const std::string& name,
+                                  const Color& to, ColorOptions options) {
     return TweenColor(block, engine::Shader::PropertyToID(name), to, options);
 }
 Tween TweenExtensions::TweenVector(engine::MaterialPropertyBlock* block, int id, const Vector4& to,
                                    Vector4Options options) {
-    return Tween::To(MaterialPropertyBlockProviderUtils::GetProvider<MaterialPropertyBlockVectorProvider>(block, id),
-                     TweenTarget(block), to, options);
+    return Tween::To(
+        MaterialPropertyBlockProviderUtils::GetProvider<MaterialPropertyBlockVectorProvider>(block, id),
+        TweenTarget(block), to, options);
 }
-Tween TweenExtensions::TweenVector(engine::MaterialPropertyBlock* block, const std::string& name, const Vector4& to,
-                                   Vector4Options options) {
+Tween TweenExtensions::TweenVector(engine::MaterialPropertyBlock* block, const std::string& name,
+                                   const Vector4& to, Vector4Options options) {
     return TweenVector(block, engine::Shader::PropertyToID(name), to, options);
 }
 Tween TweenExtensions::TweenAlpha(engine::Image* image, float to) {
@@ -244,7 +257,8 @@ Tween TweenExtensions::TweenOpacity(engine::Style* style, float to) {
     return Tween::To(Shared().styleOpacity, TweenTarget(style), engine::StyleFloat(to));
 }
 Tween TweenExtensions::TweenOpacity(engine::Style* style, float from, float to) {
-    return Tween::FromTo(Shared().styleOpacity, TweenTarget(style), engine::StyleFloat(from), engine::StyleFloat(to));
+    return Tween::FromTo(Shared().styleOpacity, TweenTarget(style), engine::StyleFloat(from),
+                         engine::StyleFloat(to));
 }
 
 }  // namespace ql::tweening

@@ -55,7 +55,8 @@ public:
     using Color = engine::Color;
 
     // Scene-object transforms.
-    static Tween TweenLocalPosition(engine::Transform* transform, const Vector3& to, Vector3Options options = Vector3Options::None);
+    static Tween TweenLocalPosition(engine::Transform* transform, const Vector3& to,
+                                    Vector3Options options = Vector3Options::None);
     static Tween TweenLocalPosition(engine::Transform* transform, const Vector3& from, const Vector3& to,
                                     Vector3Options options = Vector3Options::None);
     static Tween TweenLocalRotation(engine::Transform* transform, const Quaternion& to);
@@ -66,7 +67,8 @@ public:
     static Tween TweenLocalScale(engine::Transform* transform, const Vector3& from, const Vector3& to);
     static Tween TweenPosition(engine::Transform* transform, const Vector3& from, const Vector3& to,
                                Vector3Options options = Vector3Options::None);
-    static Tween TweenPosition(engine::Transform* transform, const Vector3& to, Vector3Options options = Vector3Options::None);
+    static Tween TweenPosition(engine::Transform* transform, const Vector3& to,
+                               Vector3Options options = Vector3Options::None);
     static Tween TweenRotation(engine::Transform* transform, const Quaternion& to);
     static Tween TweenLookAt(engine::Transform* transform, const Vector3& to);
     static Tween TweenLookAt(engine::Transform* transform, const Vector3& to, const Vector3& up);
@@ -74,13 +76,20 @@ public:
     // UI rectangle transforms.
     static Tween TweenAnchorPosition3D(engine::Transform* transform, const Vector3& to,
                                        Vector3Options options = Vector3Options::None);
-    static Tween TweenAnchorPosition(engine::Transform* transform, const Vector2& to, Vector2Options options = Vector2Options::None);
-    static Tween TweenAnchorMin(engine::Transform* transform, const Vector2& to, Vector2Options options = Vector2Options::None);
-    static Tween TweenAnchorMax(engine::Transform* transform, const Vector2& to, Vector2Options options = Vector2Options::None);
-    static Tween TweenOffsetMin(engine::Transform* transform, const Vector2& to, Vector2Options options = Vector2Options::None);
-    static Tween TweenOffsetMax(engine::Transform* transform, const Vector2& to, Vector2Options options = Vector2Options::None);
-    static Tween TweenSizeDelta(engine::Transform* transform, const Vector2& to, Vector2Options options = Vector2Options::None);
-    static Tween TweenPivot(engine::Transform* transform, const Vector2& to, Vector2Options options = Vector2Options::None);
+    static Tween TweenAnchorPosition(engine::Transform* transform, const Vector2& to,
+                                     Vector2Options options = Vector2Options::None);
+    static Tween TweenAnchorMin(engine::Transform* transform, const Vector2& to,
+                                Vector2Options options = Vector2Options::None);
+    static Tween TweenAnchorMax(engine::Transform* transform, const Vector2& to,
+                                Vector2Options options = Vector2Options::None);
+    static Tween TweenOffsetMin(engine::Transform* transform, const Vector2& to,
+                                Vector2Options options = Vector2Options::None);
+    static Tween TweenOffsetMax(engine::Transform* transform, const Vector2& to,
+                                Vector2Options options = Vector2Options::None);
+    static Tween TweenSizeDelta(engine::Transform* transform, const Vector2& to,
+                                Vector2Options options = Vector2Options::None);
+    static Tween TweenPivot(engine::Transform* transform, const Vector2& to,
+                            Vector2Options options = Vector2Options::None);
 
     // Other engine components.
     static Tween TweenFieldOfView(engine::Camera* target, float to);
@@ -91,18 +100,23 @@ public:
     static Tween TweenVolume(engine::AudioSource* target, float to);
     static Tween TweenPitch(engine::AudioSource* target, float to);
     static Tween TweenAlpha(engine::Graphic* graphic, float to);
-    static Tween TweenColor(engine::Graphic* graphic, const Color& to, ColorOptions options = ColorOptions::None);
+    static Tween TweenColor(engine::Graphic* graphic, const Color& to,
+                            ColorOptions options = ColorOptions::None);
     static Tween TweenAlpha(engine::CanvasGroup* group, float to);
     static Tween TweenAlpha(engine::SpriteRenderer* renderer, float to);
-    static Tween TweenColor(engine::SpriteRenderer* renderer, const Color& to, ColorOptions options = ColorOptions::None);
-    static Tween TweenColor(engine::Material* material, const Color& to, ColorOptions options = ColorOptions::None);
+    static Tween TweenColor(engine::SpriteRenderer* renderer, const Color& to,
+                            ColorOptions options = ColorOptions::None);
+    static Tween TweenColor(engine::Material* material, const Color& to,
+                            ColorOptions options = ColorOptions::None);
     static Tween TweenAlpha(engine::Material* material, float to);
     static Tween TweenFloat(engine::Material* material, int id, float to);
     static Tween TweenFloat(engine::Material* material, const std::string& name, float to);
-    static Tween TweenColor(engine::Material* material, int id, const Color& to, ColorOptions options = ColorOptions::None);
+    static Tween TweenColor(engine::Material* material, int id, const Color& to,
+                            ColorOptions options = ColorOptions::None);
     static Tween TweenColor(engine::Material* material, const std::string& name, const Color& to,
                             ColorOptions options = ColorOptions::None);
-    static Tween TweenVector(engine::Material* material, int id, const Vector4& to, Vector4Options options = Vector4Options::None);
+    static Tween TweenVector(engine::Material* material, int id, const Vector4& to,
+                             Vector4Options options = Vector4Options::None);
     static Tween TweenVector(engine::Material* material, const std::string& name, const Vector4& to,
                              Vector4Options options = Vector4Options::None);
     static Tween TweenFloat(engine::MaterialPropertyBlock* block, int id, float to);
@@ -121,7 +135,8 @@ public:
     // UI element styles.
     static Tween TweenTranslate(engine::Style* style, const engine::StyleTranslate& to);
     static Tween TweenTranslate(engine::Style* style, const Vector3& to);
-    static Tween TweenTranslate(engine::Style* style, const engine::StyleTranslate& from, const engine::StyleTranslate& to);
+    static Tween TweenTranslate(engine::Style* style, const engine::StyleTranslate& from,
+                                const engine::StyleTranslate& to);
     static Tween TweenTranslate(engine::Style* style, const Vector3& from, const Vector3& to);
     static Tween TweenOpacity(engine::Style* style, float to);
     static Tween TweenOpacity(engine::Style* style, float from, float to);
@@ -173,11 +188,13 @@ public:
         return Tween::To(IntMemberProvider<T>::Get(name), TweenTarget(target), to, options);
     }
     template <class T>
-    static Tween TweenUInt(T* target, const std::string& name, std::uint32_t to, UIntOptions options = UIntOptions::None) {
+    static Tween TweenUInt(T* target, const std::string& name, std::uint32_t to,
+                           UIntOptions options = UIntOptions::None) {
         return Tween::To(UIntMemberProvider<T>::Get(name), TweenTarget(target), to, options);
     }
     template <class T>
-    static Tween TweenLong(T* target, const std::string& name, std::int64_t to, LongOptions options = LongOptions::None) {
+    static Tween TweenLong(T* target, const std::string& name, std::int64_t to,
+                           LongOptions options = LongOptions::None) {
         return Tween::To(LongMemberProvider<T>::Get(name), TweenTarget(target), to, options);
     }
     template <class T>
@@ -186,7 +203,8 @@ public:
         return Tween::To(ULongMemberProvider<T>::Get(name), TweenTarget(target), to, options);
     }
     template <class T>
-    static Tween TweenColor(T* target, const std::string& name, const Color& to, ColorOptions options = ColorOptions::None) {
+    static Tween TweenColor(T* target, const std::string& name, const Color& to,
+                            ColorOptions options = ColorOptions::None) {
         return Tween::To(ColorMemberProvider<T>::Get(name), TweenTarget(target), to, options);
     }
     template <class T>
@@ -211,7 +229,8 @@ public:
     }
     template <class T>
     static Tween TweenQuaternion(T* target, const std::string& name, const Quaternion& to) {
-        return Tween::To(QuaternionMemberProvider<T>::Get(name), TweenTarget(target), to, QuaternionOptions::None);
+        return Tween::To(QuaternionMemberProvider<T>::Get(name), TweenTarget(target), to,
+                         QuaternionOptions::None);
     }
     template <class T>
     static Tween TweenLength(T* target, const std::string& name, const engine::StyleLength& to) {
@@ -230,7 +249,9 @@ public:
     }
 
     // Waits, collections and stopping.
-    static Tween TweenWait(const TweenTarget& target, float duration = 1) { return Tween::Wait(target, duration); }
+    static Tween TweenWait(const TweenTarget& target, float duration = 1) {
+        return Tween::Wait(target, duration);
+    }
     static Tween TweenGroup(const TweenTarget& target) { return Tween::Group(target); }
     static Tween TweenSequence(const TweenTarget& target) { return Tween::Sequence(target); }
     static void TweenStop(const TweenTarget& target, int id = 0, bool executeCallbacks = true) {

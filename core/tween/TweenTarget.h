@@ -57,22 +57,29 @@ public:
     // An engine object that was destroyed, or a target given by shared
     // pointer whose last owner let go of it.
     bool IsDestroyed() const noexcept {
-        if (!_tracked) return false;
-        if (_life.expired()) return true;
+        if (!_tracked)
+            return false;
+        if (_life.expired())
+            return true;
         return _object && !_object->IsAlive();
     }
 
     template <class T>
     T* As() const noexcept {
-        if (!_ptr || (_tracked && _life.expired())) return nullptr;
-        if (*_type == typeid(T)) return static_cast<T*>(_ptr);
+        if (!_ptr || (_tracked && _life.expired()))
+            return nullptr;
+        if (*_type == typeid(T))
+            return static_cast<T*>(_ptr);
         if constexpr (std::is_base_of_v<engine::Object, T>) {
-            if (_object) return dynamic_cast<T*>(_object);
+            if (_object)
+                return dynamic_cast<T*>(_object);
         }
         return nullptr;
     }
 
-    friend bool operator==(const TweenTarget& a, const TweenTarget& b) noexcept { return a._identity == b._identity; }
+    friend bool operator==(const TweenTarget& a, const TweenTarget& b) noexcept {
+        return a._identity == b._identity;
+    }
 
 private:
     void* _ptr = nullptr;

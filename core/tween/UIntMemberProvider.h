@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/tween/UIntProvider.h"
 #include "core/tween/FastMember.h"
 #include "core/tween/ProviderCache.h"
+#include "core/tween/UIntProvider.h"
 
 namespace ql::tweening {
 

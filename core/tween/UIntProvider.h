@@ -20,19 +20,25 @@ public:
 
     Variant Evalulate(const Variant& from, const Variant& to, float normalizedTime,
                       std::uint32_t options) override {
-        return Variant(Evalulate(from.As<std::uint32_t>(), to.As<std::uint32_t>(), normalizedTime, static_cast<UIntOptions>(options)));
+        return Variant(Evalulate(from.As<std::uint32_t>(), to.As<std::uint32_t>(), normalizedTime,
+                                 static_cast<UIntOptions>(options)));
     }
-    Variant GetValue(TTarget* target, std::uint32_t /*options*/) override { return Variant(GetValue(target)); }
+    Variant GetValue(TTarget* target, std::uint32_t /*options*/) override {
+        return Variant(GetValue(target));
+    }
     void SetValue(TTarget* target, const Variant& value, std::uint32_t /*options*/) override {
         std::uint32_t v = value.As<std::uint32_t>();
         SetValue(target, v);
     }
 
-    virtual std::uint32_t Evalulate(std::uint32_t from, std::uint32_t to, float normalizedTime, UIntOptions options) {
+    virtual std::uint32_t Evalulate(std::uint32_t from, std::uint32_t to, float normalizedTime,
+                                    UIntOptions options) {
         // Measured from the smaller end, so the unsigned difference never wraps.
-        float x = from < to ? static_cast<float>(to - from) * normalizedTime + static_cast<float>(from)
-                            : static_cast<float>(from - to) * (1.0f - normalizedTime) + static_cast<float>(to);
-        if ((static_cast<std::uint32_t>(options) & static_cast<std::uint32_t>(UIntOptions::RoundUp)) != 0) x = std::ceil(x);
+        float x = from < to
+                      ? static_cast<float>(to - from) * normalizedTime + static_cast<float>(from)
+                      : static_cast<float>(from - to) * (1.0f - normalizedTime) + static_cast<float>(to);
+        if ((static_cast<std::uint32_t>(options) & static_cast<std::uint32_t>(UIntOptions::RoundUp)) != 0)
+            x = std::ceil(x);
         return detail::Truncate<std::uint32_t>(x);
     }
     virtual std::uint32_t GetValue(TTarget* target) = 0;

@@ -19,12 +19,12 @@
 namespace ql::tweening {
 
 template <class T>
-concept VariantValue =
-    std::is_same_v<T, char16_t> || std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::int16_t> ||
-    std::is_same_v<T, std::uint16_t> || std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::uint32_t> ||
-    std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t> || std::is_same_v<T, float> ||
-    std::is_same_v<T, double> || std::is_same_v<T, engine::Quaternion> || std::is_same_v<T, engine::Vector2> ||
-    std::is_same_v<T, engine::Vector3> || std::is_same_v<T, engine::Vector4> || std::is_same_v<T, engine::Color> ||
+concept VariantValue = std::is_same_v<T, char16_t> || std::is_same_v<T, std::uint8_t> ||
+    std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::uint16_t> || std::is_same_v<T, std::int32_t> ||
+    std::is_same_v<T, std::uint32_t> || std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t> ||
+    std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_same_v<T, engine::Quaternion> ||
+    std::is_same_v<T, engine::Vector2> || std::is_same_v<T, engine::Vector3> ||
+    std::is_same_v<T, engine::Vector4> || std::is_same_v<T, engine::Color> ||
     std::is_same_v<T, engine::StyleFloat> || std::is_same_v<T, engine::StyleLength> ||
     std::is_same_v<T, engine::StyleColor> || std::is_same_v<T, engine::StyleScale> ||
     std::is_same_v<T, engine::StyleRotate> || std::is_same_v<T, engine::StyleTranslate>;

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/tween/Vector3Provider.h"
 #include "core/tween/FastMember.h"
 #include "core/tween/ProviderCache.h"
+#include "core/tween/Vector3Provider.h"
 
 namespace ql::tweening {
 

@@ -21,21 +21,28 @@ public:
 
     Variant Evalulate(const Variant& from, const Variant& to, float normalizedTime,
                       std::uint32_t options) override {
-        return Variant(Evalulate(from.As<engine::Vector3>(), to.As<engine::Vector3>(), normalizedTime, static_cast<Vector3Options>(options)));
+        return Variant(Evalulate(from.As<engine::Vector3>(), to.As<engine::Vector3>(), normalizedTime,
+                                 static_cast<Vector3Options>(options)));
     }
-    Variant GetValue(TTarget* target, std::uint32_t /*options*/) override { return Variant(GetValue(target)); }
+    Variant GetValue(TTarget* target, std::uint32_t /*options*/) override {
+        return Variant(GetValue(target));
+    }
     void SetValue(TTarget* target, const Variant& value, std::uint32_t options) override {
         engine::Vector3 v = value.As<engine::Vector3>();
         if (options != 0) {
             const engine::Vector3 current = GetValue(target);
-            if (options & 1u) v.x = current.x;
-            if (options & 2u) v.y = current.y;
-            if (options & 4u) v.z = current.z;
+            if (options & 1u)
+                v.x = current.x;
+            if (options & 2u)
+                v.y = current.y;
+            if (options & 4u)
+                v.z = current.z;
         }
         SetValue(target, v);
     }
 
-    virtual engine::Vector3 Evalulate(const engine::Vector3& from, const engine::Vector3& to, float normalizedTime, Vector3Options) {
+    virtual engine::Vector3 Evalulate(const engine::Vector3& from, const engine::Vector3& to,
+                                      float normalizedTime, Vector3Options) {
         return (to - from) * normalizedTime + from;
     }
     virtual engine::Vector3 GetValue(TTarget* target) = 0;

@@ -13,7 +13,8 @@ struct BoundsInt {
     Vector3Int size;
 
     constexpr BoundsInt() = default;
-    constexpr BoundsInt(const Vector3Int& position_, const Vector3Int& size_) : position(position_), size(size_) {}
+    constexpr BoundsInt(const Vector3Int& position_, const Vector3Int& size_)
+        : position(position_), size(size_) {}
 
     constexpr Vector3Int Min() const {
         return {std::min(position.x, position.x + size.x), std::min(position.y, position.y + size.y),

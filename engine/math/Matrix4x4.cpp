@@ -21,7 +21,8 @@ Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b) {
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
             float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += a.m[i][k] * b.m[k][j];
+            for (int k = 0; k < 4; ++k)
+                sum += a.m[i][k] * b.m[k][j];
             r.m[i][j] = sum;
         }
     }
@@ -40,28 +41,35 @@ Matrix4x4 Matrix4x4::Inverse() const {
     for (int col = 0; col < 4; ++col) {
         int pivot = col;
         for (int row = col + 1; row < 4; ++row) {
-            if (std::fabs(a[row][col]) > std::fabs(a[pivot][col])) pivot = row;
+            if (std::fabs(a[row][col]) > std::fabs(a[pivot][col]))
+                pivot = row;
         }
         if (std::fabs(a[pivot][col]) < 1e-12) {
             Matrix4x4 zero;
             for (auto& row : zero.m)
-                for (float& v : row) v = 0;
+                for (float& v : row)
+                    v = 0;
             return zero;
         }
         if (pivot != col) {
-            for (int j = 0; j < 8; ++j) std::swap(a[col][j], a[pivot][j]);
+            for (int j = 0; j < 8; ++j)
+                std::swap(a[col][j], a[pivot][j]);
         }
         const double inv = 1.0 / a[col][col];
-        for (int j = 0; j < 8; ++j) a[col][j] *= inv;
+        for (int j = 0; j < 8; ++j)
+            a[col][j] *= inv;
         for (int row = 0; row < 4; ++row) {
-            if (row == col) continue;
+            if (row == col)
+                continue;
             const double f = a[row][col];
-            for (int j = 0; j < 8; ++j) a[row][j] -= f * a[col][j];
+            for (int j = 0; j < 8; ++j)
+                a[row][j] -= f * a[col][j];
         }
     }
     Matrix4x4 r;
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) r.m[i][j] = static_cast<float>(a[i][j + 4]);
+        for (int j = 0; j < 4; ++j)
+            r.m[i][j] = static_cast<float>(a[i][j + 4]);
     return r;
 }
 

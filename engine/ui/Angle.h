@@ -14,10 +14,14 @@ struct Angle {
 
     constexpr float ToDegrees() const {
         switch (unit) {
-            case AngleUnit::Gradian: return value * 0.9f;
-            case AngleUnit::Radian: return value * 57.29578f;
-            case AngleUnit::Turn: return value * 360.0f;
-            case AngleUnit::Degree: break;
+            case AngleUnit::Gradian:
+                return value * 0.9f;
+            case AngleUnit::Radian:
+                return value * 57.29578f;
+            case AngleUnit::Turn:
+                return value * 360.0f;
+            case AngleUnit::Degree:
+                break;
         }
         return value;
     }

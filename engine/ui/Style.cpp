@@ -20,7 +20,8 @@ void RegisterMembers(base::MemberTypeBuilder<Style>& type) {
 
 void RegisterMembers(base::MemberTypeBuilder<Image>& type) {
     type.Property<Color>(
-        "tintColor", [](Image& i) { return i.TintColor(); }, [](Image& i, const Color& c) { i.SetTintColor(c); });
+        "tintColor", [](Image& i) { return i.TintColor(); },
+        [](Image& i, const Color& c) { i.SetTintColor(c); });
 }
 
 }  // namespace ql::engine

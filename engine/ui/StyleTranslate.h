@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ui/Translate.h"
 #include "engine/ui/StyleKeyword.h"
+#include "engine/ui/Translate.h"
 
 namespace ql::engine {
 

@@ -10,11 +10,14 @@ namespace ql::tweening::detail {
 // and eased values may overshoot far past the ends.
 template <class I, class F>
 I Truncate(F x) {
-    if (std::isnan(x)) return 0;
+    if (std::isnan(x))
+        return 0;
     constexpr F lo = static_cast<F>(std::numeric_limits<I>::min());
     constexpr F hi = static_cast<F>(std::numeric_limits<I>::max());
-    if (x <= lo) return std::numeric_limits<I>::min();
-    if (x >= hi) return std::numeric_limits<I>::max();
+    if (x <= lo)
+        return std::numeric_limits<I>::min();
+    if (x >= hi)
+        return std::numeric_limits<I>::max();
     return static_cast<I>(x);
 }
 

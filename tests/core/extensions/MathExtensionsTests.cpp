@@ -18,8 +18,10 @@ using engine::Vector3;
 using engine::Vector3Int;
 
 TEST(MathExtensionsTest, RoundingSendsHalvesToEven) {
-    const std::pair<float, int> cases[] = {{2.5f, 2}, {3.5f, 4}, {-2.5f, -2}, {-3.5f, -4}, {0.49f, 0}, {1.51f, 2}};
-    for (auto [value, expected] : cases) EXPECT_EQ(M::RoundToInt(value), expected) << value;
+    const std::pair<float, int> cases[] = {{2.5f, 2},   {3.5f, 4},  {-2.5f, -2},
+                                           {-3.5f, -4}, {0.49f, 0}, {1.51f, 2}};
+    for (auto [value, expected] : cases)
+        EXPECT_EQ(M::RoundToInt(value), expected) << value;
     EXPECT_EQ(M::RoundToInt(Vector3(0.5f, 1.5f, -0.5f)), Vector3Int(0, 2, 0));
     EXPECT_EQ(M::FloorToInt(Vector3(-0.5f, 1.5f, 2)), Vector3Int(-1, 1, 2));
     EXPECT_EQ(M::CeilToInt(Vector3(-0.5f, 1.5f, 2)), Vector3Int(0, 2, 2));
@@ -27,8 +29,10 @@ TEST(MathExtensionsTest, RoundingSendsHalvesToEven) {
 }
 
 TEST(MathExtensionsTest, SnapToQuarterSteps) {
-    const std::pair<float, float> cases[] = {{0.3f, 0.25f}, {0.375f, 0.5f}, {0.625f, 0.5f}, {1.125f, 1.0f}, {1.375f, 1.5f}};
-    for (auto [value, expected] : cases) EXPECT_FLOAT_EQ(M::Snap(value), expected) << value;
+    const std::pair<float, float> cases[] = {
+        {0.3f, 0.25f}, {0.375f, 0.5f}, {0.625f, 0.5f}, {1.125f, 1.0f}, {1.375f, 1.5f}};
+    for (auto [value, expected] : cases)
+        EXPECT_FLOAT_EQ(M::Snap(value), expected) << value;
     EXPECT_EQ(M::Snap(Vector3(0.3f, 1.125f, 2), 0.5f), Vector3(0.5f, 1, 2));
 }
 
@@ -48,15 +52,18 @@ TEST(MathExtensionsTest, IntegerTests) {
     EXPECT_EQ(M::ExpandRange({2, 5}, 7), Vector2Int(2, 7));
     EXPECT_EQ(M::ExpandRange({2, 5}, -1), Vector2Int(-1, 5));
     const std::pair<int, bool> odd[] = {{3, true}, {4, false}, {-3, false}, {0, false}};
-    for (auto [value, expected] : odd) EXPECT_EQ(M::IsOdd(value), expected) << value;
+    for (auto [value, expected] : odd)
+        EXPECT_EQ(M::IsOdd(value), expected) << value;
     EXPECT_EQ(M::OddFloor(4), 3);
     EXPECT_EQ(M::OddFloor(5), 5);
     EXPECT_EQ(M::OddFloor(-3), -4);
 }
 
 TEST(MathExtensionsTest, AngleToCardinalIncrement) {
-    const std::pair<float, int> cases[] = {{89.4f, 0}, {90, 1}, {359, 3}, {360, 0}, {-90, -1}, {135, 1}, {450, 1}};
-    for (auto [angle, expected] : cases) EXPECT_EQ(M::AngleToCardinalIncrement(angle), expected) << angle;
+    const std::pair<float, int> cases[] = {{89.4f, 0}, {90, 1},  {359, 3}, {360, 0},
+                                           {-90, -1},  {135, 1}, {450, 1}};
+    for (auto [angle, expected] : cases)
+        EXPECT_EQ(M::AngleToCardinalIncrement(angle), expected) << angle;
     EXPECT_EQ(M::CardinalIncrementToAngle(3), 270);
 }
 

@@ -35,7 +35,8 @@ std::vector<std::string>* g_destroyed = nullptr;
 class DestroyRecorder final : public engine::MonoBehaviour {
 protected:
     void OnDestroy() override {
-        if (g_destroyed) g_destroyed->push_back(Name());
+        if (g_destroyed)
+            g_destroyed->push_back(Name());
     }
 };
 
@@ -77,7 +78,8 @@ TEST_F(SceneExtensionsTest, DestroyAllChildrenLastToFirstAtTheEndOfTheFrame) {
     g_destroyed = nullptr;
     EXPECT_EQ(root->transform()->ChildCount(), 0u);
     EXPECT_EQ(destroyed, std::vector<std::string>({"c", "b", "a"}));
-    for (const auto& c : children) EXPECT_FALSE(c->IsAlive());
+    for (const auto& c : children)
+        EXPECT_FALSE(c->IsAlive());
     EXPECT_NO_THROW(GameObjectExtensions::DestroySafe(children[0].get()));
     EXPECT_NO_THROW(GameObjectExtensions::DestroySafe(nullptr));
 }
@@ -164,7 +166,8 @@ TEST_F(SceneExtensionsTest, FillSolidColor) {
     auto texture = engine::Texture2D::Create(4, 2);
     const engine::Color red(1, 0, 0, 1);
     TextureExtensions::FillSolidColor(texture.get(), red);
-    for (const auto& pixel : texture->Pixels()) EXPECT_EQ(pixel, red);
+    for (const auto& pixel : texture->Pixels())
+        EXPECT_EQ(pixel, red);
     EXPECT_EQ(texture->Pixels().size(), 8u);
     const engine::Color blue(0, 0, 1, 1);
     TextureExtensions::FillSolidColor(texture.get(), 3, 1, 5, 5, blue);

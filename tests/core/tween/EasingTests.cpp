@@ -50,7 +50,8 @@ TEST(EasingTest, ElasticTruncatesItsOscillationsAndClampsThemAtZero) {
     EXPECT_FLOAT_EQ(Easing::Elastic(t, 2.9f, 3), Easing::Elastic(t, 2, 3));
     const float e = (std::exp(3 * t) - 1) / (std::exp(3.0f) - 1);
     EXPECT_NEAR(Easing::Elastic(t, -1, 3), e * std::sin(t * 3.14159265f / 2), 1e-6f);
-    EXPECT_NEAR(Easing::Elastic(t, 0, 0), t * std::sin(t * 3.14159265f / 2), 1e-6f) << "no springiness: e(t) = t";
+    EXPECT_NEAR(Easing::Elastic(t, 0, 0), t * std::sin(t * 3.14159265f / 2), 1e-6f)
+        << "no springiness: e(t) = t";
 }
 
 TEST(EasingTest, BounceStartsItsBouncesWhereTheGeometryPutsThem) {

@@ -45,12 +45,14 @@ void RegisterMembers(base::MemberTypeBuilder<Thing>& type) {
         // A property and a field of one name: the property wins.
         .Field("shadow", &Thing::shadowField)
         .Property<float>(
-            "shadow", [](Thing& t) { return t.shadowProperty; }, [](Thing& t, float v) { t.shadowProperty = v; })
+            "shadow", [](Thing& t) { return t.shadowProperty; },
+            [](Thing& t, float v) { t.shadowProperty = v; })
         .ReadOnlyProperty<float>("readOnly", [](Thing& t) { return t.alpha; })
         .WriteOnlyProperty<float>("writeOnly", [](Thing& t, float v) { t.writeOnly = v; })
         // The derived level hides the base's member of the same name.
         .Property<float>(
-            "layered", [](Thing& t) { return t.derivedLayer; }, [](Thing& t, float v) { t.derivedLayer = v; });
+            "layered", [](Thing& t) { return t.derivedLayer; },
+            [](Thing& t, float v) { t.derivedLayer = v; });
 }
 
 namespace {
@@ -87,24 +89,31 @@ TEST(MemberProviderTest, ResolutionOrder) {
 }
 
 TEST(MemberProviderTest, FailureTexts) {
-    EXPECT_EQ(Failure([] { FloatMemberProvider<Thing>::Get("readOnly"); }), "SetValue method missing for readOnly");
-    EXPECT_EQ(Failure([] { FloatMemberProvider<Thing>::Get("writeOnly"); }), "GetValue method missing for writeOnly");
+    EXPECT_EQ(Failure([] { FloatMemberProvider<Thing>::Get("readOnly"); }),
+              "SetValue method missing for readOnly");
+    EXPECT_EQ(Failure([] { FloatMemberProvider<Thing>::Get("writeOnly"); }),
+              "GetValue method missing for writeOnly");
     EXPECT_EQ(Failure([] { FloatMemberProvider<Thing>::Get("missing"); }),
-              "The type `Thing` does not contain a property or field named `missing` that matches the binding flags.");
-    EXPECT_EQ(Failure([] { Vector3MemberProvider<Thing>::Get("alpha"); }),
-              "The type `Thing` does not contain a property or field named `alpha` that matches the binding flags.")
+              "The type `Thing` does not contain a property or field named `missing` that matches the "
+              "binding flags.");
+    EXPECT_EQ(
+        Failure([] { Vector3MemberProvider<Thing>::Get("alpha"); }),
+        "The type `Thing` does not contain a property or field named `alpha` that matches the binding flags.")
         << "a member of another value type does not match";
     // Nothing was cached for the failed name: it fails again.
-    EXPECT_EQ(Failure([] { FloatMemberProvider<Thing>::Get("readOnly"); }), "SetValue method missing for readOnly");
+    EXPECT_EQ(Failure([] { FloatMemberProvider<Thing>::Get("readOnly"); }),
+              "SetValue method missing for readOnly");
 }
 
 TEST(MemberProviderTest, BindingFlagsSelectByVisibility) {
     // Public only: a non-public property would not match, but fields always
     // take non-public members too.
-    internals::FastMember<Thing, float> secret("_secret", base::BindingFlags::Instance | base::BindingFlags::Public);
+    internals::FastMember<Thing, float> secret("_secret",
+                                               base::BindingFlags::Instance | base::BindingFlags::Public);
     Thing t;
     EXPECT_EQ(secret.GetValue(&t), 2);
-    EXPECT_THROW((internals::FastMember<Thing, float>("alpha", base::BindingFlags::Static | base::BindingFlags::Public)),
+    EXPECT_THROW((internals::FastMember<Thing, float>(
+                     "alpha", base::BindingFlags::Static | base::BindingFlags::Public)),
                  base::InvalidOperationException);
 }
 

@@ -66,7 +66,8 @@ TEST(ProviderTest, IntegerInterpolationTruncatesAndRoundsUp) {
         {0, -10, 0.55f, IntOptions::None, -5}, {0, 10, 1.2f, IntOptions::None, 12},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ints.Evalulate(c.from, c.to, c.t, c.options), c.expected) << c.from << "->" << c.to << " at " << c.t;
+        EXPECT_EQ(ints.Evalulate(c.from, c.to, c.t, c.options), c.expected)
+            << c.from << "->" << c.to << " at " << c.t;
         // The variant form gives the same.
         EXPECT_EQ(ints.Evalulate(Variant(c.from), Variant(c.to), c.t, static_cast<std::uint32_t>(c.options))
                       .As<std::int32_t>(),
@@ -94,17 +95,20 @@ TEST(ProviderTest, FloatExtrapolatesBeyondTheEnds) {
 TEST(ProviderTest, IgnoredComponentsKeepWhatTheTargetHolds) {
     Holder h{{1, 2, 3}, {0.1f, 0.2f, 0.3f, 0.4f}};
     HolderVectorProvider vectors;
-    vectors.SetValue(TweenTarget(&h), Variant(Vector3(7, 8, 9)), static_cast<std::uint32_t>(Vector3Options::IgnoreY));
+    vectors.SetValue(TweenTarget(&h), Variant(Vector3(7, 8, 9)),
+                     static_cast<std::uint32_t>(Vector3Options::IgnoreY));
     EXPECT_EQ(h.v.x, 7);
     EXPECT_EQ(h.v.y, 2);
     EXPECT_EQ(h.v.z, 9);
-    vectors.SetValue(TweenTarget(&h), Variant(Vector3(0, 0, 0)), static_cast<std::uint32_t>(Vector3Options::IgnoreXZ));
+    vectors.SetValue(TweenTarget(&h), Variant(Vector3(0, 0, 0)),
+                     static_cast<std::uint32_t>(Vector3Options::IgnoreXZ));
     EXPECT_EQ(h.v.x, 7);
     EXPECT_EQ(h.v.y, 0);
     EXPECT_EQ(h.v.z, 9);
 
     HolderColorProvider colors;
-    colors.SetValue(TweenTarget(&h), Variant(Color(0, 0, 0, 1)), static_cast<std::uint32_t>(ColorOptions::IgnoreRGB));
+    colors.SetValue(TweenTarget(&h), Variant(Color(0, 0, 0, 1)),
+                    static_cast<std::uint32_t>(ColorOptions::IgnoreRGB));
     EXPECT_EQ(h.c, Color(0.1f, 0.2f, 0.3f, 1));
 }
 
@@ -147,8 +151,8 @@ TEST(ProviderTest, StyleLengthsTakeTheEndUnitAndTranslationsWritePixels) {
         engine::StyleRotate GetValue(NoTarget*) override { return {}; }
         void SetValue(NoTarget*, const engine::StyleRotate&) override {}
     } rot;
-    const engine::StyleRotate turned = rot.Evaluate(engine::Rotate(engine::Angle(0)),
-                                                    engine::Rotate(engine::Angle(1, engine::AngleUnit::Turn)), 0.5f);
+    const engine::StyleRotate turned = rot.Evaluate(
+        engine::Rotate(engine::Angle(0)), engine::Rotate(engine::Angle(1, engine::AngleUnit::Turn)), 0.5f);
     EXPECT_FLOAT_EQ(turned.value.angle.value, 0.5f) << "the numbers, not the converted angles";
     EXPECT_EQ(turned.value.angle.unit, engine::AngleUnit::Degree);
 }
@@ -156,7 +160,8 @@ TEST(ProviderTest, StyleLengthsTakeTheEndUnitAndTranslationsWritePixels) {
 TEST(ProviderTest, VariantsZeroWhatTheValueDoesNotFill) {
     const Variant v(engine::Vector2(1, 2));
     EXPECT_EQ(v.As<Vector3>().z, 0.0f);
-    for (std::size_t i = sizeof(engine::Vector2); i < sizeof(v.bytes); ++i) EXPECT_EQ(v.bytes[i], 0) << i;
+    for (std::size_t i = sizeof(engine::Vector2); i < sizeof(v.bytes); ++i)
+        EXPECT_EQ(v.bytes[i], 0) << i;
     EXPECT_EQ(Variant(std::uint64_t{0x1122334455667788}).As<std::uint64_t>(), 0x1122334455667788u);
 }
 

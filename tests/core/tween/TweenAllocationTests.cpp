@@ -52,7 +52,10 @@ TEST(TweenAllocation, SteadyAnimationWithChurnAllocatesNothing) {
     };
     for (int i = 0; i < kObjects; ++i) {
         TE::TweenLocalPosition(objects[i]->transform(), {0, 0, 0}, {1, 2, 3}).Loop().PingPong().Play();
-        TE::TweenLocalRotation(objects[i]->transform(), engine::Vector3(0, 90, 0)).Loop().EaseInOutSine().Play();
+        TE::TweenLocalRotation(objects[i]->transform(), engine::Vector3(0, 90, 0))
+            .Loop()
+            .EaseInOutSine()
+            .Play();
         TE::TweenAlpha(graphics[i].get(), 0).Loop().Play();
         TE::TweenOpacity(&styles[i], 0, 1).Loop().EaseOutBack().Play();
         TE::TweenTranslate(&styles[i], {0, 0, 0}, {10, 20, 0}).Loop().Play();
@@ -62,8 +65,10 @@ TEST(TweenAllocation, SteadyAnimationWithChurnAllocatesNothing) {
         for (int f = 0; f < frames; ++f) {
             Frame(1.0f / 60);
             // Replace the sequences that ended this frame.
-            const int ended = kObjects - (TweenContext::GetStateCount(TweenContext::State::Playing) - 5 * kObjects);
-            for (int i = 0; i < ended; ++i) makeShort(i);
+            const int ended =
+                kObjects - (TweenContext::GetStateCount(TweenContext::State::Playing) - 5 * kObjects);
+            for (int i = 0; i < ended; ++i)
+                makeShort(i);
         }
     };
     run(120);  // warm-up: the pool, the registry and the scratch list reach their size

@@ -173,7 +173,8 @@ TEST_F(TweenExtensionsTest, OpacityFadesInLinearly) {
     std::vector<float> seen;
     for (int i = 0; i < 4; ++i) {
         Step(0.25f);
-        if (i < 3) seen.push_back(style.opacity.value);
+        if (i < 3)
+            seen.push_back(style.opacity.value);
     }
     EXPECT_EQ(seen, std::vector<float>({0.25f, 0.5f, 0.75f}));
     EXPECT_EQ(style.opacity.value, 1);

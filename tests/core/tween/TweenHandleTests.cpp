@@ -52,14 +52,19 @@ TEST_F(TweenHandleTest, ModifierRefusalsAndTheirOrder) {
         std::function<void()> call;
         const char* message;
     } cases[] = {
-        {"Duration(0), checked first", [&] { invalid.Duration(0); }, "Tween duration must be greater than zero"},
+        {"Duration(0), checked first", [&] { invalid.Duration(0); },
+         "Tween duration must be greater than zero"},
         {"Duration(-1)", [&] { Fresh().Duration(-1); }, "Tween duration must be greater than zero"},
-        {"Delay(-1), checked first", [&] { invalid.Delay(-1); }, "Tween delay must be greater or equal to zero"},
+        {"Delay(-1), checked first", [&] { invalid.Delay(-1); },
+         "Tween delay must be greater or equal to zero"},
         {"modifier on an invalid tween", [&] { invalid.Delay(1); }, "Invalid Tween"},
-        {"modifier after Play", [&] { played.Delay(1); }, "Tween modifiers must be applied before calling Play"},
-        {"Duration on a group", [&] { group.Duration(1); }, "Duration cannot be called on a Group or Sequence"},
+        {"modifier after Play", [&] { played.Delay(1); },
+         "Tween modifiers must be applied before calling Play"},
+        {"Duration on a group", [&] { group.Duration(1); },
+         "Duration cannot be called on a Group or Sequence"},
         {"PingPong on a sequence", [&] { sequence.PingPong(); },
-         "PingPong is not supported on group or sequence tweens, instead set PingPong on individual elements"},
+         "PingPong is not supported on group or sequence tweens, instead set PingPong on individual "
+         "elements"},
         {"From on a group", [&] { group.From(); }, "From is not supported on Group or Sequence tweens"},
         {"easing on a group", [&] { group.EaseOutCubic(); },
          "Easing is not supported on group or sequence tweens, instead set easing on individual elements"},
@@ -67,7 +72,8 @@ TEST_F(TweenHandleTest, ModifierRefusalsAndTheirOrder) {
         {"Update on a default tween", [&] { played.Update(0.1f); },
          "Update can only be called on tweens with the Manual update mode."},
     };
-    for (const Case& c : cases) EXPECT_EQ(Refusal(c.call), c.message) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(Refusal(c.call), c.message) << c.what;
 }
 
 TEST_F(TweenHandleTest, ElementChecksRunInTheirOrder) {
@@ -88,21 +94,29 @@ TEST_F(TweenHandleTest, ElementChecksRunInTheirOrder) {
          "Tween modifiers must be applied before calling Play"},
         {"invalid element before the kind of this tween", [&] { plain.Element(invalid); },
          "Invalid tween specified for Element modifier"},
-        {"not a collection", [&] { plain.Element(Fresh()); }, "Element modifier can only be called on a Sequence or Group"},
+        {"not a collection", [&] { plain.Element(Fresh()); },
+         "Element modifier can only be called on a Sequence or Group"},
         {"element of another collection", [&] { group.Element(owned); },
          "Tween specified for Element modifier is already an element of another Tween"},
-        {"started element", [&] { group.Element(playing); }, "Element modifier must be given an Unstarted tween"},
+        {"started element", [&] { group.Element(playing); },
+         "Element modifier must be given an Unstarted tween"},
         {"looping element", [&] { group.Element(looping); }, "Loop is not supported on Element tweens"},
-        {"modifier on an added element", [&] { owned.Delay(1); }, "Tween modifiers must be applied before calling Play"},
+        {"modifier on an added element", [&] { owned.Delay(1); },
+         "Tween modifiers must be applied before calling Play"},
         {"Play on an element", [&] { owned.Play(); },
-         "Play cannot be called on tweens that are part of a collection, instead call Play on the collection"},
+         "Play cannot be called on tweens that are part of a collection, instead call Play on the "
+         "collection"},
         {"Stop on an element", [&] { owned.Stop(); },
-         "Stop cannot be called on tweens that are elements in a collection, instead call Stop on the collection"},
+         "Stop cannot be called on tweens that are elements in a collection, instead call Stop on the "
+         "collection"},
         {"Pause on an element", [&] { owned.Pause(); },
-         "Pause cannot be called on tweens that are part of a collection, instead call Pause on the collection"},
-        {"a collection in itself", [&] { group.Element(group); }, "A collection cannot be an element of itself"},
+         "Pause cannot be called on tweens that are part of a collection, instead call Pause on the "
+         "collection"},
+        {"a collection in itself", [&] { group.Element(group); },
+         "A collection cannot be an element of itself"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Refusal(c.call), c.message) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(Refusal(c.call), c.message) << c.what;
     EXPECT_TRUE(owned.isValid());
     EXPECT_FALSE(owned.isPlaying()) << "an element reads as not playing";
 }

@@ -22,7 +22,8 @@ public:
     using FloatProvider<Box>::SetValue;
     float GetValue(Box* box) override { return box ? box->value : -1.0f; }
     void SetValue(Box* box, float v) override {
-        if (!box) return;
+        if (!box)
+            return;
         box->value = v;
         box->writes.push_back(v);
     }
@@ -36,7 +37,8 @@ protected:
     void TearDown() override { Tween::Reset(); }
 
     void Step(float dt, int frames = 1) {
-        for (int i = 0; i < frames; ++i) engine.Step(dt);
+        for (int i = 0; i < frames; ++i)
+            engine.Step(dt);
     }
 
     engine::Engine engine;

@@ -18,8 +18,9 @@ class TweenTimelineTest : public TweenTest {
 protected:
     // Records the start and stop callbacks of a tween under a name.
     Tween Named(Tween t, const std::string& name) {
-        return t.OnPlay([this, name] { events.push_back(name + ".play@" + Now()); })
-            .OnStop([this, name] { events.push_back(name + ".stop@" + Now()); });
+        return t.OnPlay([this, name] { events.push_back(name + ".play@" + Now()); }).OnStop([this, name] {
+            events.push_back(name + ".stop@" + Now());
+        });
     }
     std::string Now() const {
         char buffer[16];
@@ -127,9 +128,17 @@ TEST_F(TweenTimelineTest, FinishedElementsRepeatTheirCallbacksUntilTheCollection
         .Play();
     Step(0.5f, 3);
     const std::vector<std::string> expected = {
-        "A.play@0", "A.stop@0.5", "B.play@0.5", "A.play@1", "A.stop@1", "A.play@1.5", "A.stop@1.5", "B.stop@1.5",
+        "A.play@0",
+        "A.stop@0.5",
+        "B.play@0.5",
+        "A.play@1",
+        "A.stop@1",
+        "A.play@1.5",
+        "A.stop@1.5",
+        "B.stop@1.5",
         // Freeing the completed sequence raises each element's stop once more.
-        "A.stop@1.5", "B.stop@1.5",
+        "A.stop@1.5",
+        "B.stop@1.5",
     };
     EXPECT_EQ(events, expected);
     EXPECT_EQ(a.writes, std::vector<float>({0, 1, 1, 1}));
