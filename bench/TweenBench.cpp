@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "bench/AllocationCounter.h"
 #include "core/tween/Tween.h"
 #include "core/tween/TweenContext.h"
 #include "core/tween/TweenExtensions.h"
@@ -16,6 +15,7 @@
 #include "engine/Graphic.h"
 #include "engine/Transform.h"
 #include "engine/ui/Style.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -73,12 +73,12 @@ void BM_TweenUpdaterFrame(benchmark::State& state) {
     Scene scene;
     for (int i = 0; i < 60; ++i)
         TweenContext::Update(UpdateMode::Default, 1.0f / 60, 1.0f / 60);
-    const std::int64_t before = ql::bench::AllocationCount();
+    const std::int64_t before = ql::test::AllocationCount();
     for (auto _ : state) {
         TweenContext::Update(UpdateMode::Default, 1.0f / 60, 1.0f / 60);
         TweenContext::Update(UpdateMode::Late, 1.0f / 60, 1.0f / 60);
     }
-    Report(state, ql::bench::AllocationCount() - before);
+    Report(state, ql::test::AllocationCount() - before);
 }
 BENCHMARK(BM_TweenUpdaterFrame)->Unit(benchmark::kMicrosecond);
 
@@ -88,10 +88,10 @@ void BM_EngineFrameWithTweens(benchmark::State& state) {
     Scene scene;
     for (int i = 0; i < 60; ++i)
         scene.engine.Step(1.0f / 60);
-    const std::int64_t before = ql::bench::AllocationCount();
+    const std::int64_t before = ql::test::AllocationCount();
     for (auto _ : state)
         scene.engine.Step(1.0f / 60);
-    Report(state, ql::bench::AllocationCount() - before);
+    Report(state, ql::test::AllocationCount() - before);
 }
 BENCHMARK(BM_EngineFrameWithTweens)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -12,10 +11,7 @@
 #include "engine/Graphic.h"
 #include "engine/Transform.h"
 #include "engine/ui/Style.h"
-
-namespace ql::test {
-extern std::atomic<std::int64_t> g_allocations;
-}
+#include "tests/support/AllocationCounter.h"
 
 namespace ql::tweening {
 namespace {
@@ -72,10 +68,10 @@ TEST(TweenAllocation, SteadyAnimationWithChurnAllocatesNothing) {
         }
     };
     run(120);  // warm-up: the pool, the registry and the scratch list reach their size
-    const std::int64_t before = ql::test::g_allocations.load();
+    const std::int64_t before = ql::test::AllocationCount();
     const int restartsBefore = restarts;
     run(600);
-    EXPECT_EQ(ql::test::g_allocations.load() - before, 0);
+    EXPECT_EQ(ql::test::AllocationCount() - before, 0);
     EXPECT_GT(restarts - restartsBefore, kObjects * 50) << "the short tweens kept ending and being remade";
     Tween::Reset();
 }
