@@ -66,10 +66,11 @@ void RunEntry(const PlayerLoopSystem& entry) {
 }
 
 // The live behaviours, in the order added; entries of released or destroyed
-// behaviours are dropped on the way.
-std::vector<std::shared_ptr<MonoBehaviour>> LiveBehaviours(detail::EngineState& state) {
-    std::vector<std::shared_ptr<MonoBehaviour>> live;
-    live.reserve(state.behaviours.size());
+// behaviours are dropped on the way. Fills the state's reusable list, which
+// the phase empties when it is done (LivePhase).
+std::vector<std::shared_ptr<MonoBehaviour>>& LiveBehaviours(detail::EngineState& state) {
+    auto& live = state.liveBehaviours;
+    live.clear();
     auto& all = state.behaviours;
     all.erase(std::remove_if(all.begin(), all.end(),
                              [&live](const auto& weak) {
@@ -80,6 +81,15 @@ std::vector<std::shared_ptr<MonoBehaviour>> LiveBehaviours(detail::EngineState& 
                              }),
               all.end());
     return live;
+}
+
+// Runs `hook` over the live behaviours and then lets go of them, so a
+// destroyed behaviour is not kept in memory until the next phase.
+template <class F>
+void ForLiveBehaviours(detail::EngineState& state, F&& hook) {
+    auto& live = LiveBehaviours(state);
+    for (std::size_t i = 0; i < live.size(); ++i) hook(live[i]);
+    live.clear();
 }
 
 }  // namespace
@@ -266,27 +276,27 @@ void Engine::SetFocus(bool focused) {
 bool Engine::HasFocus() const noexcept { return _state->focused; }
 
 void Engine::RunStartupFrame() {
-    for (const auto& b : LiveBehaviours(*_state)) {
+    ForLiveBehaviours(*_state, [](const std::shared_ptr<MonoBehaviour>& b) {
         if (!b->_started && b->IsActiveAndEnabled()) {
             b->_started = true;
             b->Invoke(MonoBehaviour::Hook::Start);
         }
-    }
+    });
 }
 
 void Engine::RunFixedUpdate() {
     while (Time::BeginFixedStep()) {
-        for (const auto& b : LiveBehaviours(*_state)) {
+        ForLiveBehaviours(*_state, [](const std::shared_ptr<MonoBehaviour>& b) {
             if (b->IsRunnable()) b->Invoke(MonoBehaviour::Hook::FixedUpdate);
-        }
+        });
     }
     Time::EndFixedSteps();
 }
 
 void Engine::RunUpdate() {
-    for (const auto& b : LiveBehaviours(*_state)) {
+    ForLiveBehaviours(*_state, [](const std::shared_ptr<MonoBehaviour>& b) {
         if (b->IsRunnable()) b->Invoke(MonoBehaviour::Hook::Update);
-    }
+    });
 }
 
 void Engine::RunRoutines() {
@@ -318,9 +328,9 @@ void Engine::RunRoutines() {
 void Engine::RunDelayedTasks() { _state->mainContext->Drain(); }
 
 void Engine::RunLateUpdate() {
-    for (const auto& b : LiveBehaviours(*_state)) {
+    ForLiveBehaviours(*_state, [](const std::shared_ptr<MonoBehaviour>& b) {
         if (b->IsRunnable()) b->Invoke(MonoBehaviour::Hook::LateUpdate);
-    }
+    });
 }
 
 // The next three are fixed points of the frame that code inserts its own

@@ -49,6 +49,9 @@ struct EngineState {
     // Live scene objects in creation order; behaviours in the order added.
     std::vector<std::shared_ptr<GameObject>> objects;
     std::vector<std::weak_ptr<MonoBehaviour>> behaviours;
+    // The live behaviours of the phase being run, refilled by each phase
+    // (phases never nest) so that steady frames allocate nothing.
+    std::vector<std::shared_ptr<MonoBehaviour>> liveBehaviours;
     std::vector<std::shared_ptr<Coroutine>> coroutines;
     std::vector<std::shared_ptr<Object>> destroyQueue;
 

@@ -19,12 +19,6 @@ namespace {
 using internals::TweenContext;
 using TE = TweenExtensions;
 
-// Advances the three phases the updater runs each frame.
-void Frame(float dt) {
-    TweenContext::Update(UpdateMode::Default, dt, dt);
-    TweenContext::Update(UpdateMode::Late, dt, dt);
-}
-
 TEST(TweenAllocation, SteadyAnimationWithChurnAllocatesNothing) {
     engine::Engine engine;
     Tween::Reset();
@@ -59,7 +53,7 @@ TEST(TweenAllocation, SteadyAnimationWithChurnAllocatesNothing) {
     }
     const auto run = [&](int frames) {
         for (int f = 0; f < frames; ++f) {
-            Frame(1.0f / 60);
+            engine.Step(1.0f / 60);  // the updater's three phases, and the engine's own work
             // Replace the sequences that ended this frame.
             const int ended =
                 kObjects - (TweenContext::GetStateCount(TweenContext::State::Playing) - 5 * kObjects);
