@@ -8,9 +8,29 @@
 #include "core/tween/Tween.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
+#include "engine/MonoBehaviour.h"
 #include "engine/Time.h"
 
 namespace ql::tweening::internals {
+
+// The per-frame driver of all tweens: a script component on the hidden,
+// never saved "Tweenery Updater" scene object, kept across scene loads.
+// Per frame: the Default phase in the frame's update, the Fixed phase per
+// physics step, the Late phase after all per-frame updates and then the
+// frame event. At quit it stops every tween without callbacks and destroys
+// its scene object.
+class TweenContext::Updater final : public engine::MonoBehaviour {
+protected:
+    void Awake() override;
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+
+private:
+    void OnApplicationQuit();
+    bool _listening = false;
+};
 
 namespace {
 

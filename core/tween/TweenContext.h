@@ -9,7 +9,6 @@
 #include "core/tween/TweenTarget.h"
 #include "core/tween/UpdateMode.h"
 #include "core/tween/Variant.h"
-#include "engine/MonoBehaviour.h"
 #include "engine/math/Vector4.h"
 
 namespace ql::tweening::internals {
@@ -60,6 +59,8 @@ public:
         Count = 6
     };
 
+    // The per-frame driver (a script component on a hidden scene object),
+    // defined with the context's code.
     class Updater;
 
     TweenContext(const TweenContext&) = delete;
@@ -190,24 +191,5 @@ private:
 constexpr TweenContext::Flags operator|(TweenContext::Flags a, TweenContext::Flags b) {
     return static_cast<TweenContext::Flags>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));
 }
-
-// The per-frame driver of all tweens: a script component on the hidden,
-// never saved "Tweenery Updater" scene object, kept across scene loads.
-// Per frame: the Default phase in the frame's update, the Fixed phase per
-// physics step, the Late phase after all per-frame updates and then the
-// frame event. At quit it stops every tween without callbacks and destroys
-// its scene object.
-class TweenContext::Updater final : public engine::MonoBehaviour {
-protected:
-    void Awake() override;
-    void Update() override;
-    void FixedUpdate() override;
-    void LateUpdate() override;
-    void OnDestroy() override;
-
-private:
-    void OnApplicationQuit();
-    bool _listening = false;
-};
 
 }  // namespace ql::tweening::internals
