@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Exceptions.h"
+#include "base/reflection/MemberRegistry.h"
 #include "core/tween/TweenContext.h"
 #include "core/tween/TweenExtensions.h"
 #include "engine/Animator.h"
@@ -20,11 +21,24 @@
 #include "tests/core/tween/TweenTestSupport.h"
 
 namespace ql::tweening {
+
+using engine::Quaternion;
+
+// A class of the client's own, tweened by member name.
+struct Counter {
+    int shown = 0;
+    std::uint64_t total = 0;
+    Quaternion facing;
+};
+
+void RegisterMembers(base::MemberTypeBuilder<Counter>& type) {
+    type.Field("shown", &Counter::shown).Field("total", &Counter::total).Field("facing", &Counter::facing);
+}
+
 namespace {
 
 using engine::Color;
 using engine::Length;
-using engine::Quaternion;
 using engine::Vector2;
 using engine::Vector3;
 using engine::Vector4;
@@ -211,6 +225,17 @@ TEST_F(TweenExtensionsTest, MembersByNameOfAnyType) {
     Step(0.5f);
     EXPECT_EQ(style.width.value, Length(20));
     EXPECT_EQ(style.color.value, Color(0.5f, 0.5f, 0.5f, 1)) << "from the style's own (0, 0, 0, 1)";
+}
+
+TEST_F(TweenExtensionsTest, MembersOfTheClientsOwnClasses) {
+    Counter counter;
+    TE::TweenInt(&counter, "shown", 10, IntOptions::RoundUp).Play();
+    TE::TweenULong(&counter, "total", 100).Play();
+    TE::TweenQuaternion(&counter, "facing", Quaternion::Euler(0, 90, 0)).Play();
+    Step(0.25f);
+    EXPECT_EQ(counter.shown, 3) << "2.5 rounded up";
+    EXPECT_EQ(counter.total, 25u);
+    EXPECT_EQ(counter.facing, Quaternion::Euler(0, 22.5f, 0));
 }
 
 TEST_F(TweenExtensionsTest, WaitDefaultsToOneSecondAndStopMatchesTargetAndId) {

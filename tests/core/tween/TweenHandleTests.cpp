@@ -188,6 +188,13 @@ TEST_F(TweenHandleTest, StaticStopsMatchTargetAndId) {
     EXPECT_FALSE(elsewhere.isValid());
 }
 
+TEST_F(TweenHandleTest, FromModifierTurnsAToTweenAround) {
+    box.value = 10;
+    Tween::To(&provider, &box, 2.0f).From().Play();
+    Step(0.5f);
+    EXPECT_EQ(box.writes, std::vector<float>({2, 6})) << "from 2 to the target's own 10";
+}
+
 TEST_F(TweenHandleTest, EasingShortcutsSetTheirSide) {
     Tween::FromTo(&provider, &box, 0.0f, 1.0f).EaseOutCubic().Play();
     Tween::FromTo(&provider, &box, 0.0f, 1.0f).EaseInQuadratic().EaseOutCubic().Play();
