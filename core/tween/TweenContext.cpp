@@ -138,6 +138,14 @@ struct Lists {
     }
     List& Of(State s) { return lists[static_cast<int>(s)]; }
 
+    // Removes a user's gathered range from the scratch list when the user is
+    // done, also when a callback or provider throws.
+    struct TempRange {
+        Lists& lists;
+        std::size_t start;
+        ~TempRange() { lists.temp.resize(start); }
+    };
+
     void Unlink(TweenContext* c) {
         List& l = Of(c->_state);
         (c->_statePrev ? c->_statePrev->_stateNext : l.head) = c->_stateNext;
@@ -470,40 +478,42 @@ void TweenContext::Stop(int id, const TweenTarget& target, bool executeCallbacks
     const auto match = [&](TweenContext* c) {
         return (id == 0 || c->_id == id) && (!target || c->_target == target);
     };
-    const std::size_t start = lists.Gather(State::Playing, match);
+    const Lists::TempRange range{lists, lists.Gather(State::Playing, match)};
     lists.Gather(State::Paused, match);
     lists.Gather(State::Manual, match);
+    const std::size_t end = lists.temp.size();
     // Index, not iterator: callbacks may gather behind this range.
-    for (std::size_t i = start; i < lists.temp.size(); ++i) {
+    for (std::size_t i = range.start; i < end; ++i) {
         const Gathered g = lists.temp[i];
         if (g.context->_instanceId == g.instanceId)
             g.context->Free(executeCallbacks);
     }
-    lists.temp.resize(start);
 }
 
 void TweenContext::Update(UpdateMode updateMode, float deltaTime, float unscaledDeltaTime) {
     Lists& lists = Lists::Get();
-    const std::size_t start =
-        lists.Gather(State::Playing, [updateMode](TweenContext* c) { return c->_updateMode == updateMode; });
-    const std::size_t end = lists.temp.size();
-    for (std::size_t i = start; i < end; ++i) {
-        const Gathered g = lists.temp[i];
-        TweenContext* c = g.context;
-        if (c->_instanceId != g.instanceId || c->_state != State::Playing)
-            continue;
-        lists.maxPriority = std::max(lists.maxPriority, c->_priority);
-        c->Evaluate(c->_elapsed + (c->HasFlags(Flags::UnscaledTime) ? unscaledDeltaTime : deltaTime));
+    {
+        const Lists::TempRange range{lists, lists.Gather(State::Playing, [updateMode](TweenContext* c) {
+                                         return c->_updateMode == updateMode;
+                                     })};
+        const std::size_t end = lists.temp.size();
+        for (std::size_t i = range.start; i < end; ++i) {
+            const Gathered g = lists.temp[i];
+            TweenContext* c = g.context;
+            if (c->_instanceId != g.instanceId || c->_state != State::Playing)
+                continue;
+            lists.maxPriority = std::max(lists.maxPriority, c->_priority);
+            c->Evaluate(c->_elapsed + (c->HasFlags(Flags::UnscaledTime) ? unscaledDeltaTime : deltaTime));
+        }
     }
-    lists.temp.resize(start);
     if (updateMode == UpdateMode::Late) {
-        const std::size_t created = lists.Gather(State::Created, [](TweenContext*) { return true; });
-        for (std::size_t i = created; i < lists.temp.size(); ++i) {
+        const Lists::TempRange range{lists, lists.Gather(State::Created, [](TweenContext*) { return true; })};
+        const std::size_t end = lists.temp.size();
+        for (std::size_t i = range.start; i < end; ++i) {
             const Gathered g = lists.temp[i];
             if (g.context->_instanceId == g.instanceId && g.context->_state == State::Created)
                 g.context->Free(true);
         }
-        lists.temp.resize(created);
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "core/tween/TweenContext.h"
 #include "engine/GameObject.h"
 #include "engine/MonoBehaviour.h"
@@ -328,6 +330,23 @@ TEST_F(TweenTimelineTest, ACallbackThatStopsItsOwnTweenEndsTheEvaluation) {
         .Play();
     EXPECT_TRUE(replacement.isValid());
     EXPECT_TRUE(box.writes.empty());
+}
+
+TEST_F(TweenTimelineTest, AThrowingCallbackReachesTheCallerAndLeavesTheOthersRunning) {
+    Box other;
+    Tween::FromTo(&provider, &box, 0.0f, 1.0f)
+        .Duration(0.5f)
+        .OnStop([] { throw std::runtime_error("boom"); })
+        .Play();
+    Tween survivor = Tween::FromTo(&provider, &other, 0.0f, 1.0f).Duration(2).Play();
+    Step(0.5f);  // the error ends this phase; the engine logs it
+    EXPECT_EQ(other.writes, std::vector<float>({0})) << "the rest of the phase was skipped";
+    Step(0.5f);
+    EXPECT_FLOAT_EQ(other.writes.back(), 0.25f) << "later frames advance the others again";
+    EXPECT_TRUE(survivor.isPlaying());
+    // Stopping from inside the same phase still works after the error.
+    Tween::StopAll(false);
+    EXPECT_FALSE(Tween::IsAnyTweenAnimating());
 }
 
 }  // namespace
