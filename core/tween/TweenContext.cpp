@@ -252,6 +252,11 @@ bool TweenContext::HasLiveUpdater() {
     return engine::Object::IsAlive(Lists::Get().updater.lock());
 }
 
+engine::GameObject* TweenContext::UpdaterObject() {
+    auto updater = Lists::Get().updater.lock();
+    return engine::Object::IsAlive(updater) ? updater->gameObject() : nullptr;
+}
+
 void TweenContext::SetParent(TweenContext* parent) {
     Lists& lists = Lists::Get();
     lists.Unlink(this);

@@ -11,6 +11,10 @@
 #include "core/tween/Variant.h"
 #include "engine/math/Vector4.h"
 
+namespace ql::engine {
+class GameObject;
+}
+
 namespace ql::tweening::internals {
 
 // The whole state of one tween. Contexts are pooled: a freed context goes
@@ -82,6 +86,8 @@ public:
     // updater. Unstarted contexts stay; instance ids keep counting.
     static void Reset();
     static bool HasLiveUpdater();
+    // The updater's scene object while it lives, else null.
+    static engine::GameObject* UpdaterObject();
 
     bool HasFlags(Flags flags) const noexcept;
     void SetFlags(Flags flags, bool value = true) noexcept;

@@ -175,6 +175,13 @@ TEST_F(TweenTimelineTest, TheUpdaterIsAHiddenSceneObjectMadeAtTheFirstPlay) {
     EXPECT_FALSE(TweenContext::HasLiveUpdater());
     Tween::Wait(nullptr, 1).Play();
     ASSERT_TRUE(TweenContext::HasLiveUpdater());
+    engine::GameObject* updater = TweenContext::UpdaterObject();
+    ASSERT_NE(updater, nullptr);
+    EXPECT_EQ(updater->Name(), "Tweenery Updater");
+    EXPECT_EQ(updater->GetHideFlags(), engine::HideFlags::HideAndDontSave);
+    EXPECT_TRUE(updater->IsDontDestroyOnLoad());
+    Tween::Wait(nullptr, 1).Play();
+    EXPECT_EQ(TweenContext::UpdaterObject(), updater) << "one updater for all tweens";
     Tween::Reset();
     EXPECT_FALSE(TweenContext::HasLiveUpdater());
 }
