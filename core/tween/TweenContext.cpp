@@ -270,6 +270,9 @@ void TweenContext::SetParent(TweenContext* parent) {
     parent->_elementsTail = this;
 }
 
+// Walks the elements head to tail, taking each next node before calling
+// `f`, and stops early when `f` returns false (its callbacks ended this
+// collection).
 template <class F>
 void TweenContext::ForEachElement(F&& f) {
     if (!_elementsHead)
@@ -277,7 +280,8 @@ void TweenContext::ForEachElement(F&& f) {
     TweenContext* const tail = _elementsTail;
     for (TweenContext* e = _elementsHead; e;) {
         TweenContext* next = e == tail ? nullptr : e->_stateNext;
-        f(e);
+        if (!f(e))
+            return;
         e = next;
     }
 }
@@ -285,7 +289,10 @@ void TweenContext::ForEachElement(F&& f) {
 float TweenContext::CalculateDuration() {
     if (isGroup()) {
         float longest = 0;
-        ForEachElement([&](TweenContext* e) { longest = std::max(longest, e->CalculateDuration()); });
+        ForEachElement([&](TweenContext* e) {
+            longest = std::max(longest, e->CalculateDuration());
+            return true;
+        });
         _duration = longest;
     } else if (isSequence()) {
         _duration = 0;
@@ -295,6 +302,7 @@ float TweenContext::CalculateDuration() {
             e->_delay += start;
             _duration += d;
             start += d;
+            return true;
         });
     }
     return _duration + _delay;
@@ -382,13 +390,11 @@ void TweenContext::Evaluate(float time) {
                 return;
         } else if (isCollection()) {
             const float local = _elapsed - _delay;
-            bool gone = false;
             ForEachElement([&](TweenContext* e) {
-                if (!gone)
-                    e->Evaluate(local);
-                gone = gone || Gone(id);
+                e->Evaluate(local);
+                return !Gone(id);
             });
-            if (gone)
+            if (Gone(id))
                 return;
         }
         if (time < _delay + _duration)
@@ -432,13 +438,30 @@ void TweenContext::Restart() {
     }
     ClearFlags(Flags::Evaluating);
     _elapsed = 0;
-    ForEachElement([](TweenContext* e) { e->Restart(); });
+    ForEachElement([&](TweenContext* e) {
+        e->Restart();
+        return !Gone(id);
+    });
 }
 
 void TweenContext::Free(bool executeCallbacks) {
     if (_state == State::Free)
         return;
-    ForEachElement([executeCallbacks](TweenContext* e) { e->Free(executeCallbacks); });
+    const std::uint32_t id = _instanceId;
+    // The run is detached first, so that an element's stop callback that
+    // frees this collection again finds no elements, and this walk frees
+    // each of them once.
+    TweenContext* const head = _elementsHead;
+    TweenContext* const tail = _elementsTail;
+    _elementsHead = _elementsTail = nullptr;
+    for (TweenContext* e = head; e;) {
+        TweenContext* next = e == tail ? nullptr : e->_stateNext;
+        e->Free(executeCallbacks);
+        e = next;
+    }
+    // Such a callback may also have reused this context for a new tween.
+    if (Gone(id))
+        return;
 
     TweenCallback onStop = executeCallbacks ? std::move(_onStop) : TweenCallback();
     const TweenTarget target = _target;

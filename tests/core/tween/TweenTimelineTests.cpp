@@ -339,6 +339,31 @@ TEST_F(TweenTimelineTest, ACallbackThatStopsItsOwnTweenEndsTheEvaluation) {
     EXPECT_TRUE(box.writes.empty());
 }
 
+TEST_F(TweenTimelineTest, AnElementCallbackThatStopsEverythingWhileItsCollectionIsFreed) {
+    std::vector<Tween> fresh;
+    Tween group = Tween::Group(nullptr)
+                      .Element(Tween::Wait(nullptr, 1).OnStop([&] {
+                          Tween::StopAll(false);
+                          // One of them takes the collection's own context from the pool.
+                          for (int id : {5, 6, 7})
+                              fresh.push_back(Tween::Wait(nullptr, 1).Id(id));
+                      }))
+                      .Element(Tween::Wait(nullptr, 1))
+                      .Play();
+    const TweenContext* groupContext = TweenContext::Find(group.instanceId());
+    group.Stop();
+    EXPECT_FALSE(group.isValid());
+    ASSERT_EQ(fresh.size(), 3u);
+    int reused = 0;
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        ASSERT_TRUE(fresh[i].isValid()) << "new tweens made by the callback are left alone";
+        EXPECT_EQ(TweenContext::Find(fresh[i].instanceId())->id(), 5 + static_cast<int>(i));
+        reused += TweenContext::Find(fresh[i].instanceId()) == groupContext;
+    }
+    EXPECT_EQ(reused, 1);
+    EXPECT_EQ(TweenContext::GetStateCount(TweenContext::State::Element), 0);
+}
+
 TEST_F(TweenTimelineTest, AThrowingCallbackReachesTheCallerAndLeavesTheOthersRunning) {
     Box other;
     Tween::FromTo(&provider, &box, 0.0f, 1.0f)
