@@ -138,6 +138,27 @@ struct Lists {
     }
     List& Of(State s) { return lists[static_cast<int>(s)]; }
 
+    // Contexts are deleted (at reset) only while no tween code is on the
+    // stack: a callback that resets the library must not free the context
+    // whose evaluation called it.
+    int busy = 0;
+    bool dropPending = false;
+    struct Busy {
+        Busy() { ++Get().busy; }
+        ~Busy() {
+            Lists& lists = Get();
+            if (--lists.busy == 0 && lists.dropPending)
+                lists.DropPool();
+        }
+    };
+    void DropPool() {
+        dropPending = false;
+        while (TweenContext* c = Of(State::Free).head) {
+            Unlink(c);
+            delete c;
+        }
+    }
+
     // Removes a user's gathered range from the scratch list when the user is
     // done, also when a callback or provider throws.
     struct TempRange {
@@ -309,6 +330,7 @@ float TweenContext::CalculateDuration() {
 }
 
 void TweenContext::Play() {
+    const Lists::Busy busy;
     if (_state == State::Element)
         return;
     Lists& lists = Lists::Get();
@@ -331,6 +353,7 @@ void TweenContext::Play() {
 }
 
 void TweenContext::Pause() {
+    const Lists::Busy busy;
     if (_state != State::Playing)
         return;
     if (HasFlags(Flags::Evaluating) && _onPause) {
@@ -353,6 +376,7 @@ void TweenContext::RaiseOnStop() {
 }
 
 void TweenContext::Evaluate(float time) {
+    const Lists::Busy busy;
     const std::uint32_t id = _instanceId;
     for (;;) {
         if (time < _elapsed)
@@ -429,6 +453,7 @@ void TweenContext::Evaluate(float time) {
 }
 
 void TweenContext::Restart() {
+    const Lists::Busy busy;
     const std::uint32_t id = _instanceId;
     if (HasFlags(Flags::Evaluating)) {
         ClearFlags(Flags::Evaluating);
@@ -445,6 +470,7 @@ void TweenContext::Restart() {
 }
 
 void TweenContext::Free(bool executeCallbacks) {
+    const Lists::Busy busy;
     if (_state == State::Free)
         return;
     const std::uint32_t id = _instanceId;
@@ -502,6 +528,7 @@ void TweenContext::Free(bool executeCallbacks) {
 }
 
 void TweenContext::Stop(int id, const TweenTarget& target, bool executeCallbacks) {
+    const Lists::Busy busy;
     Lists& lists = Lists::Get();
     const auto match = [&](TweenContext* c) {
         return (id == 0 || c->_id == id) && (!target || c->_target == target);
@@ -519,6 +546,7 @@ void TweenContext::Stop(int id, const TweenTarget& target, bool executeCallbacks
 }
 
 void TweenContext::Update(UpdateMode updateMode, float deltaTime, float unscaledDeltaTime) {
+    const Lists::Busy busy;
     Lists& lists = Lists::Get();
     {
         const Lists::TempRange range{lists, lists.Gather(State::Playing, [updateMode](TweenContext* c) {
@@ -548,9 +576,10 @@ void TweenContext::Update(UpdateMode updateMode, float deltaTime, float unscaled
 void TweenContext::Reset() {
     Stop(0, nullptr, false);
     Lists& lists = Lists::Get();
-    while (TweenContext* c = lists.Of(State::Free).head) {
-        lists.Unlink(c);
-        delete c;
+    if (lists.busy == 0) {
+        lists.DropPool();
+    } else {
+        lists.dropPending = true;
     }
     // At once: a second updater made by the next Play must not run beside
     // this one until the end of the frame.

@@ -364,6 +364,21 @@ TEST_F(TweenTimelineTest, AnElementCallbackThatStopsEverythingWhileItsCollection
     EXPECT_EQ(TweenContext::GetStateCount(TweenContext::State::Element), 0);
 }
 
+TEST_F(TweenTimelineTest, ResettingFromACallbackLeavesTheRunningCodeItsContexts) {
+    Tween::Wait(nullptr, 1).Play();
+    Tween::Sequence(nullptr)
+        .Element(Tween::FromTo(&provider, &box, 0.0f, 1.0f).Duration(0.5f).OnStop([] { Tween::Reset(); }))
+        .Element(Tween::FromTo(&provider, &box, 0.0f, 1.0f))
+        .Play();
+    Step(0.5f);
+    EXPECT_FALSE(Tween::IsAnyTweenAnimating());
+    EXPECT_EQ(TweenContext::GetStateCount(TweenContext::State::Free), 0)
+        << "the pool dropped once the update ended";
+    Tween::Wait(nullptr, 1).Play();
+    Step(0.5f);
+    EXPECT_TRUE(Tween::IsAnyTweenAnimating());
+}
+
 TEST_F(TweenTimelineTest, AThrowingCallbackReachesTheCallerAndLeavesTheOthersRunning) {
     Box other;
     Tween::FromTo(&provider, &box, 0.0f, 1.0f)
