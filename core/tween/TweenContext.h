@@ -33,8 +33,9 @@ namespace ql::tweening::internals {
 // Callbacks and providers run synchronously inside the operation that
 // reaches them (an updater phase, Play, Stop, Tween::Update) and may start,
 // stop or free tweens, this one included: an evaluation stops as soon as its
-// own context was freed or reused. Their errors propagate to that caller.
-// Main thread only; no locks.
+// own context was freed or reused, and a reset they ask for drops the
+// pooled contexts only when the outermost operation returns. Their errors
+// propagate to that caller. Main thread only; no locks.
 class TweenContext {
 public:
     enum class Flags : std::uint16_t {
