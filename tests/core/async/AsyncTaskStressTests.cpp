@@ -46,7 +46,11 @@ TEST_F(AsyncTest, ChainEndedAndCancelledFromTwoThreadsEndsEveryLinkOnce) {
                         ->Then([](const int&) {});
         RaceOnce([&] { first->SetResult(1); }, [&] { last->CancelChain(); });
         ASSERT_TRUE(last->IsSuccess() || last->IsCancelled()) << "round " << round;
-        EXPECT_EQ(taps.load(), 1);
+        // A cancel that lands on the tap's own link after it became active
+        // and before its callback ran ends that link without the callback;
+        // otherwise the tap runs exactly once, also for a cancelled source.
+        EXPECT_LE(taps.load(), 1);
+        if (last->IsSuccess()) EXPECT_EQ(taps.load(), 1);
     }
 }
 
