@@ -50,6 +50,10 @@ QL_DECLARE_EXCEPTION(TimeoutException, SystemException, "The operation has timed
 QL_DECLARE_EXCEPTION(IOException, SystemException, "I/O error occurred.")
 QL_DECLARE_EXCEPTION(FileNotFoundException, IOException, "Unable to find the specified file.")
 QL_DECLARE_EXCEPTION(DirectoryNotFoundException, IOException, "Could not find a part of the path.")
+QL_DECLARE_EXCEPTION(EndOfStreamException, IOException, "Unable to read beyond the end of the stream.")
+QL_DECLARE_EXCEPTION(InvalidDataException, SystemException, "Found invalid data while decoding.")
+QL_DECLARE_EXCEPTION(UnauthorizedAccessException, SystemException, "Attempted to perform an unauthorized operation.")
+QL_DECLARE_EXCEPTION(HttpRequestException, Exception, "An error occurred while sending the request.")
 QL_DECLARE_EXCEPTION(FormatException, SystemException, "One of the identified items was in an invalid format.")
 QL_DECLARE_EXCEPTION(KeyNotFoundException, SystemException,
                      "The given key was not present in the dictionary.")

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   flatbuffers-compiler libflatbuffers-dev
   libboost1.81-dev
-  libcurl4-openssl-dev zlib1g-dev liblzma-dev
+  libcurl4-openssl-dev libssl-dev zlib1g-dev liblzma-dev
   libzip-dev zipcmp zipmerge ziptool
   nlohmann-json3-dev
   liblua5.4-dev

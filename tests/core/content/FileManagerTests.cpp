@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/Exceptions.h"
+#include "core/content/FileManager.h"
+#include "engine/Debug.h"
+#include "tests/core/content/ContentFixture.h"
+#include "tests/support/ZipWriter.h"
+
+namespace ql {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDirectory;
+using test::ZipWriter;
+
+std::string Str(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+
+class FileManagerTest : public test::ContentTest {
+protected:
+    void WithBuiltIn() {
+        ZipWriter::WriteFile(_streaming / "cdn.qlassets",
+                             {{"cdn/avatar/5.zip", "avatar five"}, {"cdn/text.txt", "hello"}});
+        ASSERT_TRUE(BindFileManager());
+    }
+};
+
+TEST_F(FileManagerTest, SchemesResolveInOrder) {
+    WithBuiltIn();
+    struct Case {
+        std::string path;
+        FileProtocol protocol;
+        std::string resolved;
+    };
+    const std::vector<Case> cases = {
+        {"cache:///cdn/furni/12.zip", FileProtocol::None, (fs::path(_cache.Path()) / "cdn/furni/12.zip").string()},
+        {"persistent:///x", FileProtocol::None, (fs::path(_persistent.Path()) / "x").string()},
+        {"builtin:///cdn/avatar/5.zip", FileProtocol::Builtin, "cdn/avatar/5.zip"},
+        {"file:///a/b", FileProtocol::None, "a/b"},
+        {"file:////abs/path", FileProtocol::None, "/abs/path"},
+        {"/var/data/x.bin", FileProtocol::None, "/var/data/x.bin"},
+        {"Cache:///cdn/x", FileProtocol::None, "Cache:///cdn/x"},
+    };
+    for (const auto& c : cases) {
+        auto [protocol, resolved] = FileManager::ParsePath(c.path);
+        EXPECT_EQ(protocol, c.protocol) << c.path;
+        EXPECT_EQ(resolved, c.resolved) << c.path;
+    }
+    EXPECT_EQ(Files().GetFullPath("builtin:///cdn/avatar/5.zip"), "cdn/avatar/5.zip");
+}
+
+TEST_F(FileManagerTest, KeyDerivedPathsCannotLeaveTheirRoot) {
+    WithBuiltIn();
+    for (const std::string path : {"cache:////etc/passwd", "cache:///cdn/../../x", "persistent:///../x",
+                                   "persistent:////tmp/x", "cache:///a/../../b"}) {
+        EXPECT_THROW(FileManager::ParsePath(path), base::ArgumentException) << path;
+        EXPECT_THROW(Files().Create(path), base::ArgumentException) << path;
+    }
+    EXPECT_EQ(FileManager::ParsePath("file:///../x").second, "../x");
+    EXPECT_EQ(FileManager::ParsePath("cache:///a..b/c").second, (fs::path(_cache.Path()) / "a..b/c").string());
+}
+
+TEST_F(FileManagerTest, BuiltinPathsAreReadOnlyArchiveEntries) {
+    WithBuiltIn();
+    EXPECT_EQ(Str(Files().ReadAllBytes("builtin:///cdn/avatar/5.zip")), "avatar five");
+    EXPECT_EQ(Files().ReadAllText("builtin:///cdn/text.txt"), "hello");
+    EXPECT_EQ(Str(Files().ReadBytes("builtin:///cdn/text.txt", 1, 3)), "ell");
+    EXPECT_TRUE(Files().DoesExist("builtin:///missing"));
+    try {
+        Files().ReadAllBytes("builtin:///missing");
+        FAIL();
+    } catch (const base::FileNotFoundException& e) {
+        EXPECT_EQ(e.Message(), "missing");
+    }
+    auto expectNotSupported = [](auto&& f, const std::string& message) {
+        try {
+            f();
+            FAIL() << message;
+        } catch (const base::NotSupportedException& e) {
+            if (!message.empty()) {
+                EXPECT_EQ(e.Message(), message);
+            }
+        }
+    };
+    expectNotSupported([&] { Files().Create("builtin:///x"); }, "Cannot create builtin files");
+    expectNotSupported([&] { Files().Delete("builtin:///x"); }, "Cannot delete builtin files");
+    expectNotSupported([&] { Files().GetFileSize("builtin:///x"); }, "");
+}
+
+TEST_F(FileManagerTest, DiskFilesCreateReadSizeAndDelete) {
+    WithBuiltIn();
+    {
+        auto out = Files().Create("cache:///deep/er/file.bin");
+        *out << "0123456789";
+    }
+    EXPECT_TRUE(Files().DoesExist("cache:///deep/er/file.bin"));
+    EXPECT_EQ(Files().GetFileSize("cache:///deep/er/file.bin"), 10);
+    EXPECT_EQ(Files().GetFileSize(""), 0);
+    EXPECT_EQ(Files().ReadAllText("cache:///deep/er/file.bin"), "0123456789");
+    EXPECT_THROW(Files().GetFileSize("cache:///none"), base::FileNotFoundException);
+    EXPECT_THROW(Files().ReadAllBytes("cache:///none"), base::FileNotFoundException);
+    Files().Delete("cache:///deep/er/file.bin");
+    Files().Delete("cache:///deep/er/file.bin");
+    Files().Delete("cache:///no/such/dir/file");
+    EXPECT_FALSE(Files().DoesExist("cache:///deep/er/file.bin"));
+}
+
+TEST_F(FileManagerTest, ShortReadNamesCountPathAndBytesRead) {
+    WithBuiltIn();
+    TempDirectory::WriteText(_cache / "f.bin", std::string(50, 'a'));
+    try {
+        Files().ReadBytes("cache:///f.bin", 40, 100);
+        FAIL();
+    } catch (const base::InvalidDataException& e) {
+        EXPECT_EQ(e.Message(), "Could not read 100 from file at cache:///f.bin, read 10 instead.");
+    }
+}
+
+TEST_F(FileManagerTest, CopyFromBuiltinReadsTheArchiveEntry) {
+    WithBuiltIn();
+    // A disk file that carries the entry's name must not be what is copied.
+    TempDirectory::WriteText("cdn/text.txt", "decoy");
+    Files().Copy("builtin:///cdn/text.txt", "cache:///copies/text.txt", false);
+    std::error_code ec;
+    fs::remove_all("cdn", ec);
+    EXPECT_EQ(Files().ReadAllText("cache:///copies/text.txt"), "hello");
+    EXPECT_THROW(Files().Copy("builtin:///cdn/text.txt", "cache:///copies/text.txt", false), base::IOException);
+    Files().Copy("builtin:///cdn/avatar/5.zip", "cache:///copies/text.txt", true);
+    EXPECT_EQ(Files().ReadAllText("cache:///copies/text.txt"), "avatar five");
+}
+
+TEST_F(FileManagerTest, CopyBetweenDiskPaths) {
+    WithBuiltIn();
+    try {
+        Files().Copy("cache:///nothing", "cache:///b", false);
+        FAIL();
+    } catch (const base::FileNotFoundException& e) {
+        EXPECT_EQ(e.Message(), "File at the source path has to exist");
+    }
+    TempDirectory::WriteText(_cache / "a.txt", "one");
+    Files().Copy("cache:///a.txt", "persistent:///sub/b.txt", false);
+    EXPECT_EQ(TempDirectory::ReadText(_persistent / "sub/b.txt"), "one");
+    TempDirectory::WriteText(_cache / "a.txt", "two");
+    EXPECT_THROW(Files().Copy("cache:///a.txt", "persistent:///sub/b.txt", false), base::IOException);
+    Files().Copy("cache:///a.txt", "persistent:///sub/b.txt", true);
+    EXPECT_EQ(TempDirectory::ReadText(_persistent / "sub/b.txt"), "two");
+}
+
+TEST_F(FileManagerTest, ClearCacheRemovesSubdirectoriesAndKeepsFiles) {
+    WithBuiltIn();
+    TempDirectory::WriteText(_cache / "cdn/a/1.zip", "1");
+    TempDirectory::WriteText(_cache / "http/x", "2");
+    TempDirectory::WriteText(_cache / "keep.txt", "3");
+    Files().ClearCache();
+    EXPECT_FALSE(fs::exists(_cache / "cdn"));
+    EXPECT_FALSE(fs::exists(_cache / "http"));
+    EXPECT_TRUE(fs::exists(_cache / "keep.txt"));
+}
+
+TEST_F(FileManagerTest, MatchFilesWithWildcard) {
+    WithBuiltIn();
+    for (const char* name : {"a1.zip", "a22.zip", "b.zip", "a.txt"}) TempDirectory::WriteText(_cache.Path() / "m" / name, "x");
+    auto matches = Files().MatchFiles("cache:///m/a*.zip");
+    std::sort(matches.begin(), matches.end());
+    EXPECT_EQ(matches, (std::vector<std::string>{_cache / "m/a1.zip", _cache / "m/a22.zip"}));
+    EXPECT_TRUE(Files().MatchFiles("cache:///none/*").empty());
+}
+
+TEST_F(FileManagerTest, BuiltInArchiveIsCopiedWhenNotInStreamingAssets) {
+    // No archive in streaming assets: the load step copies from there,
+    // fails three times and fails the load with its own text.
+    engine::LogRecorder log;
+    EXPECT_FALSE(BindFileManager());
+    EXPECT_EQ(log.Messages(engine::LogType::Error).size(), 4u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error,
+                             "FileManager.BuiltIn: Failed to load built-in assets: FileNotFoundException:\n"
+                             "FileManager.CopyBuiltInAsync: Failed to copy built-in assets"));
+    EXPECT_FALSE(Files().BuiltInPath());
+    EXPECT_THROW(Files().ReadAllBytes("builtin:///cdn/text.txt"), base::ArgumentNullException);
+    // Disk paths still work after a failed built-in step.
+    EXPECT_FALSE(Files().DoesExist("cache:///x"));
+}
+
+}  // namespace
+}  // namespace ql
