@@ -129,4 +129,31 @@ void StreamExtensions::Write(base::BinaryWriter& writer, const engine::Vector3& 
     writer.Write(value.z);
 }
 
+engine::Color32 StreamExtensions::ReadColor32(base::BinaryReader& reader) {
+    const uint8_t r = reader.ReadByte();
+    const uint8_t g = reader.ReadByte();
+    const uint8_t b = reader.ReadByte();
+    const uint8_t a = reader.ReadByte();
+    return {r, g, b, a};
+}
+
+void StreamExtensions::Write(base::BinaryWriter& writer, const engine::Color32& value) {
+    writer.Write(value.r);
+    writer.Write(value.g);
+    writer.Write(value.b);
+    writer.Write(value.a);
+}
+
+engine::Matrix4x4 StreamExtensions::ReadMatrix4x4(base::BinaryReader& reader) {
+    engine::Matrix4x4 matrix;
+    for (auto& row : matrix.m)
+        for (float& cell : row) cell = reader.ReadSingle();
+    return matrix;
+}
+
+void StreamExtensions::Write(base::BinaryWriter& writer, const engine::Matrix4x4& value) {
+    for (const auto& row : value.m)
+        for (float cell : row) writer.Write(cell);
+}
+
 }  // namespace ql

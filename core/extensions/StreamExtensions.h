@@ -10,6 +10,8 @@
 #include "base/BinaryReader.h"
 #include "base/BinaryWriter.h"
 #include "base/Exceptions.h"
+#include "engine/math/Color32.h"
+#include "engine/math/Matrix4x4.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 
@@ -44,6 +46,11 @@ public:
     static engine::Vector3 ReadVector3(base::BinaryReader& reader);
     static void Write(base::BinaryWriter& writer, const engine::Vector2& value);
     static void Write(base::BinaryWriter& writer, const engine::Vector3& value);
+    static engine::Color32 ReadColor32(base::BinaryReader& reader);
+    static void Write(base::BinaryWriter& writer, const engine::Color32& value);
+    // Sixteen floats row by row: m00, m01, m02, m03, m10, ...
+    static engine::Matrix4x4 ReadMatrix4x4(base::BinaryReader& reader);
+    static void Write(base::BinaryWriter& writer, const engine::Matrix4x4& value);
 
     // A plain structure as its bytes in memory; a stream that ends before
     // the structure is full throws EndOfStreamException.

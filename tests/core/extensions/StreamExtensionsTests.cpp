@@ -183,6 +183,31 @@ TEST(StreamValues, ValueTypesRoundTripInTheirLayout) {
     EXPECT_THROW(StreamExtensions::ReadStruct<Pair>(reader), base::EndOfStreamException);
 }
 
+TEST(StreamValues, ColourAndMatrixLayouts) {
+    std::istringstream colour(std::string("\x10\x20\x30\x40", 4));
+    base::BinaryReader colourReader(colour);
+    EXPECT_EQ(StreamExtensions::ReadColor32(colourReader), engine::Color32(0x10, 0x20, 0x30, 0x40));
+
+    engine::Matrix4x4 matrix;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) matrix.m[r][c] = static_cast<float>(r * 10 + c);
+    std::ostringstream out;
+    base::BinaryWriter writer(out);
+    StreamExtensions::Write(writer, matrix);
+    StreamExtensions::Write(writer, engine::Color32(1, 2, 3, 4));
+    const std::string bytes = out.str();
+    ASSERT_EQ(bytes.size(), 68u);
+    float m01;
+    std::memcpy(&m01, bytes.data() + 4, 4);
+    EXPECT_EQ(m01, 1.0f);
+    std::istringstream in(bytes);
+    base::BinaryReader reader(in);
+    const auto back = StreamExtensions::ReadMatrix4x4(reader);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(back.m[r][c], matrix.m[r][c]);
+    EXPECT_EQ(StreamExtensions::ReadColor32(reader), engine::Color32(1, 2, 3, 4));
+}
+
 // A stream that hands out at most a few bytes per read, as sockets and
 // pipes do.
 class TrickleBuffer : public std::streambuf {
