@@ -59,6 +59,19 @@ protected:
         return _engine->RunUntil(done, 1000000, limit, 1.0f / 60, std::chrono::milliseconds(1));
     }
 
+    // Runs body in a context on the main thread and steps frames until it
+    // ends; returns the context (its run's outcome is the test's to check).
+    AsyncContext::Ptr RunInContext(std::function<base::Task<>(AsyncContext::Ptr)> body,
+                                   std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+        auto ctx = Async::Run([body](AsyncContext::Ptr c) -> base::Task<> { co_await body(c); });
+        EXPECT_TRUE(RunUntil([&] { return ctx->IsCompleted(); }, limit));
+        return ctx;
+    }
+
+    void Step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) _engine->Step();
+    }
+
     FileManager& Files() { return *_files; }
 
     TempDirectory _cache;

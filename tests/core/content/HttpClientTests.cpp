@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "base/MD5.h"
+#include "core/async/AsyncCancelException.h"
+#include "core/content/HttpClient.h"
+#include "core/extensions/ByteArrayUtility.h"
+#include "tests/core/content/ContentFixture.h"
+#include "tests/support/ContentHost.h"
+
+namespace ql {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ContentHost;
+using test::TempDirectory;
+
+std::string Md5Of(const std::string& text) {
+    return ByteArrayUtility::ToMD5(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+class HttpClientTest : public test::ContentTest {
+protected:
+    HttpResponse Download(const std::string& url, bool useMD5) {
+        HttpResponse response;
+        bool done = false;
+        RunInContext([&](AsyncContext::Ptr ctx) -> base::Task<> {
+            response = co_await HttpClient::DownloadAsync(ctx, url, useMD5);
+            done = true;
+        });
+        EXPECT_TRUE(done);
+        return response;
+    }
+
+    ContentHost _host;
+};
+
+TEST_F(HttpClientTest, CachedFileWithoutRevalidationCostsNoRequest) {
+    const std::string url = _host.Origin() + "/data/a.json";
+    TempDirectory::WriteText(HttpClient::CachePath(url), "cached");
+    const auto response = Download(url, false);
+    EXPECT_EQ(response.ResponseCode, 200);
+    EXPECT_EQ(response.ReadAllText(), "cached");
+    EXPECT_TRUE(_host.Requests().empty());
+}
+
+TEST_F(HttpClientTest, RevalidationWithTheSidecarAnd304KeepsTheCopy) {
+    const std::string url = _host.Origin() + "/data/b.json";
+    _host.Route("/data/b.json", ContentHost::WithETag("{\"v\":1}"));
+
+    // No sidecar: no entity tag; the body and its digest are stored.
+    auto first = Download(url, true);
+    EXPECT_EQ(first.ResponseCode, 200);
+    ASSERT_EQ(_host.Requests().size(), 1u);
+    EXPECT_FALSE(_host.Requests()[0].HasHeader("if-none-match"));
+    EXPECT_EQ(first.ReadAllText(), "{\"v\":1}");
+    EXPECT_EQ(TempDirectory::ReadText(first.DataPath + ".md5"), Md5Of("{\"v\":1}"));
+
+    const auto before = fs::last_write_time(first.DataPath);
+    auto second = Download(url, true);
+    EXPECT_EQ(second.ResponseCode, 304);
+    ASSERT_EQ(_host.Requests().size(), 2u);
+    EXPECT_EQ(_host.Requests()[1].Header("if-none-match"), "\"" + Md5Of("{\"v\":1}") + "\"");
+    EXPECT_EQ(second.ReadAllText(), "{\"v\":1}");
+    EXPECT_EQ(fs::last_write_time(second.DataPath), before);
+    EXPECT_EQ(TempDirectory::ReadText(second.DataPath + ".md5"), Md5Of("{\"v\":1}"));
+}
+
+TEST_F(HttpClientTest, OnlySuccessfulBodiesAreCached) {
+    const std::string url = _host.Origin() + "/data/c.json";
+    TempDirectory::WriteText(HttpClient::CachePath(url), "good copy");
+    for (int status : {404, 500, 403}) {
+        ContentHost::Response refused;
+        refused.status = status;
+        refused.body = "error page";
+        _host.Route("/data/c.json", refused);
+        const auto response = Download(url, true);
+        EXPECT_EQ(response.ResponseCode, status);
+        EXPECT_EQ(response.ReadAllText(), "good copy") << status;
+        EXPECT_FALSE(fs::exists(response.DataPath + ".md5")) << status;
+    }
+    // Nothing half-written is left beside the copy.
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(HttpClient::CachePath(url)).parent_path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+}
+
+TEST_F(HttpClientTest, CancellationMidBodyLeavesNoFile) {
+    const std::string url = _host.Origin() + "/slow";
+    ContentHost::Response stall;
+    stall.body = std::string(100000, 's');
+    stall.stallAfter = 1000;
+    _host.Route("/slow", stall);
+    bool threw = false;
+    auto ctx = Async::Run([&](AsyncContext::Ptr c) -> base::Task<> {
+        try {
+            co_await HttpClient::DownloadAsync(c, url, false);
+        } catch (const AsyncCancelException&) {
+            threw = true;
+        }
+    });
+    EXPECT_TRUE(RunUntil([&] { return !_host.Requests().empty(); }));
+    Step(3);
+    ctx->Cancel();
+    EXPECT_TRUE(RunUntil([&] { return ctx->IsCompleted(); }));
+    EXPECT_TRUE(threw);
+    const auto dir = fs::path(HttpClient::CachePath(url)).parent_path();
+    EXPECT_TRUE(!fs::exists(dir) || fs::is_empty(dir));
+}
+
+TEST_F(HttpClientTest, ReadJsonParsesTheCachedBody) {
+    ContentHost::Response chunked;
+    chunked.body = R"({"name":"room","size":3})";
+    chunked.chunked = true;
+    chunked.writeSize = 5;
+    _host.Route("/room.json", chunked);
+    std::map<std::string, nlohmann::json> parsed;
+    RunInContext([&](AsyncContext::Ptr ctx) -> base::Task<> {
+        parsed = co_await HttpClient::ReadJsonAsync<std::map<std::string, nlohmann::json>>(
+            ctx, _host.Origin() + "/room.json", false);
+    });
+    EXPECT_EQ(parsed["name"], "room");
+    EXPECT_EQ(parsed["size"], 3);
+}
+
+TEST_F(HttpClientTest, RefusedConnectionIsNotAnError) {
+    std::string url;
+    {
+        ContentHost gone;
+        url = gone.Origin() + "/x";
+    }
+    const auto response = Download(url, true);
+    EXPECT_EQ(response.ResponseCode, 0);
+    EXPECT_THROW(response.ReadAllBytes(), base::FileNotFoundException);
+}
+
+}  // namespace
+}  // namespace ql
