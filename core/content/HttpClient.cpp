@@ -104,14 +104,15 @@ Fetched Fetch(const std::string& url, const std::string& cachePath, bool useMD5,
     if (storing) {
         out.close();
         if (result.failure == HttpTransfer::Failure::None && out) {
-            // The sidecar goes first: a body without its digest is only
-            // revalidated in vain, a digest of a replaced body would be wrong.
-            if (md5) {
+            // The body goes first: a new body beside an old digest is only
+            // fetched again, while a new digest beside an old body would make
+            // the server confirm a copy that is not the one held.
+            fs::rename(part, cachePath, ec);
+            if (md5 && !ec) {
                 const auto digest = md5->Final();
                 if (!WriteTextAtomically(cachePath + ".md5", ByteArrayUtility::ToHashString(digest)))
                     fs::remove(cachePath + ".md5", ec);
             }
-            fs::rename(part, cachePath, ec);
         }
         fs::remove(part, ec);
     }
