@@ -18,6 +18,11 @@
 #include "core/async/Async.h"
 #include "core/async/AsyncStats.h"
 #include "core/async/AsyncTaskManager.h"
+#include "core/content/AssetManager.h"
+#include "core/content/AssetStats.h"
+#include "core/content/DownloadManager.h"
+#include "core/content/DownloadStats.h"
+#include "core/content/FileManager.h"
 #include "core/modules/ModuleLoader.h"
 #include "core/undo/UndoManager.h"
 #include "engine/Debug.h"
@@ -104,6 +109,8 @@ int main(int argc, char** argv) {
         ql::CrashManager::DisableCloudDiagnosticsOnMobile();
         ql::Async::Load();
         ql::AsyncStats::Reset();
+        ql::AssetStats::Reset();
+        ql::DownloadStats::Reset();
         ql::Log::Info("Application: task layer loaded on the main thread (" +
                       std::to_string(ql::base::ThreadPool::ProcessorCount()) + " processors, queued-work concurrency " +
                       std::to_string(ql::Async::QueueConcurrency()) + ")");
@@ -111,8 +118,13 @@ int main(int argc, char** argv) {
         // The services of the client, loaded one after another once the
         // start-up work is done and unloaded in reverse before the task
         // layer goes.
+        // The file manager comes first: the download manager is injected
+        // with it, and the asset manager downloads through both.
         auto modules = ql::ModuleLoader::CreateInstance(
-            {}, {ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>()});
+            {}, {ql::engine::ScriptableObject::CreateInstance<ql::FileManager>(),
+                 ql::engine::ScriptableObject::CreateInstance<ql::DownloadManager>(),
+                 ql::engine::ScriptableObject::CreateInstance<ql::AssetManager>(),
+                 ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>()});
         auto start = ql::Async::Run([modules](ql::AsyncContext::Ptr ctx) -> ql::base::Task<> {
             co_await StartAsync(ctx);
             ql::Log::Info("Application: loading modules");
