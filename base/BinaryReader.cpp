@@ -7,12 +7,15 @@
 
 namespace ql::base {
 
-static_assert(std::endian::native == std::endian::little, "the binary layout is written for little-endian hosts");
+static_assert(std::endian::native == std::endian::little,
+              "the binary layout is written for little-endian hosts");
 
 void BinaryReader::ReadExactly(void* into, size_t size) {
-    if (size == 0) return;
+    if (size == 0)
+        return;
     _input.read(static_cast<char*>(into), static_cast<std::streamsize>(size));
-    if (static_cast<size_t>(_input.gcount()) != size) throw EndOfStreamException();
+    if (static_cast<size_t>(_input.gcount()) != size)
+        throw EndOfStreamException();
 }
 
 uint8_t BinaryReader::ReadByte() {
@@ -22,9 +25,11 @@ uint8_t BinaryReader::ReadByte() {
 }
 
 std::vector<uint8_t> BinaryReader::ReadBytes(int count) {
-    if (count < 0) throw ArgumentOutOfRangeException("count");
+    if (count < 0)
+        throw ArgumentOutOfRangeException("count");
     std::vector<uint8_t> bytes(static_cast<size_t>(count));
-    if (count == 0) return bytes;
+    if (count == 0)
+        return bytes;
     _input.read(reinterpret_cast<char*>(bytes.data()), count);
     bytes.resize(static_cast<size_t>(_input.gcount()));
     return bytes;
@@ -42,11 +47,11 @@ double BinaryReader::ReadDouble() {
     return value;
 }
 
-#define QL_READ_LE(Type, Name) \
-    Type BinaryReader::Name() { \
-        Type value; \
+#define QL_READ_LE(Type, Name)             \
+    Type BinaryReader::Name() {            \
+        Type value;                        \
         ReadExactly(&value, sizeof value); \
-        return value; \
+        return value;                      \
     }
 
 QL_READ_LE(int16_t, ReadInt16)

@@ -44,14 +44,18 @@ int64_t LocalOffsetSeconds(time_t utc) {
 
 }  // namespace
 
-DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, DateTimeKind kind) : _kind(kind) {
+DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, DateTimeKind kind)
+    : _kind(kind) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
         minute < 0 || minute > 59 || second < 0 || second > 59)
-        throw ArgumentOutOfRangeException("Year, Month, and Day parameters describe an un-representable DateTime.");
+        throw ArgumentOutOfRangeException(
+            "Year, Month, and Day parameters describe an un-representable DateTime.");
     const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
     int y, m, d;
     CivilFromDays(days, y, m, d);
-    if (m != month) throw ArgumentOutOfRangeException("Year, Month, and Day parameters describe an un-representable DateTime.");
+    if (m != month)
+        throw ArgumentOutOfRangeException(
+            "Year, Month, and Day parameters describe an un-representable DateTime.");
     _ticks = kUnixEpochTicks + days * TicksPerDay + (hour * 3600LL + minute * 60LL + second) * TicksPerSecond;
 }
 
@@ -62,25 +66,32 @@ DateTime DateTime::FromTimePoint(std::chrono::system_clock::time_point time, Dat
     return DateTime(kUnixEpochTicks + ticks, kind);
 }
 
-DateTime DateTime::UtcNow() { return FromTimePoint(std::chrono::system_clock::now(), DateTimeKind::Utc); }
+DateTime DateTime::UtcNow() {
+    return FromTimePoint(std::chrono::system_clock::now(), DateTimeKind::Utc);
+}
 
-DateTime DateTime::Now() { return UtcNow().ToLocalTime(); }
+DateTime DateTime::Now() {
+    return UtcNow().ToLocalTime();
+}
 
 int DateTime::Year() const {
     int y, m, d;
-    CivilFromDays((_ticks - kUnixEpochTicks) / TicksPerDay - ((_ticks - kUnixEpochTicks) % TicksPerDay < 0), y, m, d);
+    CivilFromDays((_ticks - kUnixEpochTicks) / TicksPerDay - ((_ticks - kUnixEpochTicks) % TicksPerDay < 0),
+                  y, m, d);
     return y;
 }
 
 int DateTime::Month() const {
     int y, m, d;
-    CivilFromDays((_ticks - kUnixEpochTicks) / TicksPerDay - ((_ticks - kUnixEpochTicks) % TicksPerDay < 0), y, m, d);
+    CivilFromDays((_ticks - kUnixEpochTicks) / TicksPerDay - ((_ticks - kUnixEpochTicks) % TicksPerDay < 0),
+                  y, m, d);
     return m;
 }
 
 int DateTime::Day() const {
     int y, m, d;
-    CivilFromDays((_ticks - kUnixEpochTicks) / TicksPerDay - ((_ticks - kUnixEpochTicks) % TicksPerDay < 0), y, m, d);
+    CivilFromDays((_ticks - kUnixEpochTicks) / TicksPerDay - ((_ticks - kUnixEpochTicks) % TicksPerDay < 0),
+                  y, m, d);
     return d;
 }
 
@@ -89,12 +100,14 @@ DateTime DateTime::AddSeconds(double seconds) const {
 }
 
 std::chrono::system_clock::time_point DateTime::ToTimePoint() const {
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>(_ticks - kUnixEpochTicks)));
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>(_ticks - kUnixEpochTicks)));
 }
 
 DateTime DateTime::ToUniversalTime() const {
-    if (_kind == DateTimeKind::Utc) return *this;
+    if (_kind == DateTimeKind::Utc)
+        return *this;
     // The offset in force at that local time: taken at the instant the
     // wall-clock value would be in UTC, then corrected once.
     const int64_t wall = (_ticks - kUnixEpochTicks) / TicksPerSecond;
@@ -104,9 +117,11 @@ DateTime DateTime::ToUniversalTime() const {
 }
 
 DateTime DateTime::ToLocalTime() const {
-    if (_kind == DateTimeKind::Local) return *this;
+    if (_kind == DateTimeKind::Local)
+        return *this;
     const int64_t utc = (_ticks - kUnixEpochTicks) / TicksPerSecond;
-    return DateTime(_ticks + LocalOffsetSeconds(static_cast<time_t>(utc)) * TicksPerSecond, DateTimeKind::Local);
+    return DateTime(_ticks + LocalOffsetSeconds(static_cast<time_t>(utc)) * TicksPerSecond,
+                    DateTimeKind::Local);
 }
 
 }  // namespace ql::base

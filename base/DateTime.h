@@ -23,7 +23,8 @@ public:
 
     static DateTime UtcNow();
     static DateTime Now();
-    static DateTime FromTimePoint(std::chrono::system_clock::time_point time, DateTimeKind kind = DateTimeKind::Utc);
+    static DateTime FromTimePoint(std::chrono::system_clock::time_point time,
+                                  DateTimeKind kind = DateTimeKind::Utc);
 
     int64_t Ticks() const { return _ticks; }
     DateTimeKind Kind() const { return _kind; }

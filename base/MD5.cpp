@@ -10,20 +10,27 @@ struct MD5::Impl {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     ~Impl() { EVP_MD_CTX_free(ctx); }
     void Init() {
-        if (!ctx || EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) != 1) throw InvalidOperationException("MD5 is not available.");
+        if (!ctx || EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) != 1)
+            throw InvalidOperationException("MD5 is not available.");
     }
 };
 
-MD5::MD5() : _impl(std::make_unique<Impl>()) { _impl->Init(); }
+MD5::MD5() : _impl(std::make_unique<Impl>()) {
+    _impl->Init();
+}
 MD5::~MD5() = default;
 MD5::MD5(MD5&&) noexcept = default;
 MD5& MD5::operator=(MD5&&) noexcept = default;
 
-void MD5::Update(std::span<const uint8_t> data) { Update(data.data(), data.size()); }
+void MD5::Update(std::span<const uint8_t> data) {
+    Update(data.data(), data.size());
+}
 
 void MD5::Update(const void* data, size_t size) {
-    if (size == 0) return;
-    if (EVP_DigestUpdate(_impl->ctx, data, size) != 1) throw InvalidOperationException("MD5 update failed.");
+    if (size == 0)
+        return;
+    if (EVP_DigestUpdate(_impl->ctx, data, size) != 1)
+        throw InvalidOperationException("MD5 update failed.");
 }
 
 std::array<uint8_t, 16> MD5::Final() {

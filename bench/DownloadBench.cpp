@@ -32,8 +32,9 @@ constexpr size_t kBodySize = 50u * 1024 * 1024;
 
 // Words drawn at random: compresses about as well as text content does.
 std::string MakePlain() {
-    static const char* words[] = {"room", "avatar", "quill", "marsh", "shirt", "lamp", "garden", "sofa", "hat",
-                                  "window", "tile", "crew", "party", "music", "glow", "stone", "river", "cloud"};
+    static const char* words[] = {"room",   "avatar", "quill", "marsh",  "shirt", "lamp",
+                                  "garden", "sofa",   "hat",   "window", "tile",  "crew",
+                                  "party",  "music",  "glow",  "stone",  "river", "cloud"};
     std::mt19937 random(42);
     std::string plain;
     plain.reserve(kBodySize + 16);
@@ -65,9 +66,8 @@ struct Fixture {
         engine = std::make_unique<ql::engine::Engine>(options);
         ql::Async::Load();
         files = ql::engine::ScriptableObject::CreateInstance<ql::FileManager>();
-        auto bind = ql::Async::Run([this](ql::AsyncContext::Ptr ctx) -> ql::base::Task<> {
-            co_await files->BindAsync(ctx);
-        });
+        auto bind = ql::Async::Run(
+            [this](ql::AsyncContext::Ptr ctx) -> ql::base::Task<> { co_await files->BindAsync(ctx); });
         engine->RunUntil([&] { return bind->IsCompleted(); }, 100000, std::chrono::seconds(10), 1.0f / 60,
                          std::chrono::milliseconds(1));
         host = std::make_unique<ql::test::ContentHost>(std::chrono::seconds(3600));
@@ -79,7 +79,8 @@ struct Fixture {
         auto state = std::make_shared<ql::DownloadWorkerState>();
         state->MinRequestTime = 0;
         ql::DownloadWorker::StateScope scope(state);
-        queue = std::make_shared<Queue>(1, &ql::DownloadStats::QueueWaitCount, &ql::DownloadStats::QueueRunCount);
+        queue =
+            std::make_shared<Queue>(1, &ql::DownloadStats::QueueWaitCount, &ql::DownloadStats::QueueRunCount);
     }
 };
 
@@ -103,7 +104,8 @@ void BM_DownloadWorkerMd5AndLzma(benchmark::State& state) {
                 failed = true;
             }
         });
-        f.engine->RunUntil([&] { return ctx->IsCompleted(); }, 10000000, std::chrono::seconds(120), 1.0f / 60);
+        f.engine->RunUntil([&] { return ctx->IsCompleted(); }, 10000000, std::chrono::seconds(120),
+                           1.0f / 60);
         if (failed || fs::file_size(f.files->GetFullPath("cache:///bench/body")) != kBodySize) {
             state.SkipWithError("download failed");
             break;

@@ -13,18 +13,24 @@ static ZipArchiveEntry* ReadEntry(zip_t* archive, const char* entryPath) {
     zip_uint64_t total = 0;
     char probe;
 
-    if (entryPath == NULL) return NULL;
+    if (entryPath == NULL)
+        return NULL;
     index = zip_name_locate(archive, entryPath, 0);
-    if (index < 0) return NULL;
+    if (index < 0)
+        return NULL;
     zip_stat_init(&stat);
-    if (zip_stat_index(archive, (zip_uint64_t)index, 0, &stat) != 0) return NULL;
-    if ((stat.valid & ZIP_STAT_SIZE) == 0) return NULL;
+    if (zip_stat_index(archive, (zip_uint64_t)index, 0, &stat) != 0)
+        return NULL;
+    if ((stat.valid & ZIP_STAT_SIZE) == 0)
+        return NULL;
     /* The recorded size is checked before anything is allocated. */
-    if (stat.size > (zip_uint64_t)ZIP_ARCHIVE_MAX_ENTRY_SIZE) return NULL;
+    if (stat.size > (zip_uint64_t)ZIP_ARCHIVE_MAX_ENTRY_SIZE)
+        return NULL;
     size = stat.size;
 
     file = zip_fopen_index(archive, (zip_uint64_t)index, 0);
-    if (file == NULL) return NULL;
+    if (file == NULL)
+        return NULL;
 
     entry = (ZipArchiveEntry*)calloc(1, sizeof(ZipArchiveEntry));
     if (entry == NULL) {
@@ -40,7 +46,8 @@ static ZipArchiveEntry* ReadEntry(zip_t* archive, const char* entryPath) {
     }
     while (total < size) {
         zip_int64_t n = zip_fread(file, (char*)entry->Contents + total, size - total);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         total += (zip_uint64_t)n;
     }
     /* Data longer than recorded, shorter than recorded, or a failed checksum
@@ -63,9 +70,11 @@ ZipArchiveEntry* ZipArchiveLoadEntry(const char* archivePath, const char* entryP
     zip_t* archive;
     ZipArchiveEntry* entry;
 
-    if (archivePath == NULL) return NULL;
+    if (archivePath == NULL)
+        return NULL;
     archive = zip_open(archivePath, ZIP_RDONLY, &error);
-    if (archive == NULL) return NULL;
+    if (archive == NULL)
+        return NULL;
     entry = ReadEntry(archive, entryPath);
     zip_discard(archive);
     return entry;
@@ -79,7 +88,8 @@ ZipArchiveEntry* ZipArchiveLoadEntryBinary(const void* bytes, uint64_t size, con
     ZipArchiveEntry* entry;
 
     if (bytes == NULL) {
-        if (size != 0) return NULL;
+        if (size != 0)
+            return NULL;
         bytes = &empty;
     }
     zip_error_init(&error);
@@ -102,7 +112,8 @@ ZipArchiveEntry* ZipArchiveLoadEntryBinary(const void* bytes, uint64_t size, con
 }
 
 void ZipArchiveFreeEntry(ZipArchiveEntry* entry) {
-    if (entry == NULL) return;
+    if (entry == NULL)
+        return;
     free(entry->Contents);
     free(entry);
 }

@@ -28,23 +28,29 @@ void Asset::SetCdnUrl(std::string url) {
     g_cdnUrl = std::move(url);
 }
 
-std::shared_ptr<CachedAsset> Asset::Entry() const { return _cachedAsset.lock(); }
+std::shared_ptr<CachedAsset> Asset::Entry() const {
+    return _cachedAsset.lock();
+}
 
 int Asset::Refs() const {
     auto entry = Entry();
-    if (!entry) return 1;
+    if (!entry)
+        return 1;
     auto manager = AssetManager::Instance();
-    if (!manager) return entry->Refs;
+    if (!manager)
+        return entry->Refs;
     std::lock_guard lock(manager->_lock);
     return entry->Refs;
 }
 
 bool Asset::IsDisposed() const {
     auto entry = Entry();
-    if (!entry) return false;
+    if (!entry)
+        return false;
     auto manager = AssetManager::Instance();
     std::unique_lock<std::recursive_mutex> lock;
-    if (manager) lock = std::unique_lock(manager->_lock);
+    if (manager)
+        lock = std::unique_lock(manager->_lock);
     return entry->Refs == 0 && entry->State != CachedAssetState::Cached;
 }
 
@@ -66,7 +72,8 @@ void Asset::Dispose() {
 void Asset::AddRef() {
     auto manager = AssetManager::Instance();
     auto entry = Entry();
-    if (manager && entry) manager->AddRef(entry);
+    if (manager && entry)
+        manager->AddRef(entry);
 }
 
 void Asset::DisposeInternal() {
@@ -89,22 +96,26 @@ std::string Asset::BundleCachePath(const std::string& assetId, uint32_t version)
     return "cache:///bundles/" + id.ToString() + BundleExtension;
 }
 
-std::shared_ptr<AsyncTask<std::shared_ptr<Asset>>> Asset::LoadFromBundleAsync(AssetType assetType,
-                                                                              [[maybe_unused]] std::optional<std::string> extension,
-                                                                              std::string assetId, uint32_t version) {
+std::shared_ptr<AsyncTask<std::shared_ptr<Asset>>> Asset::LoadFromBundleAsync(
+    AssetType assetType, [[maybe_unused]] std::optional<std::string> extension, std::string assetId,
+    uint32_t version) {
     using AssetTask = AsyncTask<std::shared_ptr<Asset>>;
-    if (version == 0) return AssetTask::Failed(std::make_exception_ptr(AssetLoadException(assetType, assetId)));
+    if (version == 0)
+        return AssetTask::Failed(std::make_exception_ptr(AssetLoadException(assetType, assetId)));
     const std::string url = BundleUrl(assetId, version);
     const std::string cachePath = BundleCachePath(assetId, version);
     std::shared_ptr<IDownloadManager> downloads;
     if (!Module<>::TryGet(downloads))
         return AssetTask::Failed(std::make_exception_ptr(AssetLoadException(
-            assetType, assetId, std::make_exception_ptr(base::InvalidOperationException("No download manager.")))));
+            assetType, assetId,
+            std::make_exception_ptr(base::InvalidOperationException("No download manager.")))));
     auto download = downloads->DownloadAsyncTask(url, cachePath, nullptr, nullptr, 0);
     return download
-        ->RecoverExecute([assetType, assetId](std::exception_ptr error) -> std::shared_ptr<AsyncTask<VoidResult>> {
-            return AsyncTask<VoidResult>::Failed(std::make_exception_ptr(AssetLoadException(assetType, assetId, error)));
-        })
+        ->RecoverExecute(
+            [assetType, assetId](std::exception_ptr error) -> std::shared_ptr<AsyncTask<VoidResult>> {
+                return AsyncTask<VoidResult>::Failed(
+                    std::make_exception_ptr(AssetLoadException(assetType, assetId, error)));
+            })
         ->ThenReturnOnMain([assetType, assetId](const VoidResult&) -> std::shared_ptr<Asset> {
             // The engine stand-in has no bundle loader (nor the asset at
             // "Assets/" + id + extension inside one): a downloaded bundle is

@@ -54,9 +54,8 @@ public:
 
     // Downloads the engine bundle of a versioned asset into the bundle cache
     // and loads the asset from it; version 0 fails at once.
-    static std::shared_ptr<AsyncTask<std::shared_ptr<Asset>>> LoadFromBundleAsync(AssetType assetType,
-                                                                                  std::optional<std::string> extension,
-                                                                                  std::string assetId, uint32_t version);
+    static std::shared_ptr<AsyncTask<std::shared_ptr<Asset>>> LoadFromBundleAsync(
+        AssetType assetType, std::optional<std::string> extension, std::string assetId, uint32_t version);
 
     // The URL and cache path of an asset's engine bundle.
     static std::string BundleUrl(const std::string& assetId, uint32_t version);

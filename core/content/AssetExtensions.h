@@ -13,9 +13,11 @@ public:
     // T with a reference added when it is managed.
     template <class T>
     static std::shared_ptr<T> Get(const std::shared_ptr<Asset>& asset) {
-        if (!engine::Object::IsAlive(asset)) return nullptr;
+        if (!engine::Object::IsAlive(asset))
+            return nullptr;
         if (asset->Id() != ObjectId::Empty) {
-            if (asset->IsDisposed()) return nullptr;
+            if (asset->IsDisposed())
+                return nullptr;
             asset->AddRef();
         }
         return std::dynamic_pointer_cast<T>(asset);

@@ -13,7 +13,8 @@ namespace ql {
 class AssetLoadException : public base::Exception {
 public:
     AssetLoadException(AssetType type, const std::string& name, std::exception_ptr inner = nullptr)
-        : base::Exception("failed to load asset '" + name + "' of type '" + AssetTypeName(type) + "'", inner) {}
+        : base::Exception("failed to load asset '" + name + "' of type '" + AssetTypeName(type) + "'",
+                          inner) {}
 };
 
 }  // namespace ql

@@ -30,21 +30,32 @@ std::vector<Registration>& Registry() {
 
 }  // namespace
 
-void AssetManager::RegisterAssetClass(std::type_index type, AssetAttribute attribute, LoadFromUrlDelegate loadFromUrl) {
+void AssetManager::RegisterAssetClass(std::type_index type, AssetAttribute attribute,
+                                      LoadFromUrlDelegate loadFromUrl) {
     std::lock_guard lock(g_registryMutex);
     for (const auto& r : Registry())
-        if (r.type == type) return;
-    Registry().push_back({type, std::make_shared<AssetTypeInfo>(std::move(attribute), std::move(loadFromUrl))});
+        if (r.type == type)
+            return;
+    Registry().push_back(
+        {type, std::make_shared<AssetTypeInfo>(std::move(attribute), std::move(loadFromUrl))});
 }
 
 ObjectId AssetManager::GetObjectId(AssetType assetType, const std::string& url) {
     return ObjectId(static_cast<int32_t>(assetType), HashBuilder::Hash(url));
 }
 
-int32_t AssetManager::CacheSize() const { return _cacheSize.load(); }
-void AssetManager::SetCacheSize(int32_t bytes) { _cacheSize.store(bytes); }
-int32_t AssetManager::MaxCachedAssetSize() const { return _maxCachedAssetSize.load(); }
-void AssetManager::SetMaxCachedAssetSize(int32_t bytes) { _maxCachedAssetSize.store(bytes); }
+int32_t AssetManager::CacheSize() const {
+    return _cacheSize.load();
+}
+void AssetManager::SetCacheSize(int32_t bytes) {
+    _cacheSize.store(bytes);
+}
+int32_t AssetManager::MaxCachedAssetSize() const {
+    return _maxCachedAssetSize.load();
+}
+void AssetManager::SetMaxCachedAssetSize(int32_t bytes) {
+    _maxCachedAssetSize.store(bytes);
+}
 
 base::Task<> AssetManager::LoadAsync(std::shared_ptr<AsyncContext>) {
     std::vector<AssetPtr> builtInLoaded;
@@ -59,14 +70,17 @@ base::Task<> AssetManager::LoadAsync(std::shared_ptr<AsyncContext>) {
         for (const auto& r : Registry()) {
             r.info->AllowCache.store(r.info->Attribute.AllowCache);
             const auto slot = static_cast<size_t>(r.info->Type());
-            if (slot < _typesByAssetType.size()) _typesByAssetType[slot] = r.info;
+            if (slot < _typesByAssetType.size())
+                _typesByAssetType[slot] = r.info;
             _typesByType.emplace(r.type, r.info);
         }
     }
     for (const auto& asset : _builtIn) {
-        if (!asset) continue;
+        if (!asset)
+            continue;
         auto info = FindTypeInfo(typeid(*asset));
-        if (!info) throw AssetNotFoundException(typeid(*asset), std::nullopt);
+        if (!info)
+            throw AssetNotFoundException(typeid(*asset), std::nullopt);
         {
             std::lock_guard lock(_lock);
             auto entry = GetOrCreateCachedAsset(info, GetObjectId(info->Type(), asset->Name()));
@@ -89,7 +103,8 @@ void AssetManager::Unload() {
     }
     try {
         for (const auto& asset : _builtIn)
-            if (asset) asset->Dispose();
+            if (asset)
+                asset->Dispose();
         std::lock_guard lock(_lock);
         DisposeCache(-1);
     } catch (...) {
@@ -99,7 +114,8 @@ void AssetManager::Unload() {
         std::lock_guard lock(_lock);
         _unloading = false;
     }
-    if (failure) std::rethrow_exception(failure);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 std::shared_ptr<AssetTypeInfo> AssetManager::GetTypeInfo(AssetType assetType) const {
@@ -123,14 +139,15 @@ bool AssetManager::TryGetAssetById(const ObjectId& id, AssetPtr& asset) {
     std::lock_guard lock(_lock);
     asset = nullptr;
     auto it = _assetsById.find(id);
-    if (it == _assetsById.end() || !it->second->Asset) return false;
+    if (it == _assetsById.end() || !it->second->Asset)
+        return false;
     AddRef(it->second);
     asset = it->second->Asset;
     return true;
 }
 
-std::shared_ptr<CachedAsset> AssetManager::GetOrCreateCachedAsset(const std::shared_ptr<AssetTypeInfo>& typeInfo,
-                                                                  const ObjectId& id) {
+std::shared_ptr<CachedAsset> AssetManager::GetOrCreateCachedAsset(
+    const std::shared_ptr<AssetTypeInfo>& typeInfo, const ObjectId& id) {
     std::lock_guard lock(_lock);
     if (typeInfo->AllowCache.load()) {
         auto it = _assetsById.find(id);
@@ -151,9 +168,8 @@ std::shared_ptr<CachedAsset> AssetManager::GetOrCreateCachedAsset(const std::sha
     return entry;
 }
 
-std::shared_ptr<IAssetManager::AssetTask> AssetManager::LoadAssetAsync(const std::shared_ptr<AssetTypeInfo>& typeInfo,
-                                                                      const std::string& url,
-                                                                      LoadAssetAsyncDelegate loader) {
+std::shared_ptr<IAssetManager::AssetTask> AssetManager::LoadAssetAsync(
+    const std::shared_ptr<AssetTypeInfo>& typeInfo, const std::string& url, LoadAssetAsyncDelegate loader) {
     const ObjectId id = GetObjectId(typeInfo->Type(), url);
     auto entry = GetOrCreateCachedAsset(typeInfo, id);
     if (!loader) {
@@ -167,8 +183,8 @@ std::shared_ptr<IAssetManager::AssetTask> AssetManager::LoadAssetAsync(const std
     return LoadEntryAsync(entry, std::move(loader));
 }
 
-std::shared_ptr<IAssetManager::AssetTask> AssetManager::LoadEntryAsync(const std::shared_ptr<CachedAsset>& entry,
-                                                                       LoadAssetAsyncDelegate loader) {
+std::shared_ptr<IAssetManager::AssetTask> AssetManager::LoadEntryAsync(
+    const std::shared_ptr<CachedAsset>& entry, LoadAssetAsyncDelegate loader) {
     AssetStats::Loading.Increment();
     std::shared_ptr<AssetTask> connected;
     Reported reported;
@@ -186,12 +202,15 @@ std::shared_ptr<IAssetManager::AssetTask> AssetManager::LoadEntryAsync(const std
                     } catch (...) {
                         return AssetTask::Failed(std::current_exception());
                     }
-                    if (!loading) return AssetTask::Failed(std::make_exception_ptr(
-                                      base::InvalidOperationException("The loader returned no task.")));
+                    if (!loading)
+                        return AssetTask::Failed(std::make_exception_ptr(
+                            base::InvalidOperationException("The loader returned no task.")));
                     return loading->ThenReturnOnMain([entry](const AssetPtr& asset) {
                         // A load without an asset is a failed load.
-                        if (!asset) throw AssetLoadException(entry->Type, entry->Id.ToString());
-                        if (!asset->IsDisposed()) asset->OnAfterLoad();
+                        if (!asset)
+                            throw AssetLoadException(entry->Type, entry->Id.ToString());
+                        if (!asset->IsDisposed())
+                            asset->OnAfterLoad();
                         return asset;
                     });
                 };
@@ -236,7 +255,8 @@ void AssetManager::OnAssetLoaded(const AssetPtr& asset, const std::shared_ptr<Ca
 void AssetManager::OnAssetLoadCancelled(const std::shared_ptr<CachedAsset>& entry) {
     {
         std::lock_guard lock(_lock);
-        if (entry->State != CachedAssetState::Loaded) entry->State = CachedAssetState::None;
+        if (entry->State != CachedAssetState::Loaded)
+            entry->State = CachedAssetState::None;
         entry->SharedLoad = nullptr;
     }
     DisposeAsset(entry);
@@ -244,7 +264,8 @@ void AssetManager::OnAssetLoadCancelled(const std::shared_ptr<CachedAsset>& entr
 
 int AssetManager::AddRef(const std::shared_ptr<CachedAsset>& entry) {
     std::lock_guard lock(_lock);
-    if (entry->Refs == 0 && entry->State == CachedAssetState::Cached) MoveFromCache(entry);
+    if (entry->Refs == 0 && entry->State == CachedAssetState::Cached)
+        MoveFromCache(entry);
     ++entry->Refs;
     AssetStats::TotalRefs.Increment();
     return entry->Refs;
@@ -259,18 +280,21 @@ void AssetManager::Unlink(const std::shared_ptr<CachedAsset>& entry, std::vector
 }
 
 void AssetManager::DisposeAll(std::vector<AssetPtr>& assets) {
-    for (auto& asset : assets) asset->DisposeInternal();
+    for (auto& asset : assets)
+        asset->DisposeInternal();
     assets.clear();
 }
 
 void AssetManager::DisposeAsset(const std::shared_ptr<CachedAsset>& entry) {
-    if (!entry) return;
+    if (!entry)
+        return;
     std::vector<AssetPtr> toDispose;
     {
         std::lock_guard lock(_lock);
         auto eraseFromMap = [&] {
             auto it = _assetsById.find(entry->Id);
-            if (it != _assetsById.end() && it->second == entry) _assetsById.erase(it);
+            if (it != _assetsById.end() && it->second == entry)
+                _assetsById.erase(it);
         };
         if (!entry->Asset) {
             entry->State = CachedAssetState::None;
@@ -300,7 +324,8 @@ bool AssetManager::MoveToCache(const std::shared_ptr<CachedAsset>& entry) {
     const auto slot = static_cast<size_t>(entry->Type);
     const auto& info = slot < _typesByAssetType.size() ? _typesByAssetType[slot] : nullptr;
     const int32_t size = entry->Asset->EstimatedSizeInBytes();
-    if (!info || !info->AllowCache.load() || size == 0 || MaxCachedAssetSize() < size) return false;
+    if (!info || !info->AllowCache.load() || size == 0 || MaxCachedAssetSize() < size)
+        return false;
     DisposeCache(static_cast<int64_t>(CacheSize()) - size);
     AssetStats::CachedRefs.Increment();
     AssetStats::CachedSize.Add(size);
@@ -333,7 +358,8 @@ void AssetManager::DisposeCache(int64_t limit) {
             Unlink(entry, toDispose);
             entry->Refs = 0;
             auto it = _assetsById.find(entry->Id);
-            if (it != _assetsById.end() && it->second == entry) _assetsById.erase(it);
+            if (it != _assetsById.end() && it->second == entry)
+                _assetsById.erase(it);
             AssetStats::CachedRefs.Decrement();
             AssetStats::CachedSize.Add(-size);
             AssetStats::TotalSize.Add(-size);
@@ -342,23 +368,29 @@ void AssetManager::DisposeCache(int64_t limit) {
     DisposeAll(toDispose);
 }
 
-void AssetManager::DisposeCache() { DisposeCache(-1); }
+void AssetManager::DisposeCache() {
+    DisposeCache(-1);
+}
 
 void AssetManager::EnableCaching(bool enable) {
     auto info = GetTypeInfo(AssetType::Image);
-    if (!info) return;
+    if (!info)
+        return;
     info->AllowCache.store(enable && info->Attribute.AllowCache);
-    if (!enable) DisposeCache();
+    if (!enable)
+        DisposeCache();
 }
 
 IAssetManager::AssetPtr AssetManager::AddAsset(AssetPtr asset, std::optional<std::string> url) {
     auto info = FindTypeInfo(typeid(*asset));
-    if (!info) throw AssetNotFoundException(typeid(*asset), url);
+    if (!info)
+        throw AssetNotFoundException(typeid(*asset), url);
     const ObjectId id = url ? GetObjectId(info->Type(), *url) : ObjectId::GenerateNewId();
     {
         std::lock_guard lock(_lock);
         auto entry = GetOrCreateCachedAsset(info, id);
-        if (entry->Asset && entry->Asset != asset) entry->Asset->_cachedAsset.reset();
+        if (entry->Asset && entry->Asset != asset)
+            entry->Asset->_cachedAsset.reset();
         entry->Asset = asset;
         entry->State = CachedAssetState::Loaded;
         asset->_cachedAsset = entry;
@@ -377,17 +409,20 @@ std::string AssetManager::DumpMemorySummary() const {
         }
     }
     std::vector<std::string> texts;
-    for (const auto& [key, size] : groups) texts.push_back(key + ": " + IntExtensions::ToSizeInBytes(size));
+    for (const auto& [key, size] : groups)
+        texts.push_back(key + ": " + IntExtensions::ToSizeInBytes(size));
     std::sort(texts.begin(), texts.end());
     std::string summary;
-    for (size_t i = 0; i < texts.size(); ++i) summary += (i ? ", " : "") + texts[i];
+    for (size_t i = 0; i < texts.size(); ++i)
+        summary += (i ? ", " : "") + texts[i];
     return summary;
 }
 
 std::vector<CachedAsset> AssetManager::GetCachedAssets() const {
     std::lock_guard lock(_lock);
     std::vector<CachedAsset> copy;
-    for (const auto& [id, entry] : _assetsById) copy.push_back(*entry);
+    for (const auto& [id, entry] : _assetsById)
+        copy.push_back(*entry);
     return copy;
 }
 

@@ -47,7 +47,8 @@ public:
     static void RegisterAssetClass(LoadFromUrlDelegate loadFromUrl = nullptr) {
         RegisterAssetClass(typeid(T), T::Attribute(), std::move(loadFromUrl));
     }
-    static void RegisterAssetClass(std::type_index type, AssetAttribute attribute, LoadFromUrlDelegate loadFromUrl);
+    static void RegisterAssetClass(std::type_index type, AssetAttribute attribute,
+                                   LoadFromUrlDelegate loadFromUrl);
 
     static ObjectId GetObjectId(AssetType assetType, const std::string& url);
 
@@ -60,8 +61,8 @@ public:
     void SetMaxCachedAssetSize(int32_t bytes) override;
 
     bool TryGetAssetById(const ObjectId& id, AssetPtr& asset) override;
-    std::shared_ptr<AssetTask> LoadAssetAsync(const std::shared_ptr<AssetTypeInfo>& typeInfo, const std::string& url,
-                                              LoadAssetAsyncDelegate loader) override;
+    std::shared_ptr<AssetTask> LoadAssetAsync(const std::shared_ptr<AssetTypeInfo>& typeInfo,
+                                              const std::string& url, LoadAssetAsyncDelegate loader) override;
     using IAssetManager::LoadAssetAsync;
     AssetPtr AddAsset(AssetPtr asset, std::optional<std::string> url) override;
     AssetType GetAssetType(std::type_index type) const override;
@@ -89,7 +90,8 @@ private:
 
     std::shared_ptr<CachedAsset> GetOrCreateCachedAsset(const std::shared_ptr<AssetTypeInfo>& typeInfo,
                                                         const ObjectId& id);
-    std::shared_ptr<AssetTask> LoadEntryAsync(const std::shared_ptr<CachedAsset>& entry, LoadAssetAsyncDelegate loader);
+    std::shared_ptr<AssetTask> LoadEntryAsync(const std::shared_ptr<CachedAsset>& entry,
+                                              LoadAssetAsyncDelegate loader);
     void OnAssetLoaded(const AssetPtr& asset, const std::shared_ptr<CachedAsset>& entry);
     void OnAssetLoadCancelled(const std::shared_ptr<CachedAsset>& entry);
     bool MoveToCache(const std::shared_ptr<CachedAsset>& entry);

@@ -18,12 +18,14 @@ public:
     explicit AssetNotFoundException(const std::optional<std::string>& id)
         : base::Exception("Asset not found: id='" + id.value_or("") + "'") {}
     AssetNotFoundException(AssetType type, const std::optional<std::string>& id)
-        : base::Exception("Asset not found: type='" + AssetTypeName(type) + "' id='" + id.value_or("") + "'") {}
+        : base::Exception("Asset not found: type='" + AssetTypeName(type) + "' id='" + id.value_or("") +
+                          "'") {}
 
 private:
     static std::string ShortName(const std::type_info& type) {
         std::string name = base::DemangledName(type);
-        if (const auto colon = name.rfind("::"); colon != std::string::npos) name = name.substr(colon + 2);
+        if (const auto colon = name.rfind("::"); colon != std::string::npos)
+            name = name.substr(colon + 2);
         return name;
     }
 };

@@ -25,32 +25,52 @@ void AssetStats::Reset() {
 
 std::string AssetTypeName(AssetType type) {
     switch (type) {
-        case AssetType::Unknown: return "Unknown";
-        case AssetType::World: return "World";
-        case AssetType::Scene: return "Scene";
-        case AssetType::Script: return "Script";
-        case AssetType::Image: return "Image";
-        case AssetType::Prefab: return "Prefab";
-        case AssetType::Clothing: return "Clothing";
-        case AssetType::Skeleton: return "Skeleton";
-        case AssetType::Emote: return "Emote";
-        case AssetType::CharacterBackground: return "CharacterBackground";
-        case AssetType::ScriptableObject: return "ScriptableObject";
-        case AssetType::CharacterAnimation: return "CharacterAnimation";
-        case AssetType::Character: return "Character";
-        case AssetType::Furniture: return "Furniture";
-        case AssetType::WorldManifest: return "WorldManifest";
+        case AssetType::Unknown:
+            return "Unknown";
+        case AssetType::World:
+            return "World";
+        case AssetType::Scene:
+            return "Scene";
+        case AssetType::Script:
+            return "Script";
+        case AssetType::Image:
+            return "Image";
+        case AssetType::Prefab:
+            return "Prefab";
+        case AssetType::Clothing:
+            return "Clothing";
+        case AssetType::Skeleton:
+            return "Skeleton";
+        case AssetType::Emote:
+            return "Emote";
+        case AssetType::CharacterBackground:
+            return "CharacterBackground";
+        case AssetType::ScriptableObject:
+            return "ScriptableObject";
+        case AssetType::CharacterAnimation:
+            return "CharacterAnimation";
+        case AssetType::Character:
+            return "Character";
+        case AssetType::Furniture:
+            return "Furniture";
+        case AssetType::WorldManifest:
+            return "WorldManifest";
     }
     return std::to_string(static_cast<int>(type));
 }
 
 std::string CachedAssetStateName(CachedAssetState state) {
     switch (state) {
-        case CachedAssetState::None: return "None";
-        case CachedAssetState::Loading: return "Loading";
-        case CachedAssetState::Loaded: return "Loaded";
-        case CachedAssetState::Cached: return "Cached";
-        case CachedAssetState::Leaked: return "Leaked";
+        case CachedAssetState::None:
+            return "None";
+        case CachedAssetState::Loading:
+            return "Loading";
+        case CachedAssetState::Loaded:
+            return "Loaded";
+        case CachedAssetState::Cached:
+            return "Cached";
+        case CachedAssetState::Leaked:
+            return "Leaked";
     }
     return std::to_string(static_cast<int>(state));
 }

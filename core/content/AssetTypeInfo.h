@@ -15,7 +15,8 @@ template <class T>
 class AsyncTask;
 
 // Loads the asset behind a key (URL or content id).
-using LoadFromUrlDelegate = std::function<std::shared_ptr<AsyncTask<std::shared_ptr<Asset>>>(const std::string&)>;
+using LoadFromUrlDelegate =
+    std::function<std::shared_ptr<AsyncTask<std::shared_ptr<Asset>>>(const std::string&)>;
 // A caller's own way of loading an asset.
 using LoadAssetAsyncDelegate = std::function<std::shared_ptr<AsyncTask<std::shared_ptr<Asset>>>()>;
 
@@ -27,7 +28,9 @@ struct AssetTypeInfo {
     std::atomic<bool> AllowCache{true};
 
     AssetTypeInfo(AssetAttribute attribute, LoadFromUrlDelegate loadFromUrl)
-        : Attribute(std::move(attribute)), LoadFromUrl(std::move(loadFromUrl)), AllowCache(Attribute.AllowCache) {}
+        : Attribute(std::move(attribute)),
+          LoadFromUrl(std::move(loadFromUrl)),
+          AllowCache(Attribute.AllowCache) {}
 
     AssetType Type() const { return Attribute.Type; }
     const std::optional<std::string>& Extension() const { return Attribute.Extension; }

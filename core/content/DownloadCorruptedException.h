@@ -25,8 +25,10 @@ public:
 
     static std::optional<std::string> ActionDescription(ActionType action) {
         switch (action) {
-            case ActionType::Fetch: return "fetching response";
-            case ActionType::Transform: return "transforming file";
+            case ActionType::Fetch:
+                return "fetching response";
+            case ActionType::Transform:
+                return "transforming file";
         }
         return std::nullopt;
     }

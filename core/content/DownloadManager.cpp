@@ -60,11 +60,12 @@ DownloadManager::DownloadManager()
     : _state(std::make_shared<DownloadWorkerState>()), _downloading(std::make_shared<Downloads>()) {}
 
 DownloadManager::~DownloadManager() {
-    if (_queue) _queue->Dispose();
+    if (_queue)
+        _queue->Dispose();
 }
 
-std::pair<std::optional<std::string>, DownloadTransformDelegate> DownloadManager::GetTransform(const std::string& url,
-                                                                                              const std::string& path) {
+std::pair<std::optional<std::string>, DownloadTransformDelegate> DownloadManager::GetTransform(
+    const std::string& url, const std::string& path) {
     return DownloadTransformChoice::For(url, path);
 }
 
@@ -80,14 +81,16 @@ base::Task<> DownloadManager::LoadAsync(std::shared_ptr<AsyncContext>) {
     }
     {
         DownloadWorker::StateScope scope(_state);
-        _queue = std::make_shared<Queue>(_queueSize, &DownloadStats::QueueWaitCount, &DownloadStats::QueueRunCount);
+        _queue = std::make_shared<Queue>(_queueSize, &DownloadStats::QueueWaitCount,
+                                         &DownloadStats::QueueRunCount);
     }
     _maxRetries.store(_maxNumberRetries);
     return base::Task<>::CompletedTask();
 }
 
 void DownloadManager::Unload() {
-    if (_queue) _queue->Dispose();
+    if (_queue)
+        _queue->Dispose();
     _queue.reset();
     std::lock_guard lock(_downloading->lock);
     _downloading->map.clear();
@@ -101,10 +104,12 @@ bool DownloadManager::IsDownloading(const std::string& url) {
 
 std::string DownloadManager::StorageUrl(const std::string& url) const {
     std::string lower = url;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     std::string from = _contentDeliveryUrlPrefix;
     std::transform(from.begin(), from.end(), from.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (from.empty()) return lower;
+    if (from.empty())
+        return lower;
     std::string result;
     size_t start = 0;
     for (size_t at; (at = lower.find(from, start)) != std::string::npos; start = at + from.size())
@@ -118,17 +123,19 @@ std::shared_ptr<VoidTask> DownloadManager::DownloadAsyncTask(std::string url, st
                                                              int retryCount) {
     auto self = std::static_pointer_cast<DownloadManager>(shared_from_this());
     auto transfer = DownloadAsyncImpl(url, cachePath, hashProvider, progressDelegate);
-    return transfer->RecoverExecute([self, url, cachePath, hashProvider, progressDelegate,
-                                     retryCount](std::exception_ptr error) mutable -> std::shared_ptr<VoidTask> {
+    return transfer->RecoverExecute([self, url, cachePath, hashProvider, progressDelegate, retryCount](
+                                        std::exception_ptr error) mutable -> std::shared_ptr<VoidTask> {
         if (Is<base::OperationCanceledException>(error) || Is<DownloadNotModifiedException>(error) ||
             Is<AsyncTaskCancelledException>(error))
             return VoidTask::Failed(error);
         if (Is<DownloadNotFoundException>(error) || Is<DownloadNotAvailableException>(error))
             url = self->StorageUrl(url);
         retryCount += 1;
-        if (retryCount > self->MaxRetries()) return VoidTask::Failed(error);
+        if (retryCount > self->MaxRetries())
+            return VoidTask::Failed(error);
         return VoidTask::CreateDelay(self->_retryDelay)
-            ->ThenExecute([self, url, cachePath, hashProvider, progressDelegate, retryCount](const VoidResult&) {
+            ->ThenExecute([self, url, cachePath, hashProvider, progressDelegate,
+                           retryCount](const VoidResult&) {
                 return self->DownloadAsyncTask(url, cachePath, hashProvider, progressDelegate, retryCount);
             });
     });
@@ -137,7 +144,8 @@ std::shared_ptr<VoidTask> DownloadManager::DownloadAsyncTask(std::string url, st
 std::shared_ptr<VoidTask> DownloadManager::DownloadAsyncImpl(const std::string& url, const std::string& path,
                                                              MD5HashProvider hashProvider,
                                                              DownloadProgressDelegate progressDelegate) {
-    if (url.empty() || path.empty()) return VoidTask::Failed(std::make_exception_ptr(DownloadNotFoundException(url)));
+    if (url.empty() || path.empty())
+        return VoidTask::Failed(std::make_exception_ptr(DownloadNotFoundException(url)));
     try {
         return StartOrJoin(url, path, std::move(hashProvider), std::move(progressDelegate));
     } catch (...) {
@@ -149,7 +157,8 @@ std::shared_ptr<VoidTask> DownloadManager::StartOrJoin(const std::string& url, c
                                                        MD5HashProvider hashProvider,
                                                        DownloadProgressDelegate progressDelegate) {
     IFileManager* files = _fileManager;
-    if (!files) throw base::InvalidOperationException("The download manager is not loaded.");
+    if (!files)
+        throw base::InvalidOperationException("The download manager is not loaded.");
 
     std::shared_ptr<SharedAsyncTask<VoidResult>> shared;
     std::optional<std::string> joinedPath;
@@ -159,10 +168,12 @@ std::shared_ptr<VoidTask> DownloadManager::StartOrJoin(const std::string& url, c
         if (found != _downloading->map.end()) {
             DownloadStats::WaitCount.Increment();
             shared = found->second.SharedLoad;
-            if (found->second.Path != path) joinedPath = found->second.Path;
+            if (found->second.Path != path)
+                joinedPath = found->second.Path;
         } else if (hashProvider || !files->DoesExist(path) || files->GetFileSize(path) < 1) {
             auto queue = _queue;
-            if (!queue) throw base::InvalidOperationException("The download manager is not loaded.");
+            if (!queue)
+                throw base::InvalidOperationException("The download manager is not loaded.");
             DownloadWork work;
             work.Url = url;
             work.Path = path;
@@ -174,9 +185,10 @@ std::shared_ptr<VoidTask> DownloadManager::StartOrJoin(const std::string& url, c
                 // shared load, so the map entry is the only owner.
                 DownloadWork queued = work;
                 queued.SharedLoad = nullptr;
-                auto enqueue = VoidTask::CreateFromSystemTaskOnMain([queue, queued]() -> base::Task<VoidResult> {
-                    return queue->EnqueueAsyncVoid(queued, AsyncPriority::Default);
-                });
+                auto enqueue =
+                    VoidTask::CreateFromSystemTaskOnMain([queue, queued]() -> base::Task<VoidResult> {
+                        return queue->EnqueueAsyncVoid(queued, AsyncPriority::Default);
+                    });
                 return enqueue->Tap([downloads, url = work.Url](const std::shared_ptr<VoidTask>&) {
                     if (auto d = downloads.lock()) {
                         std::lock_guard lock(d->lock);
@@ -197,7 +209,8 @@ std::shared_ptr<VoidTask> DownloadManager::StartOrJoin(const std::string& url, c
     // shared load has told its connections; each connection keeps the shared
     // load alive until it has been told.
     auto connection = shared->Connect()->Tap([shared](const std::shared_ptr<VoidTask>&) {});
-    if (!joinedPath) return connection;
+    if (!joinedPath)
+        return connection;
     return connection->ThenExecute([files, from = *joinedPath, to = path](const VoidResult&) {
         return VoidTask::Create([files, from, to]() {
             CopyForJoiner(*files, from, to);
@@ -206,7 +219,8 @@ std::shared_ptr<VoidTask> DownloadManager::StartOrJoin(const std::string& url, c
     });
 }
 
-base::Task<> DownloadManager::DownloadAsync(std::string url, std::string cachePath, MD5HashProvider hashProvider,
+base::Task<> DownloadManager::DownloadAsync(std::string url, std::string cachePath,
+                                            MD5HashProvider hashProvider,
                                             DownloadProgressDelegate progressDelegate) {
     auto task = DownloadAsyncTask(std::move(url), std::move(cachePath), std::move(hashProvider),
                                   std::move(progressDelegate), 0);
@@ -221,16 +235,24 @@ void DownloadManager::ResetTracking() {
     _timerStart = std::chrono::steady_clock::now();
 }
 
-int64_t DownloadManager::TrackedBytes() const { return _state->TrackedBytes.load(); }
-int64_t DownloadManager::TrackedDownloads() const { return _state->TrackedDownloads.load(); }
+int64_t DownloadManager::TrackedBytes() const {
+    return _state->TrackedBytes.load();
+}
+int64_t DownloadManager::TrackedDownloads() const {
+    return _state->TrackedDownloads.load();
+}
 
 int64_t DownloadManager::TrackedTime() const {
     std::lock_guard lock(_timerLock);
-    if (!_timerStart) return 0;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *_timerStart)
+    if (!_timerStart)
+        return 0;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 *_timerStart)
         .count();
 }
 
-std::string DownloadManager::DebugDump() const { return _queue ? _queue->DebugDump() : std::string(); }
+std::string DownloadManager::DebugDump() const {
+    return _queue ? _queue->DebugDump() : std::string();
+}
 
 }  // namespace ql

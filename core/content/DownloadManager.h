@@ -78,8 +78,8 @@ public:
     const std::string& ContentDeliveryUrlPrefix() const { return _contentDeliveryUrlPrefix; }
     const std::string& StorageUrlPrefix() const { return _storageUrlPrefix; }
 
-    static std::pair<std::optional<std::string>, DownloadTransformDelegate> GetTransform(const std::string& url,
-                                                                                        const std::string& path);
+    static std::pair<std::optional<std::string>, DownloadTransformDelegate> GetTransform(
+        const std::string& url, const std::string& path);
 
     // The URL a retry asks for after "not found" or "not available".
     std::string StorageUrl(const std::string& url) const;

@@ -13,7 +13,7 @@ namespace ql {
 // transform; anything else is stored as fetched (no suffix, no transform).
 struct DownloadTransformChoice {
     static std::pair<std::optional<std::string>, DownloadTransformDelegate> For(const std::string& url,
-                                                                               const std::string& path);
+                                                                                const std::string& path);
 };
 
 }  // namespace ql

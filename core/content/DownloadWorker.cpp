@@ -33,7 +33,9 @@ int64_t UtcTicks() {
     return std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::string PartName(const std::string& path) { return path + ".part" + std::to_string(g_partCounter.fetch_add(1)); }
+std::string PartName(const std::string& path) {
+    return path + ".part" + std::to_string(g_partCounter.fetch_add(1));
+}
 
 // Moves a finished temporary file over its target (both virtual paths).
 void Commit(IFileManager& files, const std::string& part, const std::string& target) {
@@ -50,7 +52,9 @@ DownloadWorker::StateScope::StateScope(std::shared_ptr<DownloadWorkerState> stat
     t_stateForNewWorkers = std::move(state);
 }
 
-DownloadWorker::StateScope::~StateScope() { t_stateForNewWorkers = std::move(_previous); }
+DownloadWorker::StateScope::~StateScope() {
+    t_stateForNewWorkers = std::move(_previous);
+}
 
 DownloadWorker::DownloadWorker()
     : _state(t_stateForNewWorkers ? t_stateForNewWorkers : std::make_shared<DownloadWorkerState>()) {}
@@ -75,20 +79,28 @@ void DownloadWorker::Shutdown() {
 
 const char* DownloadWorker::DebugStateName(DebugState state) {
     switch (state) {
-        case DebugState::Idle: return "Idle";
-        case DebugState::Default: return "Default";
-        case DebugState::SendAsync: return "SendAsync";
-        case DebugState::ReadResponse: return "ReadResponse";
-        case DebugState::Done: return "Done";
-        case DebugState::Error: return "Error";
-        case DebugState::Transform: return "Transform";
+        case DebugState::Idle:
+            return "Idle";
+        case DebugState::Default:
+            return "Default";
+        case DebugState::SendAsync:
+            return "SendAsync";
+        case DebugState::ReadResponse:
+            return "ReadResponse";
+        case DebugState::Done:
+            return "Done";
+        case DebugState::Error:
+            return "Error";
+        case DebugState::Transform:
+            return "Transform";
     }
     return "Unknown";
 }
 
 std::optional<std::string> DownloadWorker::ToString() const {
     std::lock_guard lock(_debugMutex);
-    if (_debugState == DebugState::Idle) return std::nullopt;
+    if (_debugState == DebugState::Idle)
+        return std::nullopt;
     return std::string(DebugStateName(_debugState)) + ": " + _workUrl;
 }
 
@@ -118,7 +130,8 @@ base::Task<> DownloadWorker::DoWork(DownloadWork work) {
         _debugState = DebugState::Idle;
         _workUrl.clear();
     }
-    if (failure) std::rethrow_exception(failure);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 base::Task<> DownloadWorker::DoWorkInternal(DownloadWork work) {
@@ -126,11 +139,13 @@ base::Task<> DownloadWorker::DoWorkInternal(DownloadWork work) {
     std::string path = work.Path;
     const std::string targetPath = work.Path;
     auto [suffix, transform] = DownloadTransformChoice::For(work.Url, path);
-    if (transform) path += *suffix;
+    if (transform)
+        path += *suffix;
 
     std::optional<std::string> md5Hash;
     const bool useHash = static_cast<bool>(work.HashProvider);
-    if (useHash) md5Hash = work.HashProvider();
+    if (useHash)
+        md5Hash = work.HashProvider();
 
     std::exception_ptr corrupted;
     try {
@@ -166,7 +181,8 @@ base::Task<> DownloadWorker::DoWorkInternal(DownloadWork work) {
             inner = e.InnerException();
             if (e.Action() == DownloadCorruptedException::ActionType::Transform) {
                 _file->Delete(path);
-                if (useHash) _file->Delete(path + ".md5");
+                if (useHash)
+                    _file->Delete(path + ".md5");
             }
         }
         std::rethrow_exception(inner ? inner : corrupted);
@@ -180,10 +196,12 @@ base::Task<> DownloadWorker::DownloadAsync(std::string downloadUrl, std::string 
     HttpTransfer::Options options;
     options.timeout = _state->HttpTimeout;
     std::vector<base::CancellationToken> tokens{_abort.Token()};
-    if (ctx) tokens.push_back(ctx->CancellationToken());
+    if (ctx)
+        tokens.push_back(ctx->CancellationToken());
     auto linked = base::CancellationTokenSource::CreateLinkedTokenSource(tokens);
     options.cancellation = linked.Token();
-    if (md5Hash) options.headers.emplace_back("if-none-match", "\"" + *md5Hash + "\"");
+    if (md5Hash)
+        options.headers.emplace_back("if-none-match", "\"" + *md5Hash + "\"");
 
     // Requests of one worker start at least MinRequestTime apart.
     const int64_t minRequestTime = _state->MinRequestTime;
@@ -191,7 +209,8 @@ base::Task<> DownloadWorker::DownloadAsync(std::string downloadUrl, std::string 
     const int64_t wait = minRequestTime - elapsed;
     if (wait >= 0) {
         const float delay = std::min(static_cast<float>(minRequestTime), static_cast<float>(wait));
-        if (delay > 0 && ctx) co_await ctx->Delay(static_cast<int>(delay));
+        if (delay > 0 && ctx)
+            co_await ctx->Delay(static_cast<int>(delay));
     }
     _lastDownloadTime = UtcTicks();
 
@@ -221,22 +240,27 @@ base::Task<> DownloadWorker::DownloadAsync(std::string downloadUrl, std::string 
             downloadUrl, options,
             [&](long status, std::optional<uint64_t> length) {
                 SetState(DebugState::ReadResponse);
-                if (status != 200) return false;
+                if (status != 200)
+                    return false;
                 contentLength = length.value_or(0);
                 output = _file->Create(part);
                 bodyStarted = true;
-                if (hashWrite) md5.emplace();
+                if (hashWrite)
+                    md5.emplace();
                 return true;
             },
             [&](const uint8_t* data, size_t size) {
                 totalBytesRead += size;
-                if (md5) md5->Update(data, size);
+                if (md5)
+                    md5->Update(data, size);
                 output->write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-                if (!*output) throw base::IOException("Could not write '" + downloadPath + "'.");
+                if (!*output)
+                    throw base::IOException("Could not write '" + downloadPath + "'.");
                 if (reportProgress && contentLength != 0) {
                     const uint64_t total = contentLength;
                     const uint64_t read = totalBytesRead;
-                    Async::RunOnMainThread([progressDelegate, total, read] { progressDelegate(total, read); });
+                    Async::RunOnMainThread(
+                        [progressDelegate, total, read] { progressDelegate(total, read); });
                 }
             });
     } catch (...) {
@@ -256,11 +280,14 @@ base::Task<> DownloadWorker::DownloadAsync(std::string downloadUrl, std::string 
         if (!result.headersReceived && !failure) {
             // The send itself failed: no answer within the timeout, the
             // context cancelled, or the network refused.
-            if (result.failure == HttpTransfer::Failure::Cancelled || result.failure == HttpTransfer::Failure::TimedOut) {
-                if (ctx) ctx->ThrowIfCancelled();
+            if (result.failure == HttpTransfer::Failure::Cancelled ||
+                result.failure == HttpTransfer::Failure::TimedOut) {
+                if (ctx)
+                    ctx->ThrowIfCancelled();
                 throw DownloadNotAvailableException(downloadUrl);
             }
-            if (ctx) ctx->ThrowIfCancelled();
+            if (ctx)
+                ctx->ThrowIfCancelled();
             throw base::HttpRequestException(result.error);
         }
         if (result.status == 200 || bodyStarted) {
@@ -274,12 +301,14 @@ base::Task<> DownloadWorker::DownloadAsync(std::string downloadUrl, std::string 
                 else
                     cause = std::make_exception_ptr(base::IOException(result.error));
             }
-            if (!cause && ctx && ctx->IsCancelled()) cause = std::make_exception_ptr(AsyncCancelException());
+            if (!cause && ctx && ctx->IsCancelled())
+                cause = std::make_exception_ptr(AsyncCancelException());
             if (!cause) {
                 try {
                     _state->TrackedBytes.fetch_add(static_cast<int64_t>(totalBytesRead));
                     output->flush();
-                    if (!*output) throw base::IOException("Could not write '" + downloadPath + "'.");
+                    if (!*output)
+                        throw base::IOException("Could not write '" + downloadPath + "'.");
                     output.reset();
                     Commit(*_file, part, downloadPath);
                     if (md5) {
@@ -292,7 +321,8 @@ base::Task<> DownloadWorker::DownloadAsync(std::string downloadUrl, std::string 
                                 auto sidecar = _file->Create(sidecarPart);
                                 *sidecar << text;
                                 sidecar->flush();
-                                if (!*sidecar) throw base::IOException("sidecar");
+                                if (!*sidecar)
+                                    throw base::IOException("sidecar");
                             }
                             Commit(*_file, sidecarPart, downloadPath + ".md5");
                         } catch (...) {
@@ -307,7 +337,8 @@ base::Task<> DownloadWorker::DownloadAsync(std::string downloadUrl, std::string 
             if (cause) {
                 output.reset();
                 _file->Delete(part);
-                throw DownloadCorruptedException(cause, downloadUrl, DownloadCorruptedException::ActionType::Fetch);
+                throw DownloadCorruptedException(cause, downloadUrl,
+                                                 DownloadCorruptedException::ActionType::Fetch);
             }
             SetState(DebugState::Done);
         } else if (failure) {
@@ -324,9 +355,11 @@ base::Task<> DownloadWorker::DownloadAsync(std::string downloadUrl, std::string 
     } catch (...) {
         failure = std::current_exception();
     }
-    if (State() != DebugState::Done) SetState(DebugState::Error);
+    if (State() != DebugState::Done)
+        SetState(DebugState::Error);
     DownloadStats::HttpRequests.Decrement();
-    if (failure) std::rethrow_exception(failure);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 }  // namespace ql

@@ -76,8 +76,9 @@ public:
 
 private:
     base::Task<> DoWorkInternal(DownloadWork work);
-    base::Task<> DownloadAsync(std::string downloadUrl, std::string downloadPath, std::optional<std::string> md5Hash,
-                               bool hashWrite, DownloadProgressDelegate progressDelegate);
+    base::Task<> DownloadAsync(std::string downloadUrl, std::string downloadPath,
+                               std::optional<std::string> md5Hash, bool hashWrite,
+                               DownloadProgressDelegate progressDelegate);
     void SetState(DebugState state);
     DebugState State() const;
 

@@ -29,12 +29,14 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
 // Joins a key-derived remainder onto one of the client's roots, refusing a
 // remainder that would name a file outside that root.
 std::string JoinUnderRoot(const std::string& root, const std::string& rest, const std::string& path) {
-    if (root.empty()) throw base::ArgumentNullException("The file roots are not set: the file manager is not loaded.");
+    if (root.empty())
+        throw base::ArgumentNullException("The file roots are not set: the file manager is not loaded.");
     const fs::path relative(rest);
     if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory())
         throw base::ArgumentException("Path leaves its root: " + path);
     for (const auto& part : relative) {
-        if (part == "..") throw base::ArgumentException("Path leaves its root: " + path);
+        if (part == "..")
+            throw base::ArgumentException("Path leaves its root: " + path);
     }
     return (fs::path(root) / relative).string();
 }
@@ -43,25 +45,29 @@ std::vector<uint8_t> ReadWholeFile(const std::string& diskPath) {
     std::ifstream in(diskPath, std::ios::binary);
     if (!in) {
         std::error_code ec;
-        if (!fs::exists(diskPath, ec)) throw base::FileNotFoundException("Could not find file '" + diskPath + "'.");
+        if (!fs::exists(diskPath, ec))
+            throw base::FileNotFoundException("Could not find file '" + diskPath + "'.");
         throw base::IOException("Could not open file '" + diskPath + "'.");
     }
     in.seekg(0, std::ios::end);
     const auto size = in.tellg();
     in.seekg(0);
     std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
-    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    if (!bytes.empty() &&
+        !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
         throw base::IOException("Could not read file '" + diskPath + "'.");
     return bytes;
 }
 
 void EnsureDirectoryOf(const std::string& diskPath) {
     const fs::path parent = fs::path(diskPath).parent_path();
-    if (parent.empty()) return;
+    if (parent.empty())
+        return;
     std::error_code ec;
     if (!fs::exists(parent, ec)) {
         fs::create_directories(parent, ec);
-        if (ec) throw base::IOException("Could not create directory '" + parent.string() + "': " + ec.message());
+        if (ec)
+            throw base::IOException("Could not create directory '" + parent.string() + "': " + ec.message());
     }
 }
 
@@ -82,7 +88,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
     return p == pattern.size();
 }
 
@@ -100,14 +107,16 @@ std::string FileManager::PersistentPath() {
 
 std::pair<FileProtocol, std::string> FileManager::ParsePath(const std::string& path) {
     if (StartsWith(path, CacheProtocol))
-        return {FileProtocol::None, JoinUnderRoot(TempPath(), path.substr(std::string_view(CacheProtocol).size()), path)};
+        return {FileProtocol::None,
+                JoinUnderRoot(TempPath(), path.substr(std::string_view(CacheProtocol).size()), path)};
     if (StartsWith(path, BuiltinProtocol))
         return {FileProtocol::Builtin, path.substr(std::string_view(BuiltinProtocol).size())};
     if (StartsWith(path, DefaultProtocol))
         return {FileProtocol::None, path.substr(std::string_view(DefaultProtocol).size())};
     if (StartsWith(path, PersistentProtocol))
-        return {FileProtocol::None,
-                JoinUnderRoot(PersistentPath(), path.substr(std::string_view(PersistentProtocol).size()), path)};
+        return {
+            FileProtocol::None,
+            JoinUnderRoot(PersistentPath(), path.substr(std::string_view(PersistentProtocol).size()), path)};
     return {FileProtocol::None, path};
 }
 
@@ -118,22 +127,27 @@ std::optional<std::string> FileManager::BuiltInPath() const {
 
 std::vector<uint8_t> FileManager::ReadBuiltinBytes(const std::string& entryName) {
     const auto archivePath = BuiltInPath();
-    if (!archivePath) throw base::ArgumentNullException("The built-in archive is not available.");
+    if (!archivePath)
+        throw base::ArgumentNullException("The built-in archive is not available.");
     NativeZipArchive archive(*archivePath);
     auto bytes = archive.ReadAllBytes(entryName);
-    if (!bytes) throw base::FileNotFoundException(entryName);
+    if (!bytes)
+        throw base::FileNotFoundException(entryName);
     return std::move(*bytes);
 }
 
 std::vector<uint8_t> FileManager::ReadAllBytes(const std::string& path) {
     auto [protocol, resolved] = ParsePath(path);
-    if (protocol == FileProtocol::Builtin) return ReadBuiltinBytes(resolved);
+    if (protocol == FileProtocol::Builtin)
+        return ReadBuiltinBytes(resolved);
     return ReadWholeFile(resolved);
 }
 
 std::vector<uint8_t> FileManager::ReadBytes(const std::string& path, int readOffset, int count) {
-    if (count < 0) throw base::ArgumentOutOfRangeException("count");
-    if (readOffset < 0) throw base::ArgumentOutOfRangeException("readOffset");
+    if (count < 0)
+        throw base::ArgumentOutOfRangeException("count");
+    if (readOffset < 0)
+        throw base::ArgumentOutOfRangeException("readOffset");
     auto stream = OpenRead(path);
     std::vector<uint8_t> bytes(static_cast<size_t>(count));
     stream->seekg(readOffset);
@@ -155,10 +169,12 @@ std::string FileManager::ReadAllText(const std::string& path) {
 
 std::unique_ptr<std::ostream> FileManager::Create(const std::string& path) {
     auto [protocol, resolved] = ParsePath(path);
-    if (protocol == FileProtocol::Builtin) throw base::NotSupportedException("Cannot create builtin files");
+    if (protocol == FileProtocol::Builtin)
+        throw base::NotSupportedException("Cannot create builtin files");
     EnsureDirectoryOf(resolved);
     auto stream = std::make_unique<std::ofstream>(resolved, std::ios::binary | std::ios::trunc);
-    if (!*stream) throw base::IOException("Could not create file '" + resolved + "'.");
+    if (!*stream)
+        throw base::IOException("Could not create file '" + resolved + "'.");
     return stream;
 }
 
@@ -166,12 +182,14 @@ std::unique_ptr<std::istream> FileManager::OpenRead(const std::string& path) {
     auto [protocol, resolved] = ParsePath(path);
     if (protocol == FileProtocol::Builtin) {
         const auto bytes = ReadBuiltinBytes(resolved);
-        return std::make_unique<std::istringstream>(std::string(bytes.begin(), bytes.end()), std::ios::binary);
+        return std::make_unique<std::istringstream>(std::string(bytes.begin(), bytes.end()),
+                                                    std::ios::binary);
     }
     auto stream = std::make_unique<std::ifstream>(resolved, std::ios::binary);
     if (!*stream) {
         std::error_code ec;
-        if (!fs::exists(resolved, ec)) throw base::FileNotFoundException("Could not find file '" + resolved + "'.");
+        if (!fs::exists(resolved, ec))
+            throw base::FileNotFoundException("Could not find file '" + resolved + "'.");
         throw base::IOException("Could not open file '" + resolved + "'.");
     }
     return stream;
@@ -179,52 +197,66 @@ std::unique_ptr<std::istream> FileManager::OpenRead(const std::string& path) {
 
 bool FileManager::DoesExist(const std::string& path) {
     auto [protocol, resolved] = ParsePath(path);
-    if (protocol == FileProtocol::Builtin) return true;
+    if (protocol == FileProtocol::Builtin)
+        return true;
     std::error_code ec;
     return fs::is_regular_file(resolved, ec);
 }
 
 void FileManager::Delete(const std::string& path) {
     auto [protocol, resolved] = ParsePath(path);
-    if (protocol == FileProtocol::Builtin) throw base::NotSupportedException("Cannot delete builtin files");
+    if (protocol == FileProtocol::Builtin)
+        throw base::NotSupportedException("Cannot delete builtin files");
     std::error_code ec;
-    if (fs::is_regular_file(resolved, ec)) fs::remove(resolved, ec);
+    if (fs::is_regular_file(resolved, ec))
+        fs::remove(resolved, ec);
 }
 
-void FileManager::Copy(const std::string& sourcePath, const std::string& destinationPath, bool overrideDestination) {
+void FileManager::Copy(const std::string& sourcePath, const std::string& destinationPath,
+                       bool overrideDestination) {
     auto [sourceProtocol, source] = ParsePath(sourcePath);
     auto [destinationProtocol, destination] = ParsePath(destinationPath);
-    if (destinationProtocol == FileProtocol::Builtin) throw base::NotSupportedException("Cannot create builtin files");
+    if (destinationProtocol == FileProtocol::Builtin)
+        throw base::NotSupportedException("Cannot create builtin files");
     std::error_code ec;
     if (sourceProtocol == FileProtocol::Builtin) {
         // A built-in source is an archive entry, never a disk file that
         // happens to carry the entry's name.
         std::optional<std::vector<uint8_t>> bytes;
-        if (const auto archivePath = BuiltInPath()) bytes = NativeZipArchive(*archivePath).ReadAllBytes(source);
-        if (!bytes) throw base::FileNotFoundException("File at the source path has to exist");
+        if (const auto archivePath = BuiltInPath())
+            bytes = NativeZipArchive(*archivePath).ReadAllBytes(source);
+        if (!bytes)
+            throw base::FileNotFoundException("File at the source path has to exist");
         if (!overrideDestination && fs::exists(destination, ec))
             throw base::IOException("The file '" + destination + "' already exists.");
         EnsureDirectoryOf(destination);
         std::ofstream out(destination, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-        if (!out) throw base::IOException("Could not write file '" + destination + "'.");
+        if (!out)
+            throw base::IOException("Could not write file '" + destination + "'.");
         return;
     }
-    if (!fs::is_regular_file(source, ec)) throw base::FileNotFoundException("File at the source path has to exist");
+    if (!fs::is_regular_file(source, ec))
+        throw base::FileNotFoundException("File at the source path has to exist");
     EnsureDirectoryOf(destination);
     const auto options = overrideDestination ? fs::copy_options::overwrite_existing : fs::copy_options::none;
     fs::copy_file(source, destination, options, ec);
-    if (ec) throw base::IOException("Could not copy '" + sourcePath + "' to '" + destination + "': " + ec.message());
+    if (ec)
+        throw base::IOException("Could not copy '" + sourcePath + "' to '" + destination +
+                                "': " + ec.message());
 }
 
 int64_t FileManager::GetFileSize(const std::string& path) {
-    if (path.empty()) return 0;
+    if (path.empty())
+        return 0;
     auto [protocol, resolved] = ParsePath(path);
-    if (protocol == FileProtocol::Builtin) throw base::NotSupportedException();
+    if (protocol == FileProtocol::Builtin)
+        throw base::NotSupportedException();
     std::error_code ec;
     const auto size = fs::file_size(resolved, ec);
     if (ec) {
-        if (!fs::exists(resolved)) throw base::FileNotFoundException("Could not find file '" + resolved + "'.");
+        if (!fs::exists(resolved))
+            throw base::FileNotFoundException("Could not find file '" + resolved + "'.");
         throw base::IOException("Could not read the size of '" + resolved + "': " + ec.message());
     }
     return static_cast<int64_t>(size);
@@ -233,14 +265,18 @@ int64_t FileManager::GetFileSize(const std::string& path) {
 void FileManager::ClearCache() {
     const std::string root = TempPath();
     std::error_code ec;
-    if (root.empty() || !fs::is_directory(root, ec)) return;
+    if (root.empty() || !fs::is_directory(root, ec))
+        return;
     for (const auto& entry : fs::directory_iterator(root, ec)) {
         std::error_code inner;
-        if (entry.is_directory(inner)) fs::remove_all(entry.path(), inner);
+        if (entry.is_directory(inner))
+            fs::remove_all(entry.path(), inner);
     }
 }
 
-std::string FileManager::GetFullPath(const std::string& path) { return ParsePath(path).second; }
+std::string FileManager::GetFullPath(const std::string& path) {
+    return ParsePath(path).second;
+}
 
 std::vector<std::string> FileManager::MatchFiles(const std::string& pattern) {
     const fs::path full(ParsePath(pattern).second);
@@ -248,7 +284,8 @@ std::vector<std::string> FileManager::MatchFiles(const std::string& pattern) {
     const std::string name = full.filename().string();
     std::vector<std::string> matches;
     std::error_code ec;
-    if (!fs::is_directory(directory, ec)) return matches;
+    if (!fs::is_directory(directory, ec))
+        return matches;
     for (const auto& entry : fs::directory_iterator(directory, ec)) {
         std::error_code inner;
         if (entry.is_regular_file(inner) && WildcardMatch(name, entry.path().filename().string()))
@@ -266,12 +303,15 @@ base::Task<std::string> FileManager::CopyBuiltInAsync(std::string sourcePath, st
         try {
             EnsureDirectoryOf(targetPath);
             fs::copy_file(sourcePath, partial, fs::copy_options::overwrite_existing, ec);
-            if (!ec) fs::rename(partial, targetPath, ec);
-            if (ec) error = ec.message();
+            if (!ec)
+                fs::rename(partial, targetPath, ec);
+            if (ec)
+                error = ec.message();
         } catch (const std::exception& e) {
             error = e.what();
         }
-        if (error.empty()) co_return targetPath;
+        if (error.empty())
+            co_return targetPath;
         fs::remove(partial, ec);
         Log::Error("FileManager.CopyBuiltInAsync: " + error);
         if (auto ctx = AsyncContext::Current())
@@ -290,10 +330,12 @@ base::Task<> FileManager::LoadAsync(std::shared_ptr<AsyncContext>) {
     }
     std::exception_ptr failure;
     try {
-        std::string builtIn = (fs::path(engine::Application::StreamingAssetsPath()) / BuiltInArchiveName).string();
+        std::string builtIn =
+            (fs::path(engine::Application::StreamingAssetsPath()) / BuiltInArchiveName).string();
         std::error_code ec;
         if (!fs::is_regular_file(builtIn, ec))
-            builtIn = co_await CopyBuiltInAsync(builtIn, (fs::path(PersistentPath()) / "cdn/cdn.qlassets").string());
+            builtIn = co_await CopyBuiltInAsync(builtIn,
+                                                (fs::path(PersistentPath()) / "cdn/cdn.qlassets").string());
         Log::Info("FileManager.BuiltIn: " + builtIn);
         std::lock_guard lock(_mutex);
         _builtInPath = builtIn;
@@ -302,7 +344,8 @@ base::Task<> FileManager::LoadAsync(std::shared_ptr<AsyncContext>) {
     }
     if (failure) {
         std::string type = base::ExceptionTypeName(failure);
-        if (const auto colon = type.rfind("::"); colon != std::string::npos) type = type.substr(colon + 2);
+        if (const auto colon = type.rfind("::"); colon != std::string::npos)
+            type = type.substr(colon + 2);
         Log::Error("FileManager.BuiltIn: Failed to load built-in assets: " + type + ":\n" +
                    base::ExceptionMessage(failure));
         std::rethrow_exception(failure);

@@ -46,7 +46,8 @@ public:
     std::unique_ptr<std::istream> OpenRead(const std::string& path) override;
     bool DoesExist(const std::string& path) override;
     void Delete(const std::string& path) override;
-    void Copy(const std::string& sourcePath, const std::string& destinationPath, bool overrideDestination) override;
+    void Copy(const std::string& sourcePath, const std::string& destinationPath,
+              bool overrideDestination) override;
     int64_t GetFileSize(const std::string& path) override;
     void ClearCache() override;
     std::string GetFullPath(const std::string& path) override;

@@ -38,7 +38,8 @@ std::string EscapeUrl(const std::string& url) {
         }
     }
     if (name.size() > 200) {
-        const auto digest = base::MD5::Hash(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(url.data()), url.size()));
+        const auto digest = base::MD5::Hash(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(url.data()), url.size()));
         name = name.substr(0, 160) + "~" + ByteArrayUtility::ToHashString(digest);
     }
     return name;
@@ -53,17 +54,20 @@ bool WriteTextAtomically(const std::string& path, const std::string& text) {
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         out << text;
-        if (!out) return false;
+        if (!out)
+            return false;
     }
     std::error_code ec;
     fs::rename(part, path, ec);
-    if (ec) fs::remove(part, ec);
+    if (ec)
+        fs::remove(part, ec);
     return !ec;
 }
 
 std::optional<std::string> ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
@@ -77,7 +81,8 @@ Fetched Fetch(const std::string& url, const std::string& cachePath, bool useMD5,
     HttpTransfer transfer;
     HttpTransfer::Options options;
     options.cancellation = token;
-    if (etag) options.headers.emplace_back("if-none-match", "\"" + *etag + "\"");
+    if (etag)
+        options.headers.emplace_back("if-none-match", "\"" + *etag + "\"");
 
     const std::string part = PartName(cachePath);
     std::ofstream out;
@@ -86,18 +91,23 @@ Fetched Fetch(const std::string& url, const std::string& cachePath, bool useMD5,
     auto result = transfer.Get(
         url, options,
         [&](long status, std::optional<uint64_t>) {
-            if (status < 200 || status >= 300) return false;
+            if (status < 200 || status >= 300)
+                return false;
             fs::create_directories(fs::path(cachePath).parent_path());
             out.open(part, std::ios::binary | std::ios::trunc);
-            if (!out) throw base::IOException("Could not create '" + part + "'.");
-            if (useMD5) md5.emplace();
+            if (!out)
+                throw base::IOException("Could not create '" + part + "'.");
+            if (useMD5)
+                md5.emplace();
             storing = true;
             return true;
         },
         [&](const uint8_t* data, size_t size) {
             out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-            if (!out) throw base::IOException("Could not write '" + part + "'.");
-            if (md5) md5->Update(data, size);
+            if (!out)
+                throw base::IOException("Could not write '" + part + "'.");
+            if (md5)
+                md5->Update(data, size);
         });
 
     std::error_code ec;
@@ -126,7 +136,8 @@ std::string HttpClient::CachePath(const std::string& url) {
     return (fs::path(engine::Application::TemporaryCachePath()) / "http" / EscapeUrl(url)).string();
 }
 
-base::Task<HttpResponse> HttpClient::DownloadAsync(std::shared_ptr<AsyncContext> ctx, std::string url, bool useMD5) {
+base::Task<HttpResponse> HttpClient::DownloadAsync(std::shared_ptr<AsyncContext> ctx, std::string url,
+                                                   bool useMD5) {
     const std::string cachePath = CachePath(url);
     std::error_code ec;
     HttpResponse response;
@@ -137,13 +148,15 @@ base::Task<HttpResponse> HttpClient::DownloadAsync(std::shared_ptr<AsyncContext>
     }
 
     std::optional<std::string> etag;
-    if (useMD5) etag = ReadText(cachePath + ".md5");
+    if (useMD5)
+        etag = ReadText(cachePath + ".md5");
 
     base::CancellationToken token = ctx ? ctx->CancellationToken() : base::CancellationToken();
     auto fetch = [url, cachePath, useMD5, etag, token] { return Fetch(url, cachePath, useMD5, etag, token); };
     base::Task<Fetched> running = base::Run(std::move(fetch));
     Fetched fetched = co_await running;
-    if (fetched.cancelled || (ctx && ctx->IsCancelled())) throw AsyncCancelException();
+    if (fetched.cancelled || (ctx && ctx->IsCancelled()))
+        throw AsyncCancelException();
     response.ResponseCode = fetched.status;
     co_return response;
 }

@@ -25,7 +25,8 @@ public:
     // Without revalidation an existing cache file is answered as 200 with
     // no request. A cancelled ctx aborts the transfer and ends the task
     // cancelled.
-    static base::Task<HttpResponse> DownloadAsync(std::shared_ptr<AsyncContext> ctx, std::string url, bool useMD5);
+    static base::Task<HttpResponse> DownloadAsync(std::shared_ptr<AsyncContext> ctx, std::string url,
+                                                  bool useMD5);
 
     template <class T>
     static base::Task<T> ReadJsonAsync(std::shared_ptr<AsyncContext> ctx, std::string url, bool useMD5) {

@@ -10,7 +10,8 @@ namespace ql {
 
 std::vector<uint8_t> HttpResponse::ReadAllBytes() const {
     std::ifstream in(DataPath, std::ios::binary);
-    if (!in) throw base::FileNotFoundException("Could not find file '" + DataPath + "'.");
+    if (!in)
+        throw base::FileNotFoundException("Could not find file '" + DataPath + "'.");
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 

@@ -38,24 +38,31 @@ struct HttpTransfer::Impl {
         self->lastActivity = Clock::now();
         std::string line(data, length);
         std::string lower = line;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (lower.rfind("location:", 0) == 0) self->redirectInBlock = true;
-        if (line != "\r\n" && line != "\n") return length;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (lower.rfind("location:", 0) == 0)
+            self->redirectInBlock = true;
+        if (line != "\r\n" && line != "\n")
+            return length;
 
         long status = 0;
         curl_easy_getinfo(self->easy, CURLINFO_RESPONSE_CODE, &status);
         const bool followed = status >= 300 && status < 400 && status != 304 && self->redirectInBlock;
         self->redirectInBlock = false;
-        if (status < 200 || followed) return length;  // an interim or redirect block: more follow
-        if (self->result.headersReceived) return length;  // trailers
+        if (status < 200 || followed)
+            return length;  // an interim or redirect block: more follow
+        if (self->result.headersReceived)
+            return length;  // trailers
         self->result.headersReceived = true;
         self->result.status = status;
         curl_off_t announced = -1;
         curl_easy_getinfo(self->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         std::optional<uint64_t> contentLength;
-        if (announced >= 0) contentLength = static_cast<uint64_t>(announced);
+        if (announced >= 0)
+            contentLength = static_cast<uint64_t>(announced);
         try {
-            if (*self->onHeaders && !(*self->onHeaders)(status, contentLength)) self->skipBody = true;
+            if (*self->onHeaders && !(*self->onHeaders)(status, contentLength))
+                self->skipBody = true;
         } catch (...) {
             self->callbackError = std::current_exception();
             return 0;
@@ -67,10 +74,13 @@ struct HttpTransfer::Impl {
         auto* self = static_cast<Impl*>(user);
         const size_t length = size * count;
         self->lastActivity = Clock::now();
-        if (self->skipBody) return CURL_WRITEFUNC_ERROR;
-        if (!self->result.headersReceived) return length;  // body of an interim block
+        if (self->skipBody)
+            return CURL_WRITEFUNC_ERROR;
+        if (!self->result.headersReceived)
+            return length;  // body of an interim block
         try {
-            if (*self->onData) (*self->onData)(reinterpret_cast<const uint8_t*>(data), length);
+            if (*self->onData)
+                (*self->onData)(reinterpret_cast<const uint8_t*>(data), length);
         } catch (...) {
             self->callbackError = std::current_exception();
             return CURL_WRITEFUNC_ERROR;
@@ -85,8 +95,10 @@ HttpTransfer::HttpTransfer() : _impl(new Impl) {
     _impl->easy = curl_easy_init();
     _impl->multi = curl_multi_init();
     if (!_impl->easy || !_impl->multi) {
-        if (_impl->easy) curl_easy_cleanup(_impl->easy);
-        if (_impl->multi) curl_multi_cleanup(_impl->multi);
+        if (_impl->easy)
+            curl_easy_cleanup(_impl->easy);
+        if (_impl->multi)
+            curl_multi_cleanup(_impl->multi);
         delete _impl;
         throw base::InvalidOperationException("libcurl could not be initialised.");
     }
@@ -125,7 +137,8 @@ HttpTransfer::Result HttpTransfer::Get(const std::string& url, const Options& op
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &impl);
     curl_slist* headers = nullptr;
-    for (const auto& [name, value] : options.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    for (const auto& [name, value] : options.headers)
+        headers = curl_slist_append(headers, (name + ": " + value).c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
     curl_multi_add_handle(impl.multi, easy);
@@ -140,7 +153,8 @@ HttpTransfer::Result HttpTransfer::Get(const std::string& url, const Options& op
             impl.result.error = "curl_multi_perform failed";
             break;
         }
-        if (!running) break;
+        if (!running)
+            break;
         if (options.cancellation.IsCancellationRequested()) {
             impl.result.failure = Failure::Cancelled;
             impl.result.error = "cancelled";
@@ -162,7 +176,8 @@ HttpTransfer::Result HttpTransfer::Get(const std::string& url, const Options& op
         int queued = 0;
         CURLcode code = CURLE_OK;
         while (CURLMsg* message = curl_multi_info_read(impl.multi, &queued)) {
-            if (message->msg == CURLMSG_DONE) code = message->data.result;
+            if (message->msg == CURLMSG_DONE)
+                code = message->data.result;
         }
         const bool skipped = impl.skipBody && code == CURLE_WRITE_ERROR && !impl.callbackError;
         if (code != CURLE_OK && !skipped) {
@@ -174,7 +189,8 @@ HttpTransfer::Result HttpTransfer::Get(const std::string& url, const Options& op
     curl_multi_remove_handle(impl.multi, easy);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
-    if (impl.callbackError) std::rethrow_exception(impl.callbackError);
+    if (impl.callbackError)
+        std::rethrow_exception(impl.callbackError);
     return impl.result;
 }
 

@@ -34,7 +34,8 @@ public:
     // An already loaded asset by identity, with a reference taken.
     virtual bool TryGetAssetById(const ObjectId& id, AssetPtr& asset) = 0;
     virtual std::shared_ptr<AssetTask> LoadAssetAsync(const std::shared_ptr<AssetTypeInfo>& typeInfo,
-                                                      const std::string& url, LoadAssetAsyncDelegate loader) = 0;
+                                                      const std::string& url,
+                                                      LoadAssetAsyncDelegate loader) = 0;
     virtual AssetPtr AddAsset(AssetPtr asset, std::optional<std::string> url) = 0;
     virtual AssetType GetAssetType(std::type_index type) const = 0;
     virtual void DisposeCache() = 0;
@@ -47,7 +48,8 @@ public:
     template <class T>
     bool TryGetAsset(const std::string& url, std::shared_ptr<T>& asset) {
         auto info = FindTypeInfo(typeid(T));
-        if (!info) throw AssetNotFoundException(typeid(T), url);
+        if (!info)
+            throw AssetNotFoundException(typeid(T), url);
         return TryGetAsset<T>(ObjectId(static_cast<int32_t>(info->Type()), HashBuilder::Hash(url)), asset);
     }
 
@@ -55,7 +57,8 @@ public:
     bool TryGetAsset(const ObjectId& id, std::shared_ptr<T>& asset) {
         asset = nullptr;
         AssetPtr found;
-        if (!TryGetAssetById(id, found)) return false;
+        if (!TryGetAssetById(id, found))
+            return false;
         asset = std::dynamic_pointer_cast<T>(found);
         if (!asset) {
             found->Dispose();
@@ -74,7 +77,8 @@ public:
         std::lock_guard lock(mutex);
         if (!remembered) {
             remembered = FindTypeInfo(typeid(T));
-            if (!remembered) throw base::KeyNotFoundException();
+            if (!remembered)
+                throw base::KeyNotFoundException();
         }
         return remembered;
     }
@@ -84,9 +88,11 @@ public:
                                                                   LoadAssetAsyncDelegate loader = nullptr) {
         auto task = LoadAssetAsync(GetTypeInfo<T>(), url, std::move(loader));
         return task->ThenReturn([](const AssetPtr& asset) -> std::shared_ptr<T> {
-            if (!asset) return nullptr;
+            if (!asset)
+                return nullptr;
             auto typed = std::dynamic_pointer_cast<T>(asset);
-            if (!typed) throw base::InvalidOperationException("Specified cast is not valid.");
+            if (!typed)
+                throw base::InvalidOperationException("Specified cast is not valid.");
             return typed;
         });
     }

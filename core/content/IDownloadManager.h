@@ -24,10 +24,9 @@ public:
     virtual base::Task<> DownloadAsync(std::string url, std::string cachePath, MD5HashProvider hashProvider,
                                        DownloadProgressDelegate progressDelegate) = 0;
     // The transfer with its retries; callers pass 0 as retryCount.
-    virtual std::shared_ptr<AsyncTask<VoidResult>> DownloadAsyncTask(std::string url, std::string cachePath,
-                                                                     MD5HashProvider hashProvider,
-                                                                     DownloadProgressDelegate progressDelegate,
-                                                                     int retryCount) = 0;
+    virtual std::shared_ptr<AsyncTask<VoidResult>> DownloadAsyncTask(
+        std::string url, std::string cachePath, MD5HashProvider hashProvider,
+        DownloadProgressDelegate progressDelegate, int retryCount) = 0;
     virtual void ResetTracking() = 0;
     virtual int64_t TrackedBytes() const = 0;
     virtual int64_t TrackedDownloads() const = 0;

@@ -19,22 +19,32 @@ std::atomic<uint64_t> g_partCounter{0};
 
 const char* LzmaMessage(lzma_ret ret) {
     switch (ret) {
-        case LZMA_MEM_ERROR: return "LZMA decoder ran out of memory";
-        case LZMA_MEMLIMIT_ERROR: return "LZMA dictionary is larger than the memory limit";
-        case LZMA_FORMAT_ERROR: return "LZMA header is not valid";
-        case LZMA_OPTIONS_ERROR: return "LZMA properties are not supported";
-        case LZMA_DATA_ERROR: return "LZMA data is corrupt";
-        case LZMA_BUF_ERROR: return "LZMA stream is truncated";
-        default: return "LZMA decoding failed";
+        case LZMA_MEM_ERROR:
+            return "LZMA decoder ran out of memory";
+        case LZMA_MEMLIMIT_ERROR:
+            return "LZMA dictionary is larger than the memory limit";
+        case LZMA_FORMAT_ERROR:
+            return "LZMA header is not valid";
+        case LZMA_OPTIONS_ERROR:
+            return "LZMA properties are not supported";
+        case LZMA_DATA_ERROR:
+            return "LZMA data is corrupt";
+        case LZMA_BUF_ERROR:
+            return "LZMA stream is truncated";
+        default:
+            return "LZMA decoding failed";
     }
 }
 
 }  // namespace
 
-std::pair<std::optional<std::string>, DownloadTransformDelegate> DownloadTransformChoice::For(const std::string& url,
-                                                                                             const std::string& path) {
-    auto endsWithXz = [](const std::string& s) { return s.size() >= 3 && s.compare(s.size() - 3, 3, ".xz") == 0; };
-    if (endsWithXz(url) && !endsWithXz(path)) return {std::string(".xz"), &LzmaTransformer::TransformAsync};
+std::pair<std::optional<std::string>, DownloadTransformDelegate> DownloadTransformChoice::For(
+    const std::string& url, const std::string& path) {
+    auto endsWithXz = [](const std::string& s) {
+        return s.size() >= 3 && s.compare(s.size() - 3, 3, ".xz") == 0;
+    };
+    if (endsWithXz(url) && !endsWithXz(path))
+        return {std::string(".xz"), &LzmaTransformer::TransformAsync};
     return {std::nullopt, nullptr};
 }
 
@@ -65,23 +75,28 @@ void LzmaTransformer::Transform(const std::string& sourcePath, const std::string
                 input->read(reinterpret_cast<char*>(in.data()), static_cast<std::streamsize>(in.size()));
                 stream.next_in = in.data();
                 stream.avail_in = static_cast<size_t>(input->gcount());
-                if (stream.avail_in == 0) inputEnded = true;
+                if (stream.avail_in == 0)
+                    inputEnded = true;
             }
             stream.next_out = out.data();
             stream.avail_out = out.size();
             ret = lzma_code(&stream, inputEnded ? LZMA_FINISH : LZMA_RUN);
-            if (ret != LZMA_OK && ret != LZMA_STREAM_END) throw base::InvalidDataException(LzmaMessage(ret));
+            if (ret != LZMA_OK && ret != LZMA_STREAM_END)
+                throw base::InvalidDataException(LzmaMessage(ret));
             const size_t produced = out.size() - stream.avail_out;
             written += produced;
             if (written > maxUnpackedSize)
                 throw base::InvalidDataException("LZMA content is larger than the limit of " +
                                                  std::to_string(maxUnpackedSize) + " bytes");
             output->write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(produced));
-            if (!*output) throw base::IOException("Could not write '" + targetPath + "'.");
-            if (inputEnded && ret == LZMA_OK && produced == 0) throw base::InvalidDataException(LzmaMessage(LZMA_BUF_ERROR));
+            if (!*output)
+                throw base::IOException("Could not write '" + targetPath + "'.");
+            if (inputEnded && ret == LZMA_OK && produced == 0)
+                throw base::InvalidDataException(LzmaMessage(LZMA_BUF_ERROR));
         }
         output->flush();
-        if (!*output) throw base::IOException("Could not write '" + targetPath + "'.");
+        if (!*output)
+            throw base::IOException("Could not write '" + targetPath + "'.");
         output.reset();
         lzma_end(&stream);
         const std::string fullPart = files->GetFullPath(part);

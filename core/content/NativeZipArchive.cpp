@@ -28,13 +28,16 @@ bool IsValidUtf8(const uint8_t* data, size_t length) {
         } else {
             return false;
         }
-        if (i + extra >= length) return false;
+        if (i + extra >= length)
+            return false;
         for (size_t k = 1; k <= extra; ++k) {
             const uint8_t next = data[i + k];
-            if ((next & 0xC0) != 0x80) return false;
+            if ((next & 0xC0) != 0x80)
+                return false;
             code = (code << 6) | (next & 0x3F);
         }
-        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
         i += extra + 1;
     }
     return true;
@@ -46,7 +49,9 @@ NativeZipArchive::NativeZipArchive(std::string path) : _path(std::move(path)) {}
 
 NativeZipArchive::NativeZipArchive(std::vector<uint8_t> contents) : _contents(std::move(contents)) {}
 
-NativeZipArchive::~NativeZipArchive() { Dispose(); }
+NativeZipArchive::~NativeZipArchive() {
+    Dispose();
+}
 
 ZipArchiveEntry* NativeZipArchive::LoadEntry(const std::string& entryPath) {
     _entry = nullptr;
@@ -72,7 +77,8 @@ void NativeZipArchive::DisposeEntry() {
 
 std::optional<std::vector<uint8_t>> NativeZipArchive::ReadAllBytes(const std::string& entryPath) {
     ZipArchiveEntry* entry = LoadEntry(entryPath);
-    if (!entry) return std::nullopt;
+    if (!entry)
+        return std::nullopt;
     std::optional<std::vector<uint8_t>> result;
     try {
         if (entry->Length < 0 || (entry->Length > 0 && entry->Contents == nullptr))
@@ -80,7 +86,8 @@ std::optional<std::vector<uint8_t>> NativeZipArchive::ReadAllBytes(const std::st
         const auto* begin = static_cast<const uint8_t*>(entry->Contents);
         result.emplace(begin, begin + entry->Length);
     } catch (...) {
-        engine::Debug::LogWarning("Entry: " + entryPath + " in the archive " + _path.value_or("") + " is corrupted");
+        engine::Debug::LogWarning("Entry: " + entryPath + " in the archive " + _path.value_or("") +
+                                  " is corrupted");
         result.reset();
     }
     DisposeEntry();
@@ -89,7 +96,8 @@ std::optional<std::vector<uint8_t>> NativeZipArchive::ReadAllBytes(const std::st
 
 std::optional<std::string> NativeZipArchive::ReadAllText(const std::string& entryPath) {
     ZipArchiveEntry* entry = LoadEntry(entryPath);
-    if (!entry) return std::nullopt;
+    if (!entry)
+        return std::nullopt;
     std::optional<std::string> result;
     const auto* begin = static_cast<const uint8_t*>(entry->Contents);
     if (entry->Length >= 0 && (entry->Length == 0 || begin) &&

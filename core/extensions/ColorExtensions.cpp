@@ -8,11 +8,15 @@ namespace ql {
 
 namespace {
 
-uint32_t Truncated(float channel) { return static_cast<uint32_t>(static_cast<int32_t>(channel * 255.0f)); }
+uint32_t Truncated(float channel) {
+    return static_cast<uint32_t>(static_cast<int32_t>(channel * 255.0f));
+}
 
 }  // namespace
 
-engine::Color ColorExtensions::Alpha(const engine::Color& color, float a) { return {color.r, color.g, color.b, a}; }
+engine::Color ColorExtensions::Alpha(const engine::Color& color, float a) {
+    return {color.r, color.g, color.b, a};
+}
 
 engine::Color32 ColorExtensions::Alpha(const engine::Color32& color, uint8_t alpha) {
     return {color.r, color.g, color.b, alpha};
@@ -29,12 +33,13 @@ engine::Color ColorExtensions::ToColor(int32_t rgbValue) {
 }
 
 int32_t ColorExtensions::ToInt(const engine::Color& color) {
-    return static_cast<int32_t>((Truncated(color.a) << 24) + (Truncated(color.r) << 16) + (Truncated(color.g) << 8) +
-                                Truncated(color.b));
+    return static_cast<int32_t>((Truncated(color.a) << 24) + (Truncated(color.r) << 16) +
+                                (Truncated(color.g) << 8) + Truncated(color.b));
 }
 
 uint32_t ColorExtensions::ToUInt(const engine::Color& color) {
-    return Truncated(color.r) + Truncated(color.g) * 256u + Truncated(color.b) * 65536u + Truncated(color.a) * 16777216u;
+    return Truncated(color.r) + Truncated(color.g) * 256u + Truncated(color.b) * 65536u +
+           Truncated(color.a) * 16777216u;
 }
 
 uint32_t ColorExtensions::ToUInt(const engine::Color32& color) {
@@ -51,7 +56,9 @@ float ColorExtensions::ToLuma(const engine::Color& color) {
     return 0.2126f * color.r + 0.7152f * color.g + 0.0722f * color.b;
 }
 
-bool ColorExtensions::IsTextLight(const engine::Color& bgColor) { return ToLuma(bgColor) < 0.6f || bgColor.a < 0.5f; }
+bool ColorExtensions::IsTextLight(const engine::Color& bgColor) {
+    return ToLuma(bgColor) < 0.6f || bgColor.a < 0.5f;
+}
 
 engine::Color ColorExtensions::ToTextColor(const engine::Color& bgColor) {
     return IsTextLight(bgColor) ? engine::Color(1, 1, 1, 1) : engine::Color(0, 0, 0, 1);
@@ -84,7 +91,8 @@ std::string ColorExtensions::ToHex(const engine::Color& color) {
 
 engine::Color ColorExtensions::ComposeWith(const engine::Color& bg, const engine::Color& fg) {
     const float a = fg.a + bg.a * (1 - fg.a);
-    if (a == 0) return {0, 0, 0, 0};
+    if (a == 0)
+        return {0, 0, 0, 0};
     auto mix = [&](float f, float b) { return (f * fg.a + b * bg.a * (1 - fg.a)) / a; };
     return {mix(fg.r, bg.r), mix(fg.g, bg.g), mix(fg.b, bg.b), a};
 }

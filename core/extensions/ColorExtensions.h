@@ -29,7 +29,8 @@ public:
     // Light text on this background: luma below 0.6 or alpha below 0.5.
     static bool IsTextLight(const engine::Color& bgColor);
     static engine::Color ToTextColor(const engine::Color& bgColor);
-    static engine::Color ToTextColor(const engine::Color& bgColor, const engine::Color& light, const engine::Color& dark);
+    static engine::Color ToTextColor(const engine::Color& bgColor, const engine::Color& light,
+                                     const engine::Color& dark);
     // The style class "text-light" or "text-dark".
     static std::string ToTextState(const engine::Color& bgColor);
     // "#RRGGBB", each channel times 255 rounded half to even and clamped.

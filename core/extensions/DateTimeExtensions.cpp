@@ -8,7 +8,8 @@ base::DateTime DateTimeExtensions::ToDateTimeRelative(double expiresIn) {
     return base::DateTime::Now().AddSeconds(expiresIn);
 }
 
-bool DateTimeExtensions::IsInRange(const base::DateTime& time, const base::DateTime& start, const base::DateTime& end) {
+bool DateTimeExtensions::IsInRange(const base::DateTime& time, const base::DateTime& start,
+                                   const base::DateTime& end) {
     const auto t = time.ToUniversalTime();
     return start.ToUniversalTime() <= t && t < end.ToUniversalTime();
 }
@@ -24,11 +25,14 @@ std::string DateTimeExtensions::ToDateString(const base::DateTime& date) {
     return text;
 }
 
-int DateTimeExtensions::GetAge(const base::DateTime& birthDate) { return GetAge(birthDate, base::DateTime::UtcNow()); }
+int DateTimeExtensions::GetAge(const base::DateTime& birthDate) {
+    return GetAge(birthDate, base::DateTime::UtcNow());
+}
 
 int DateTimeExtensions::GetAge(const base::DateTime& birthDate, const base::DateTime& today) {
     int age = today.Year() - birthDate.Year();
-    if (today.Month() < birthDate.Month() || (today.Month() == birthDate.Month() && today.Day() < birthDate.Day()))
+    if (today.Month() < birthDate.Month() ||
+        (today.Month() == birthDate.Month() && today.Day() < birthDate.Day()))
         --age;
     return age;
 }

@@ -35,7 +35,8 @@ public:
         std::vector<Element> result;
         std::unordered_set<Key> seen;
         for (const auto& element : source) {
-            if (seen.insert(identitySelector(element)).second) result.push_back(element);
+            if (seen.insert(identitySelector(element)).second)
+                result.push_back(element);
         }
         return result;
     }

@@ -13,7 +13,8 @@ public:
     // the count.
     template <class List>
     static auto GetOrNull(const List& list, std::ptrdiff_t index) -> decltype(&*std::begin(list)) {
-        if (index < 0 || static_cast<size_t>(index) >= std::size(list)) return nullptr;
+        if (index < 0 || static_cast<size_t>(index) >= std::size(list))
+            return nullptr;
         return &*std::next(std::begin(list), index);
     }
 
@@ -23,7 +24,8 @@ public:
     static int IndexOf(const Range& list, Predicate predicate) {
         int index = 0;
         for (const auto& element : list) {
-            if (predicate(element)) return index;
+            if (predicate(element))
+                return index;
             ++index;
         }
         return -1;

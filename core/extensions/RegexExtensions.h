@@ -9,7 +9,9 @@ namespace ql {
 class RegexExtensions {
 public:
     // Whether the pattern matches somewhere in str.
-    static bool TryMatch(const std::regex& regex, const std::string& str) { return std::regex_search(str, regex); }
+    static bool TryMatch(const std::regex& regex, const std::string& str) {
+        return std::regex_search(str, regex);
+    }
 
     // The same; matchStr gets the first capture group of the first match, or
     // the empty text when there is no match.

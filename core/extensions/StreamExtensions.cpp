@@ -13,23 +13,29 @@ std::vector<uint8_t> StreamExtensions::DecompressCCZ(std::istream& stream, uint3
     BigEndianBinaryReader reader(stream);
     static constexpr uint8_t kSignature[4] = {'C', 'C', 'Z', '!'};
     for (uint8_t expected : kSignature) {
-        if (reader.ReadByte() != expected) throw base::InvalidOperationException("Unsupported CCZ");
+        if (reader.ReadByte() != expected)
+            throw base::InvalidOperationException("Unsupported CCZ");
     }
-    if (reader.ReadUInt16() != 0) throw base::InvalidOperationException("Unsupported CCZ compression type");
-    if (reader.ReadUInt16() >= 3) throw base::InvalidOperationException("Unsupported CCZ version");
+    if (reader.ReadUInt16() != 0)
+        throw base::InvalidOperationException("Unsupported CCZ compression type");
+    if (reader.ReadUInt16() >= 3)
+        throw base::InvalidOperationException("Unsupported CCZ version");
     reader.ReadUInt32();
     const uint32_t length = reader.ReadUInt32();
     reader.ReadByte();
     reader.ReadByte();
     if (length > maxLength)
         throw base::InvalidOperationException("CCZ content of " + std::to_string(length) +
-                                              " bytes is larger than the limit of " + std::to_string(maxLength));
+                                              " bytes is larger than the limit of " +
+                                              std::to_string(maxLength));
 
     std::vector<uint8_t> result(length, 0);
-    if (length == 0) return result;
+    if (length == 0)
+        return result;
 
     z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw base::InvalidOperationException("inflate is not available");
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        throw base::InvalidOperationException("inflate is not available");
     std::vector<uint8_t> input(64 * 1024);
     z.next_out = result.data();
     z.avail_out = length;
@@ -38,17 +44,20 @@ std::vector<uint8_t> StreamExtensions::DecompressCCZ(std::istream& stream, uint3
         if (z.avail_in == 0) {
             stream.read(reinterpret_cast<char*>(input.data()), static_cast<std::streamsize>(input.size()));
             const auto got = stream.gcount();
-            if (got <= 0) break;
+            if (got <= 0)
+                break;
             z.next_in = input.data();
             z.avail_in = static_cast<uInt>(got);
         }
         status = inflate(&z, Z_NO_FLUSH);
-        if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_MEM_ERROR || status == Z_STREAM_ERROR) {
+        if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_MEM_ERROR ||
+            status == Z_STREAM_ERROR) {
             const std::string message = z.msg ? z.msg : "corrupt deflate data";
             inflateEnd(&z);
             throw base::InvalidDataException(message);
         }
-        if (status == Z_BUF_ERROR && z.avail_in > 0) break;
+        if (status == Z_BUF_ERROR && z.avail_in > 0)
+            break;
     }
     inflateEnd(&z);
     return result;
@@ -62,11 +71,14 @@ size_t ReadFully(std::istream& stream, uint8_t* into, size_t size) {
     std::streambuf* buffer = stream.rdbuf();
     size_t total = 0;
     while (buffer && total < size) {
-        const auto got = buffer->sgetn(reinterpret_cast<char*>(into + total), static_cast<std::streamsize>(size - total));
-        if (got <= 0) break;
+        const auto got =
+            buffer->sgetn(reinterpret_cast<char*>(into + total), static_cast<std::streamsize>(size - total));
+        if (got <= 0)
+            break;
         total += static_cast<size_t>(got);
     }
-    if (total < size) stream.setstate(std::ios::eofbit);
+    if (total < size)
+        stream.setstate(std::ios::eofbit);
     return total;
 }
 
@@ -81,7 +93,8 @@ std::vector<uint8_t> StreamExtensions::ReadAllBytes(std::istream& stream, int64_
         if (start != std::streampos(-1) && stream.seekg(0, std::ios::end)) {
             const auto end = stream.tellg();
             stream.seekg(start);
-            if (end != std::streampos(-1) && end >= start) length = static_cast<int64_t>(end - start);
+            if (end != std::streampos(-1) && end >= start)
+                length = static_cast<int64_t>(end - start);
         }
         stream.clear(stream.rdstate() & ~std::ios::failbit);
     }
@@ -95,7 +108,8 @@ std::vector<uint8_t> StreamExtensions::ReadAllBytes(std::istream& stream, int64_
     for (;;) {
         const size_t got = ReadFully(stream, block, sizeof block);
         bytes.insert(bytes.end(), block, block + got);
-        if (got < sizeof block) break;
+        if (got < sizeof block)
+            break;
     }
     return bytes;
 }
@@ -147,13 +161,15 @@ void StreamExtensions::Write(base::BinaryWriter& writer, const engine::Color32& 
 engine::Matrix4x4 StreamExtensions::ReadMatrix4x4(base::BinaryReader& reader) {
     engine::Matrix4x4 matrix;
     for (auto& row : matrix.m)
-        for (float& cell : row) cell = reader.ReadSingle();
+        for (float& cell : row)
+            cell = reader.ReadSingle();
     return matrix;
 }
 
 void StreamExtensions::Write(base::BinaryWriter& writer, const engine::Matrix4x4& value) {
     for (const auto& row : value.m)
-        for (float cell : row) writer.Write(cell);
+        for (float cell : row)
+            writer.Write(cell);
 }
 
 }  // namespace ql

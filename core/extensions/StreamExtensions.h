@@ -58,7 +58,8 @@ public:
     static T ReadStruct(base::BinaryReader& reader) {
         static_assert(std::is_trivially_copyable_v<T>, "ReadStruct reads plain structures");
         const auto bytes = reader.ReadBytes(static_cast<int>(sizeof(T)));
-        if (bytes.size() != sizeof(T)) throw base::EndOfStreamException();
+        if (bytes.size() != sizeof(T))
+            throw base::EndOfStreamException();
         T value;
         std::memcpy(&value, bytes.data(), sizeof(T));
         return value;

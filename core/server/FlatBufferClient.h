@@ -11,7 +11,8 @@ namespace ql {
 // as the server that holds it.
 class FlatBufferClient {
 public:
-    explicit FlatBufferClient(std::shared_ptr<NetworkConnection> connection) : _connection(std::move(connection)) {}
+    explicit FlatBufferClient(std::shared_ptr<NetworkConnection> connection)
+        : _connection(std::move(connection)) {}
     virtual ~FlatBufferClient() = default;
 
     NetworkConnection& Connection() const { return *_connection; }

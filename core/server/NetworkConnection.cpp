@@ -24,7 +24,8 @@ void NetworkConnection::AddMessageReceived(MessageHandler handler) {
     for (;;) {
         auto next = std::make_shared<HandlerList>(*current);
         next->push_back(handler);
-        if (_handlers.compare_exchange_weak(current, std::shared_ptr<const HandlerList>(std::move(next)))) return;
+        if (_handlers.compare_exchange_weak(current, std::shared_ptr<const HandlerList>(std::move(next))))
+            return;
     }
 }
 
@@ -33,9 +34,11 @@ void NetworkConnection::RemoveMessageReceived(const MessageHandler& handler) {
     for (;;) {
         auto next = std::make_shared<HandlerList>(*current);
         auto it = std::find(next->begin(), next->end(), handler);
-        if (it == next->end()) return;
+        if (it == next->end())
+            return;
         next->erase(it);
-        if (_handlers.compare_exchange_weak(current, std::shared_ptr<const HandlerList>(std::move(next)))) return;
+        if (_handlers.compare_exchange_weak(current, std::shared_ptr<const HandlerList>(std::move(next))))
+            return;
     }
 }
 
@@ -48,14 +51,17 @@ void NetworkConnection::Receive(const socket::ClientMessage& clientMessage) {
     if (clientMessage.type() == socket::ClientServiceType::KeepAlive) {
         auto evt = VerifiedBuffer<socket::KeepAliveEvent>::Open(clientMessage.payload(), "KeepAliveEvent");
         std::optional<std::string> id;
-        if (clientMessage.id()) id = clientMessage.id()->str();
+        if (clientMessage.id())
+            id = clientMessage.id()->str();
         SendKeepAlive(*evt.Root(), id);
     }
     const auto handlers = _handlers.load();
-    for (const auto& handler : *handlers) handler(clientMessage);
+    for (const auto& handler : *handlers)
+        handler(clientMessage);
 }
 
-void NetworkConnection::SendKeepAlive(const socket::KeepAliveEvent& evt, std::optional<std::string> messageId) {
+void NetworkConnection::SendKeepAlive(const socket::KeepAliveEvent& evt,
+                                      std::optional<std::string> messageId) {
     PooledBuilder builder = FlatBufferBuilderPool::Get();
     const auto roomId = evt.room_id() ? builder->CreateString(evt.room_id()->string_view())
                                       : flatbuffers::Offset<flatbuffers::String>();
@@ -93,14 +99,16 @@ std::vector<uint8_t> NetworkConnection::Compress(std::span<const uint8_t> bytes)
     z.avail_in = static_cast<uInt>(bytes.size());
     int status;
     do {
-        if (z.total_out == out.size()) out.resize(out.size() * 2);
+        if (z.total_out == out.size())
+            out.resize(out.size() * 2);
         z.next_out = out.data() + z.total_out;
         z.avail_out = static_cast<uInt>(out.size() - z.total_out);
         status = deflate(&z, Z_FINISH);
     } while (status == Z_OK || status == Z_BUF_ERROR);
     out.resize(z.total_out);
     deflateEnd(&z);
-    if (status != Z_STREAM_END) throw base::InvalidOperationException("gzip compression failed");
+    if (status != Z_STREAM_END)
+        throw base::InvalidOperationException("gzip compression failed");
     return out;
 }
 

@@ -56,7 +56,8 @@ public:
     void Receive(std::span<const uint8_t> payload);
     virtual void Receive(const fbs::networking::socket::ClientMessage& clientMessage);
 
-    void SendKeepAlive(const fbs::networking::socket::KeepAliveEvent& evt, std::optional<std::string> messageId);
+    void SendKeepAlive(const fbs::networking::socket::KeepAliveEvent& evt,
+                       std::optional<std::string> messageId);
     void Send(fbs::networking::socket::ServerServiceType type, std::span<const uint8_t> payload,
               std::optional<std::string> id);
     void SendError(const std::string& message);

@@ -29,9 +29,10 @@ public:
     void Connect(std::shared_ptr<TClient> client) {
         _clients.push_back(client);
         std::weak_ptr<TClient> weak = client;
-        client->Connection().AddMessageReceived(
-            NetworkConnection::MessageHandler([this, weak](const fbs::networking::socket::ClientMessage& message) {
-                if (auto c = weak.lock()) Route(*c, message);
+        client->Connection().AddMessageReceived(NetworkConnection::MessageHandler(
+            [this, weak](const fbs::networking::socket::ClientMessage& message) {
+                if (auto c = weak.lock())
+                    Route(*c, message);
             }));
         OnConnect(*client);
     }
@@ -54,7 +55,8 @@ protected:
 private:
     void Route(TClient& client, const fbs::networking::socket::ClientMessage& message) {
         auto it = _services.find(message.type());
-        if (it != _services.end()) it->second->OnMessage(client, message);
+        if (it != _services.end())
+            it->second->OnMessage(client, message);
     }
 
     std::map<fbs::networking::socket::ClientServiceType, std::shared_ptr<NetworkService<TClient>>> _services;

@@ -42,20 +42,30 @@ namespace {
 
 const char* Reason(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 206: return "Partial Content";
-        case 304: return "Not Modified";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 500: return "Internal Server Error";
-        case 503: return "Service Unavailable";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 206:
+            return "Partial Content";
+        case 304:
+            return "Not Modified";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
 asio::awaitable<void> Pause(std::chrono::milliseconds delay) {
-    if (delay.count() <= 0) co_return;
+    if (delay.count() <= 0)
+        co_return;
     asio::steady_timer timer(co_await asio::this_coro::executor);
     timer.expires_after(delay);
     boost::system::error_code ec;
@@ -68,14 +78,16 @@ asio::awaitable<void> Serve(ContentHost::Impl* impl, tcp::socket socket) {
     for (;;) {
         http::request<http::string_body> request;
         co_await http::async_read(socket, buffer, request, asio::redirect_error(asio::use_awaitable, ec));
-        if (ec) co_return;
+        if (ec)
+            co_return;
         ContentHost::Request record;
         record.method = std::string(request.method_string());
         record.target = std::string(request.target());
         record.arrival = std::chrono::steady_clock::now();
         for (const auto& field : request) {
             std::string name(field.name_string());
-            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
             record.headers[name] = std::string(field.value());
         }
         {
@@ -93,7 +105,8 @@ asio::awaitable<void> Serve(ContentHost::Impl* impl, tcp::socket socket) {
         co_await Pause(response.headerDelay);
         std::ostringstream head;
         head << "HTTP/1.1 " << response.status << " " << Reason(response.status) << "\r\n";
-        for (const auto& [name, value] : response.headers) head << name << ": " << value << "\r\n";
+        for (const auto& [name, value] : response.headers)
+            head << name << ": " << value << "\r\n";
         const bool bodyless = response.status == 304 || record.method == "HEAD";
         if (!bodyless) {
             if (response.chunked)
@@ -102,9 +115,12 @@ asio::awaitable<void> Serve(ContentHost::Impl* impl, tcp::socket socket) {
                 head << "Content-Length: " << response.body.size() << "\r\n";
         }
         head << "\r\n";
-        co_await asio::async_write(socket, asio::buffer(head.str()), asio::redirect_error(asio::use_awaitable, ec));
-        if (ec) co_return;
-        if (bodyless) continue;
+        co_await asio::async_write(socket, asio::buffer(head.str()),
+                                   asio::redirect_error(asio::use_awaitable, ec));
+        if (ec)
+            co_return;
+        if (bodyless)
+            continue;
 
         const size_t limit = std::min(response.stallAfter, response.body.size());
         size_t sent = 0;
@@ -116,10 +132,13 @@ asio::awaitable<void> Serve(ContentHost::Impl* impl, tcp::socket socket) {
                 chunk << std::hex << piece.size() << "\r\n" << piece << "\r\n";
                 piece = chunk.str();
             }
-            co_await asio::async_write(socket, asio::buffer(piece), asio::redirect_error(asio::use_awaitable, ec));
-            if (ec) co_return;
+            co_await asio::async_write(socket, asio::buffer(piece),
+                                       asio::redirect_error(asio::use_awaitable, ec));
+            if (ec)
+                co_return;
             sent += n;
-            if (sent < limit) co_await Pause(response.writePause);
+            if (sent < limit)
+                co_await Pause(response.writePause);
         }
         if (response.stallAfter < response.body.size()) {
             co_await Pause(response.stallFor);
@@ -128,7 +147,8 @@ asio::awaitable<void> Serve(ContentHost::Impl* impl, tcp::socket socket) {
         if (response.chunked) {
             co_await asio::async_write(socket, asio::buffer(std::string("0\r\n\r\n")),
                                        asio::redirect_error(asio::use_awaitable, ec));
-            if (ec) co_return;
+            if (ec)
+                co_return;
         }
     }
 }
@@ -136,8 +156,10 @@ asio::awaitable<void> Serve(ContentHost::Impl* impl, tcp::socket socket) {
 asio::awaitable<void> Accept(ContentHost::Impl* impl) {
     for (;;) {
         boost::system::error_code ec;
-        tcp::socket socket = co_await impl->acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
-        if (ec) co_return;
+        tcp::socket socket =
+            co_await impl->acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+        if (ec)
+            co_return;
         asio::co_spawn(impl->io, Serve(impl, std::move(socket)), asio::detached);
     }
 }
@@ -163,10 +185,13 @@ ContentHost::ContentHost(std::chrono::seconds deadline) : _impl(std::make_unique
 
 ContentHost::~ContentHost() {
     _impl->io.stop();
-    if (_impl->thread.joinable()) _impl->thread.join();
+    if (_impl->thread.joinable())
+        _impl->thread.join();
 }
 
-std::string ContentHost::Origin() const { return "http://127.0.0.1:" + std::to_string(_port); }
+std::string ContentHost::Origin() const {
+    return "http://127.0.0.1:" + std::to_string(_port);
+}
 
 void ContentHost::Route(const std::string& target, Response response) {
     Route(target, Handler([response](const Request&) { return response; }));
@@ -185,7 +210,8 @@ std::vector<ContentHost::Request> ContentHost::Requests() const {
 std::vector<ContentHost::Request> ContentHost::RequestsFor(const std::string& target) const {
     std::vector<Request> matching;
     for (auto& r : Requests())
-        if (r.target == target) matching.push_back(r);
+        if (r.target == target)
+            matching.push_back(r);
     return matching;
 }
 
@@ -196,9 +222,11 @@ bool ContentHost::WaitForRequests(size_t count, std::chrono::milliseconds timeou
 
 ContentHost::Handler ContentHost::WithETag(std::string body) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    const auto digest = base::MD5::Hash(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
+    const auto digest =
+        base::MD5::Hash(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
     std::string hex;
-    for (uint8_t b : digest) hex += kDigits[b >> 4], hex += kDigits[b & 15];
+    for (uint8_t b : digest)
+        hex += kDigits[b >> 4], hex += kDigits[b & 15];
     const std::string tag = "\"" + hex + "\"";
     return [body, tag](const Request& request) {
         Response response;

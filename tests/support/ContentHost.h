@@ -66,7 +66,8 @@ public:
     std::vector<Request> Requests() const;
     std::vector<Request> RequestsFor(const std::string& target) const;
     // Waits (bounded) until at least count requests arrived.
-    bool WaitForRequests(size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const;
+    bool WaitForRequests(size_t count,
+                         std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const;
 
     // A 200 answer with an ETag of the body's MD5 that answers 304 to an
     // "if-none-match" carrying that tag.

@@ -8,9 +8,11 @@ namespace ql::test {
 
 std::string LzmaAlone::Encode(const std::string& data) {
     lzma_options_lzma options;
-    if (lzma_lzma_preset(&options, 6)) throw std::runtime_error("lzma preset failed");
+    if (lzma_lzma_preset(&options, 6))
+        throw std::runtime_error("lzma preset failed");
     lzma_stream stream = LZMA_STREAM_INIT;
-    if (lzma_alone_encoder(&stream, &options) != LZMA_OK) throw std::runtime_error("lzma_alone_encoder failed");
+    if (lzma_alone_encoder(&stream, &options) != LZMA_OK)
+        throw std::runtime_error("lzma_alone_encoder failed");
     std::string out(data.size() + data.size() / 2 + 1024, '\0');
     stream.next_in = reinterpret_cast<const uint8_t*>(data.data());
     stream.avail_in = data.size();
@@ -27,7 +29,8 @@ std::string LzmaAlone::Encode(const std::string& data) {
     }
     const size_t produced = out.size() - stream.avail_out;
     lzma_end(&stream);
-    if (ret != LZMA_STREAM_END) throw std::runtime_error("lzma encode failed");
+    if (ret != LZMA_STREAM_END)
+        throw std::runtime_error("lzma encode failed");
     out.resize(produced);
     return out;
 }

@@ -71,7 +71,8 @@ protected:
     }
 
     void TearDown() override {
-        if (_assets) _assets->Unbind();
+        if (_assets)
+            _assets->Unbind();
         _assets.reset();
         ContentTest::TearDown();
     }
@@ -101,7 +102,8 @@ protected:
 
     CachedAssetState StateOf(const AssetPtr& asset) {
         for (const auto& entry : _assets->GetCachedAssets())
-            if (entry.Asset == asset) return entry.State;
+            if (entry.Asset == asset)
+                return entry.State;
         return CachedAssetState::None;
     }
 
@@ -159,8 +161,11 @@ TEST_F(AssetManagerTest, EvictionTakesTheOldestReleasedFirst) {
     _assets->SetCacheSize(100);
     _assets->SetMaxCachedAssetSize(40);
     std::vector<std::shared_ptr<TestImage>> images;
-    for (int i = 0; i < 3; ++i) images.push_back(LoadNow<TestImage>("e/" + std::to_string(i), Make<TestImage>("e" + std::to_string(i), 40)));
-    for (auto& image : images) image->Dispose();
+    for (int i = 0; i < 3; ++i)
+        images.push_back(
+            LoadNow<TestImage>("e/" + std::to_string(i), Make<TestImage>("e" + std::to_string(i), 40)));
+    for (auto& image : images)
+        image->Dispose();
     EXPECT_EQ(Disposed(), (std::vector<std::string>{"e0"}));
     EXPECT_EQ(StateOf(images[1]), CachedAssetState::Cached);
     EXPECT_EQ(StateOf(images[2]), CachedAssetState::Cached);

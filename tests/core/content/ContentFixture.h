@@ -31,7 +31,8 @@ protected:
     }
 
     void TearDown() override {
-        if (_files) _files->Unbind();
+        if (_files)
+            _files->Unbind();
         _files.reset();
         Async::Unload();
         _engine.reset();
@@ -55,7 +56,8 @@ protected:
         return bind.IsCompletedSuccessfully();
     }
 
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+    bool RunUntil(const std::function<bool()>& done,
+                  std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
         return _engine->RunUntil(done, 1000000, limit, 1.0f / 60, std::chrono::milliseconds(1));
     }
 
@@ -69,7 +71,8 @@ protected:
     }
 
     void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) _engine->Step();
+        for (int i = 0; i < frames; ++i)
+            _engine->Step();
     }
 
     FileManager& Files() { return *_files; }

@@ -42,7 +42,8 @@ protected:
     }
 
     void TearDown() override {
-        if (_bound) _downloads->Unbind();
+        if (_bound)
+            _downloads->Unbind();
         _downloads.reset();
         ContentTest::TearDown();
     }
@@ -52,18 +53,21 @@ protected:
         _bound = true;
     }
 
-    std::shared_ptr<VoidTask> Start(const std::string& url, const std::string& path, MD5HashProvider hash = nullptr) {
+    std::shared_ptr<VoidTask> Start(const std::string& url, const std::string& path,
+                                    MD5HashProvider hash = nullptr) {
         return _downloads->DownloadAsyncTask(url, path, std::move(hash), nullptr, 0);
     }
 
-    bool Finish(const std::shared_ptr<VoidTask>& task, std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+    bool Finish(const std::shared_ptr<VoidTask>& task,
+                std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
         return RunUntil([&] { return task->IsCompleted() || task->IsCancelled(); }, limit);
     }
 
     template <class E>
     static bool FailedWith(const std::shared_ptr<VoidTask>& task, const std::string& message) {
         try {
-            if (task->Error()) std::rethrow_exception(task->Error());
+            if (task->Error())
+                std::rethrow_exception(task->Error());
         } catch (const E& e) {
             EXPECT_EQ(std::string(e.what()), message);
             return true;
@@ -157,8 +161,8 @@ TEST_F(DownloadManagerTest, NotModifiedAndZeroRetriesEndAfterOneAttempt) {
     _cdn.Route("/cdn/m.bin", ContentHost::WithETag("same"));
     TempDirectory::WriteText(Disk("cache:///cdn/m.bin"), "same");
     const std::string same = "same";
-    const std::string digest = ByteArrayUtility::ToMD5(std::span<const uint8_t>(
-        reinterpret_cast<const uint8_t*>(same.data()), same.size()));
+    const std::string digest = ByteArrayUtility::ToMD5(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(same.data()), same.size()));
     auto notModified = Start(_cdn.Origin() + "/cdn/m.bin", "cache:///cdn/m.bin", [digest] { return digest; });
     ASSERT_TRUE(Finish(notModified));
     EXPECT_TRUE(FailedWith<DownloadNotModifiedException>(notModified, "cache:///cdn/m.bin"));
@@ -194,9 +198,11 @@ TEST_F(DownloadManagerTest, AtMostSixTransfersRunAtOnce) {
     Step(10);
     EXPECT_EQ(_cdn.Requests().size(), 6u);
     EXPECT_LE(DownloadStats::QueueRunCount.Value(), 6);
-    for (auto& task : tasks) ASSERT_TRUE(Finish(task));
+    for (auto& task : tasks)
+        ASSERT_TRUE(Finish(task));
     EXPECT_EQ(_cdn.Requests().size(), 8u);
-    for (auto& task : tasks) EXPECT_TRUE(task->IsSuccess());
+    for (auto& task : tasks)
+        EXPECT_TRUE(task->IsSuccess());
     EXPECT_EQ(_downloads->TrackedDownloads(), 8);
     EXPECT_EQ(_downloads->TrackedBytes(), 32);
 }

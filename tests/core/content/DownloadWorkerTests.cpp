@@ -30,12 +30,14 @@ using test::TempDirectory;
 using Queue = AsyncQueue<DownloadWorker, DownloadWork>;
 
 std::string Md5(const std::string& text) {
-    return ByteArrayUtility::ToMD5(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    return ByteArrayUtility::ToMD5(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 std::string Body(size_t size) {
     std::string body(size, '\0');
-    for (size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 91) % 26);
+    for (size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>('a' + (i * 7 + i / 91) % 26);
     return body;
 }
 
@@ -59,13 +61,15 @@ protected:
 
     Queue& MakeQueue(int workers) {
         DownloadWorker::StateScope scope(_state);
-        _queue = std::make_unique<Queue>(workers, &DownloadStats::QueueWaitCount, &DownloadStats::QueueRunCount);
+        _queue =
+            std::make_unique<Queue>(workers, &DownloadStats::QueueWaitCount, &DownloadStats::QueueRunCount);
         return *_queue;
     }
 
     // Runs one work item through the queue; returns its failure, or null.
     std::exception_ptr Run(DownloadWork work) {
-        if (!_queue) MakeQueue(1);
+        if (!_queue)
+            MakeQueue(1);
         std::exception_ptr failure;
         RunInContext([&](AsyncContext::Ptr) -> base::Task<> {
             try {
@@ -90,7 +94,8 @@ protected:
     std::vector<std::string> Listing(const std::string& folder) {
         std::vector<std::string> names;
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator(Disk(folder), ec)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(Disk(folder), ec))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -98,7 +103,8 @@ protected:
     template <class E>
     static std::string MessageOf(const std::exception_ptr& failure) {
         try {
-            if (failure) std::rethrow_exception(failure);
+            if (failure)
+                std::rethrow_exception(failure);
         } catch (const E& e) {
             return e.what();
         } catch (const std::exception& e) {

@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 using test::TempDirectory;
 using test::ZipWriter;
 
-std::string Str(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+std::string Str(const std::vector<uint8_t>& b) {
+    return std::string(b.begin(), b.end());
+}
 
 class FileManagerTest : public test::ContentTest {
 protected:
@@ -37,7 +39,8 @@ TEST_F(FileManagerTest, SchemesResolveInOrder) {
         std::string resolved;
     };
     const std::vector<Case> cases = {
-        {"cache:///cdn/furni/12.zip", FileProtocol::None, (fs::path(_cache.Path()) / "cdn/furni/12.zip").string()},
+        {"cache:///cdn/furni/12.zip", FileProtocol::None,
+         (fs::path(_cache.Path()) / "cdn/furni/12.zip").string()},
         {"persistent:///x", FileProtocol::None, (fs::path(_persistent.Path()) / "x").string()},
         {"builtin:///cdn/avatar/5.zip", FileProtocol::Builtin, "cdn/avatar/5.zip"},
         {"file:///a/b", FileProtocol::None, "a/b"},
@@ -61,7 +64,8 @@ TEST_F(FileManagerTest, KeyDerivedPathsCannotLeaveTheirRoot) {
         EXPECT_THROW(Files().Create(path), base::ArgumentException) << path;
     }
     EXPECT_EQ(FileManager::ParsePath("file:///../x").second, "../x");
-    EXPECT_EQ(FileManager::ParsePath("cache:///a..b/c").second, (fs::path(_cache.Path()) / "a..b/c").string());
+    EXPECT_EQ(FileManager::ParsePath("cache:///a..b/c").second,
+              (fs::path(_cache.Path()) / "a..b/c").string());
 }
 
 TEST_F(FileManagerTest, BuiltinPathsAreReadOnlyArchiveEntries) {
@@ -128,7 +132,8 @@ TEST_F(FileManagerTest, CopyFromBuiltinReadsTheArchiveEntry) {
     std::error_code ec;
     fs::remove_all("cdn", ec);
     EXPECT_EQ(Files().ReadAllText("cache:///copies/text.txt"), "hello");
-    EXPECT_THROW(Files().Copy("builtin:///cdn/text.txt", "cache:///copies/text.txt", false), base::IOException);
+    EXPECT_THROW(Files().Copy("builtin:///cdn/text.txt", "cache:///copies/text.txt", false),
+                 base::IOException);
     Files().Copy("builtin:///cdn/avatar/5.zip", "cache:///copies/text.txt", true);
     EXPECT_EQ(Files().ReadAllText("cache:///copies/text.txt"), "avatar five");
 }
@@ -163,7 +168,8 @@ TEST_F(FileManagerTest, ClearCacheRemovesSubdirectoriesAndKeepsFiles) {
 
 TEST_F(FileManagerTest, MatchFilesWithWildcard) {
     WithBuiltIn();
-    for (const char* name : {"a1.zip", "a22.zip", "b.zip", "a.txt"}) TempDirectory::WriteText(_cache.Path() / "m" / name, "x");
+    for (const char* name : {"a1.zip", "a22.zip", "b.zip", "a.txt"})
+        TempDirectory::WriteText(_cache.Path() / "m" / name, "x");
     auto matches = Files().MatchFiles("cache:///m/a*.zip");
     std::sort(matches.begin(), matches.end());
     EXPECT_EQ(matches, (std::vector<std::string>{_cache / "m/a1.zip", _cache / "m/a22.zip"}));

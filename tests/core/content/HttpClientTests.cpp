@@ -19,7 +19,8 @@ using test::ContentHost;
 using test::TempDirectory;
 
 std::string Md5Of(const std::string& text) {
-    return ByteArrayUtility::ToMD5(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    return ByteArrayUtility::ToMD5(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 class HttpClientTest : public test::ContentTest {

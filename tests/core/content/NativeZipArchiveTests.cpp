@@ -69,7 +69,8 @@ TEST(NativeZipArchiveTest, DamagedEntryDataIsAbsent) {
     std::vector<uint8_t> bytes = ZipWriter::WriteBytes({{"big.txt", std::string(5000, 'q')}});
     // Flip bytes inside the compressed data, behind the 30-byte local header
     // and the 7-byte name.
-    for (size_t i = 40; i < 50; ++i) bytes[i] ^= 0x5A;
+    for (size_t i = 40; i < 50; ++i)
+        bytes[i] ^= 0x5A;
     EXPECT_FALSE(NativeZipArchive(bytes).ReadAllBytes("big.txt"));
 }
 

@@ -17,7 +17,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string AsText(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // A zlib stream (two header bytes, deflate data, Adler-32) of the payload.
 Bytes ZlibCompress(const Bytes& payload) {
@@ -33,7 +35,8 @@ void PutBE16(Bytes& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v));
 }
 void PutBE32(Bytes& out, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+    for (int s = 24; s >= 0; s -= 8)
+        out.push_back(static_cast<uint8_t>(v >> s));
 }
 
 Bytes Ccz(const Bytes& zlibData, uint32_t declaredLength, uint16_t type = 0, uint16_t version = 2,
@@ -49,7 +52,8 @@ Bytes Ccz(const Bytes& zlibData, uint32_t declaredLength, uint16_t type = 0, uin
 
 Bytes Payload(size_t n) {
     Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>((i * 7 + i / 13) & 0xFF);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<uint8_t>((i * 7 + i / 13) & 0xFF);
     return b;
 }
 
@@ -190,7 +194,8 @@ TEST(StreamValues, ColourAndMatrixLayouts) {
 
     engine::Matrix4x4 matrix;
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) matrix.m[r][c] = static_cast<float>(r * 10 + c);
+        for (int c = 0; c < 4; ++c)
+            matrix.m[r][c] = static_cast<float>(r * 10 + c);
     std::ostringstream out;
     base::BinaryWriter writer(out);
     StreamExtensions::Write(writer, matrix);
@@ -204,7 +209,8 @@ TEST(StreamValues, ColourAndMatrixLayouts) {
     base::BinaryReader reader(in);
     const auto back = StreamExtensions::ReadMatrix4x4(reader);
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_EQ(back.m[r][c], matrix.m[r][c]);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(back.m[r][c], matrix.m[r][c]);
     EXPECT_EQ(StreamExtensions::ReadColor32(reader), engine::Color32(1, 2, 3, 4));
 }
 
@@ -216,7 +222,8 @@ public:
 
 protected:
     std::streamsize xsgetn(char* s, std::streamsize n) override {
-        const std::streamsize take = std::min<std::streamsize>({n, 3, static_cast<std::streamsize>(_data.size() - _pos)});
+        const std::streamsize take =
+            std::min<std::streamsize>({n, 3, static_cast<std::streamsize>(_data.size() - _pos)});
         std::memcpy(s, _data.data() + _pos, static_cast<size_t>(take));
         _pos += static_cast<size_t>(take);
         return take;

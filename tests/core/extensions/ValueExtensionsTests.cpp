@@ -66,7 +66,8 @@ TEST(ColorExtensionsTest, TextStateOnBackgrounds) {
         {Color(0, 1, 0, 1), "text-dark"},
         {Color(1, 0, 0, 1), "text-light"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ColorExtensions::ToTextState(c.bg), c.state);
+    for (const auto& c : cases)
+        EXPECT_EQ(ColorExtensions::ToTextState(c.bg), c.state);
     EXPECT_EQ(ColorExtensions::ToTextColor(Color(1, 0, 0, 1)), Color(1, 1, 1, 1));
     EXPECT_EQ(ColorExtensions::ToTextColor(Color(1, 1, 1, 1)), Color(0, 0, 0, 1));
 }
@@ -83,9 +84,11 @@ TEST(ColorExtensionsTest, ComposeSourceOver) {
 TEST(IntExtensionsTest, AbbreviateVectors) {
     CultureScope english("en_US");
     const std::vector<std::pair<int, const char*>> cases = {
-        {999, "999"}, {1000, "1K"}, {1250, "1.3K"}, {99999, "100K"}, {150000, "0.2M"}, {1000000, "1M"}, {-5, "-5"},
+        {999, "999"},     {1000, "1K"},    {1250, "1.3K"}, {99999, "100K"},
+        {150000, "0.2M"}, {1000000, "1M"}, {-5, "-5"},
     };
-    for (const auto& [value, text] : cases) EXPECT_EQ(IntExtensions::Abbreviate(value), text) << value;
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(IntExtensions::Abbreviate(value), text) << value;
     CultureScope german("de_DE");
     EXPECT_EQ(IntExtensions::Abbreviate(1250), "1,3K");
 }
@@ -93,11 +96,11 @@ TEST(IntExtensionsTest, AbbreviateVectors) {
 TEST(IntExtensionsTest, SizeInBytesVectors) {
     CultureScope english("en_US");
     const std::vector<std::pair<int64_t, const char*>> cases = {
-        {0, "0B"},          {1023, "1023B"},    {1024, "1KB"},       {1536, "1.5KB"},
-        {2304, "2.2KB"},    {1048575, "1024KB"}, {1048576, "1MB"},    {-2048, "2KB"},
-        {INT64_MIN, "8EB"}, {1099511627776, "1TB"},
+        {0, "0B"},           {1023, "1023B"},  {1024, "1KB"},  {1536, "1.5KB"},    {2304, "2.2KB"},
+        {1048575, "1024KB"}, {1048576, "1MB"}, {-2048, "2KB"}, {INT64_MIN, "8EB"}, {1099511627776, "1TB"},
     };
-    for (const auto& [value, text] : cases) EXPECT_EQ(IntExtensions::ToSizeInBytes(value), text) << value;
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(IntExtensions::ToSizeInBytes(value), text) << value;
     EXPECT_EQ(IntExtensions::ToSizeInBytes(int32_t{-2048}), "2KB");
     EXPECT_EQ(IntExtensions::ToSizeInBytes(uint64_t{1536}), "1.5KB");
 }
@@ -154,15 +157,17 @@ TEST(SequenceExtensionsTest, ListLookups) {
     });
     EXPECT_EQ(calls, 0);
     std::vector<size_t> found;
-    for (size_t i : indexes) found.push_back(i);
+    for (size_t i : indexes)
+        found.push_back(i);
     EXPECT_EQ(found, (std::vector<size_t>{1, 3}));
     EXPECT_EQ(calls, 5);
 
     int visited = 0;
-    EXPECT_EQ(ListExtensions::IndexOf(std::list<int>{1, 2, 3, 4}, [&visited](int v) {
-                  ++visited;
-                  return v == 2;
-              }),
+    EXPECT_EQ(ListExtensions::IndexOf(std::list<int>{1, 2, 3, 4},
+                                      [&visited](int v) {
+                                          ++visited;
+                                          return v == 2;
+                                      }),
               1);
     EXPECT_EQ(visited, 2);
 }
@@ -183,7 +188,8 @@ TEST(SequenceExtensionsTest, DistinctByAndKeyEquality) {
     EXPECT_TRUE(byKey(items[0], items[2]));
     EXPECT_FALSE(byKey(items[0], items[1]));
     std::unordered_set<Item, decltype(byKey), decltype(byKey)> set(8, byKey, byKey);
-    for (const auto& i : items) set.insert(i);
+    for (const auto& i : items)
+        set.insert(i);
     EXPECT_EQ(set.size(), 3u);
 }
 

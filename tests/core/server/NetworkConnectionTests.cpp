@@ -26,7 +26,9 @@ public:
     std::vector<Bytes> frames;
 };
 
-Bytes Finished(flatbuffers::FlatBufferBuilder& b) { return Bytes(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize()); }
+Bytes Finished(flatbuffers::FlatBufferBuilder& b) {
+    return Bytes(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
+}
 
 Bytes KeepAlivePayload() {
     flatbuffers::FlatBufferBuilder b;
@@ -101,7 +103,8 @@ TEST(NetworkConnectionTest, ArbitrarySendsAlwaysInflateToSequenceZero) {
     RecordingConnection connection("u");
     for (size_t size : {0u, 1u, 1000u, 300000u}) {
         Bytes payload(size);
-        for (size_t i = 0; i < size; ++i) payload[i] = static_cast<uint8_t>(i * 31 + (i >> 7));
+        for (size_t i = 0; i < size; ++i)
+            payload[i] = static_cast<uint8_t>(i * 31 + (i >> 7));
         connection.Send(socket::ServerServiceType::Room, payload, std::string("m") + std::to_string(size));
         const auto sent = Open(connection.frames.back());
         EXPECT_EQ(sent.message->sequence(), 0u);
@@ -112,10 +115,12 @@ TEST(NetworkConnectionTest, ArbitrarySendsAlwaysInflateToSequenceZero) {
 TEST(NetworkConnectionTest, MalformedFramesAreRefusedBeforeAnyHandler) {
     RecordingConnection connection("u");
     int calls = 0;
-    connection.AddMessageReceived(NetworkConnection::MessageHandler([&](const socket::ClientMessage&) { ++calls; }));
+    connection.AddMessageReceived(
+        NetworkConnection::MessageHandler([&](const socket::ClientMessage&) { ++calls; }));
     EXPECT_THROW(connection.Receive(Bytes{1, 2, 3}), ProtocolException);
-    EXPECT_THROW(connection.Receive(ClientFrame(socket::ClientServiceType::KeepAlive, "x", Bytes{9, 9, 9, 9, 9})),
-                 ProtocolException);
+    EXPECT_THROW(
+        connection.Receive(ClientFrame(socket::ClientServiceType::KeepAlive, "x", Bytes{9, 9, 9, 9, 9})),
+        ProtocolException);
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(connection.frames.empty());
 }
