@@ -15,6 +15,7 @@
 #include "core/content/DownloadNotModifiedException.h"
 #include "core/content/DownloadStats.h"
 #include "core/content/DownloadWorker.h"
+#include "core/content/LzmaTransformer.h"
 #include "core/extensions/ByteArrayUtility.h"
 #include "tests/core/content/ContentFixture.h"
 #include "tests/support/ContentHost.h"
@@ -250,6 +251,16 @@ TEST_F(DownloadWorkerTest, DamagedXzFailsWithTheDecoderErrorAndLeavesNothing) {
         EXPECT_NE(MessageOf<base::InvalidDataException>(failure).find("LZMA"), std::string::npos) << i;
         EXPECT_TRUE(Listing("cache:///cdn").empty()) << i;
     }
+}
+
+TEST_F(DownloadWorkerTest, UnpackingStopsAtItsSizeCap) {
+    TempDirectory::WriteText(Disk("cache:///cap/in.xz"), test::LzmaAlone::Encode(Body(5000)));
+    TempDirectory::WriteText(Disk("cache:///cap/out"), "held");
+    EXPECT_THROW(LzmaTransformer::Transform("cache:///cap/in.xz", "cache:///cap/out", 1000), base::InvalidDataException);
+    EXPECT_EQ(TempDirectory::ReadText(Disk("cache:///cap/out")), "held");
+    EXPECT_EQ(Listing("cache:///cap"), (std::vector<std::string>{"in.xz", "out"}));
+    LzmaTransformer::Transform("cache:///cap/in.xz", "cache:///cap/out", 5000);
+    EXPECT_EQ(TempDirectory::ReadText(Disk("cache:///cap/out")), Body(5000));
 }
 
 TEST_F(DownloadWorkerTest, SlowHeadersAndStalledBodiesTimeOutAsNotAvailable) {

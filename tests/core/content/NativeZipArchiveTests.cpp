@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,19 @@ TEST(NativeZipArchiveTest, DamagedEntryDataIsAbsent) {
     for (size_t i = 40; i < 50; ++i)
         bytes[i] ^= 0x5A;
     EXPECT_FALSE(NativeZipArchive(bytes).ReadAllBytes("big.txt"));
+}
+
+TEST(NativeZipArchiveTest, EntryWhoseRecordedSizeIsHugeIsRefused) {
+    std::vector<uint8_t> bytes = ZipWriter::WriteBytes({{"huge.bin", "tiny", true}});
+    ASSERT_TRUE(NativeZipArchive(bytes).ReadAllBytes("huge.bin"));
+    // The central directory's uncompressed size (offset 24 of its header)
+    // now claims 2 GiB, above the cap and far beyond the data.
+    const uint8_t signature[4] = {0x50, 0x4B, 0x01, 0x02};
+    auto at = std::search(bytes.begin(), bytes.end(), signature, signature + 4);
+    ASSERT_NE(at, bytes.end());
+    const size_t size = static_cast<size_t>(at - bytes.begin()) + 24;
+    bytes[size] = 0x00, bytes[size + 1] = 0x00, bytes[size + 2] = 0x00, bytes[size + 3] = 0x80;
+    EXPECT_FALSE(NativeZipArchive(bytes).ReadAllBytes("huge.bin"));
 }
 
 TEST(NativeZipArchiveTest, ReadsNothingAfterDispose) {
