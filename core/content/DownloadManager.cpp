@@ -75,26 +75,34 @@ base::Task<> DownloadManager::LoadAsync(std::shared_ptr<AsyncContext>) {
     _state->MinRequestTime = _minRequestTime;
     _state->HttpTimeout = _httpTimeout;
     _state->TrackedBytes.store(0);
+    std::shared_ptr<Queue> queue;
+    {
+        DownloadWorker::StateScope scope(_state);
+        queue = std::make_shared<Queue>(_queueSize, &DownloadStats::QueueWaitCount,
+                                        &DownloadStats::QueueRunCount);
+    }
     {
         std::lock_guard lock(_downloading->lock);
         _downloading->map.clear();
-    }
-    {
-        DownloadWorker::StateScope scope(_state);
-        _queue = std::make_shared<Queue>(_queueSize, &DownloadStats::QueueWaitCount,
-                                         &DownloadStats::QueueRunCount);
+        _queue = std::move(queue);
     }
     _maxRetries.store(_maxNumberRetries);
     return base::Task<>::CompletedTask();
 }
 
 void DownloadManager::Unload() {
-    if (_queue)
-        _queue->Dispose();
-    _queue.reset();
-    std::lock_guard lock(_downloading->lock);
-    _downloading->map.clear();
-    DownloadStats::DownloadCount.SetValue(0);
+    // The queue and the map are taken under the lock that requests use;
+    // the queue is disposed after it is left, since failing the waiting
+    // transfers runs their removal callbacks, which take the lock.
+    std::shared_ptr<Queue> queue;
+    {
+        std::lock_guard lock(_downloading->lock);
+        queue = std::move(_queue);
+        _downloading->map.clear();
+        DownloadStats::DownloadCount.SetValue(0);
+    }
+    if (queue)
+        queue->Dispose();
 }
 
 bool DownloadManager::IsDownloading(const std::string& url) {

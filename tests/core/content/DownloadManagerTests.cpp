@@ -155,6 +155,25 @@ TEST_F(DownloadManagerTest, StorageHostAnswersTheRetry) {
     EXPECT_EQ(TempDirectory::ReadText(Disk("cache:///cdn/r.bin")), "from storage");
 }
 
+TEST_F(DownloadManagerTest, DownloadAsyncAwaitsTheTransferInsideAContext) {
+    Bind();
+    _downloads->SetMaxRetries(0);
+    _cdn.Route("/cdn/t.bin", ContentHost::Response{200, "awaited"});
+    std::string failure = "none";
+    RunInContext([&](AsyncContext::Ptr) -> base::Task<> {
+        co_await _downloads->DownloadAsync(_cdn.Origin() + "/cdn/t.bin", "cache:///cdn/t.bin", nullptr,
+                                           nullptr);
+        try {
+            co_await _downloads->DownloadAsync(_cdn.Origin() + "/cdn/missing", "cache:///cdn/m", nullptr,
+                                               nullptr);
+        } catch (const DownloadNotFoundException& e) {
+            failure = e.what();
+        }
+    });
+    EXPECT_EQ(TempDirectory::ReadText(Disk("cache:///cdn/t.bin")), "awaited");
+    EXPECT_EQ(failure, _cdn.Origin() + "/cdn/missing");
+}
+
 TEST_F(DownloadManagerTest, NotModifiedAndZeroRetriesEndAfterOneAttempt) {
     _downloads->SetRetryDelay(10);
     Bind();

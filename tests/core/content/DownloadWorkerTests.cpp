@@ -256,7 +256,8 @@ TEST_F(DownloadWorkerTest, DamagedXzFailsWithTheDecoderErrorAndLeavesNothing) {
 TEST_F(DownloadWorkerTest, UnpackingStopsAtItsSizeCap) {
     TempDirectory::WriteText(Disk("cache:///cap/in.xz"), test::LzmaAlone::Encode(Body(5000)));
     TempDirectory::WriteText(Disk("cache:///cap/out"), "held");
-    EXPECT_THROW(LzmaTransformer::Transform("cache:///cap/in.xz", "cache:///cap/out", 1000), base::InvalidDataException);
+    EXPECT_THROW(LzmaTransformer::Transform("cache:///cap/in.xz", "cache:///cap/out", 1000),
+                 base::InvalidDataException);
     EXPECT_EQ(TempDirectory::ReadText(Disk("cache:///cap/out")), "held");
     EXPECT_EQ(Listing("cache:///cap"), (std::vector<std::string>{"in.xz", "out"}));
     LzmaTransformer::Transform("cache:///cap/in.xz", "cache:///cap/out", 5000);
