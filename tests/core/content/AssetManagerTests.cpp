@@ -290,6 +290,20 @@ TEST_F(AssetManagerTest, BuiltInAndAddedAssetsAreRegisteredAsLoaded) {
     EXPECT_THROW(_assets->AddAsset(Make<Unregistered>("u", 1), std::nullopt), AssetNotFoundException);
 }
 
+TEST_F(AssetManagerTest, UnloadDisposesBuiltInAndCachedAssetsAndKeepsHeldOnes) {
+    _assets->SetBuiltIn({Make<TestSkeleton>("built-in", 50)});
+    Bind();
+    auto cached = LoadNow<TestImage>("cached", Make<TestImage>("cached", 10));
+    cached->Dispose();
+    auto held = LoadNow<TestImage>("held", Make<TestImage>("held", 10));
+    _assets->Unbind();
+    EXPECT_EQ(Disposed(), (std::vector<std::string>{"built-in", "cached"}));
+    // With no manager bound, a reference given back disposes at once.
+    held->Dispose();
+    EXPECT_EQ(Disposed(), (std::vector<std::string>{"built-in", "cached", "held"}));
+    _assets.reset();
+}
+
 TEST_F(AssetManagerTest, BundleAddressesAndVersionZero) {
     Asset::SetCdnUrl("https://items.example/");
     EXPECT_EQ(Asset::BundleUrl("sk-7", 3), "https://items.example/sk-7/3/sk-7.android.bundle");
