@@ -50,7 +50,9 @@ TEST_F(AsyncTest, ChainEndedAndCancelledFromTwoThreadsEndsEveryLinkOnce) {
         // and before its callback ran ends that link without the callback;
         // otherwise the tap runs exactly once, also for a cancelled source.
         EXPECT_LE(taps.load(), 1);
-        if (last->IsSuccess()) EXPECT_EQ(taps.load(), 1);
+        if (last->IsSuccess()) {
+            EXPECT_EQ(taps.load(), 1);
+        }
     }
 }
 
