@@ -22,7 +22,7 @@
 #include "platform/CredentialStorage.h"
 #include "platform/FileCredentialStore.h"
 #include "platform/Taptic.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/TempDirectory.h"
 
 namespace ql {
 
@@ -86,7 +86,7 @@ protected:
     std::filesystem::path PrefsFile() const { return dir.Path() / "persistent" / "PlayerPrefs.json"; }
     std::filesystem::path CredentialFile() const { return _credentials->Path(); }
 
-    test::TempDir dir;
+    test::TempDirectory dir;
     std::shared_ptr<FileCredentialStore> _credentials;
     std::unique_ptr<engine::Engine> _engine;
     std::shared_ptr<Settings> _settings;

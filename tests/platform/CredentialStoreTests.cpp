@@ -8,7 +8,7 @@
 
 #include "platform/FileCredentialStore.h"
 #include "platform/SecretServiceCredentialStore.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/TempDirectory.h"
 
 namespace ql {
 namespace {
@@ -28,7 +28,7 @@ std::string Contents(const std::filesystem::path& path) {
 
 class FileCredentialStoreTest : public ::testing::Test {
 protected:
-    test::TempDir dir;
+    test::TempDirectory dir;
     std::filesystem::path path = dir.Path() / "secrets" / "credentials.json";
 };
 

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Exceptions.h"
+#include "net/RemoteEnvironment.h"
+#include "tests/support/TempDirectory.h"
+
+namespace ql {
+namespace {
+
+using Environments = std::vector<std::shared_ptr<RemoteEnvironment>>;
+
+Environments Three() {
+    return RemoteEnvironment::Parse(R"({"environments": [
+        {"name": "Production", "httpUrl": "https://api.example/", "hostMatch": "^(www\\.)?quill\\.example$",
+         "analytics": [{"name": "first"}, {"name": "second"}], "features": ["ArtTool"]},
+        {"name": "Staging", "webSocketUrl": "wss://s.example/"},
+        {"name": "Dev", "cdnUrl": "https://cdn.dev/", "itemCdnUrl": "https://items.dev/",
+         "descriptorUrl": "https://d.dev/", "webApiUrl": "https://w.dev/"}]})");
+}
+
+TEST(RemoteEnvironment, ParsesFieldsInOrderAndEnablesEach) {
+    const Environments all = Three();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0]->Name(), "Production");
+    EXPECT_EQ(all[0]->HttpUrl(), "https://api.example/");
+    ASSERT_EQ(all[0]->Analytics().size(), 2u);
+    EXPECT_EQ(all[0]->Analytics()[1].Name, "second");
+    EXPECT_EQ(all[0]->HostPrefix(), "production");
+    EXPECT_EQ(all[1]->WebSocketUrl(), "wss://s.example/");
+    EXPECT_TRUE(all[1]->Features().empty());
+    EXPECT_EQ(all[2]->LegacyCdnUrl(), "https://cdn.dev/");
+    EXPECT_EQ(all[2]->ItemCdnUrl(), "https://items.dev/");
+    EXPECT_EQ(all[2]->DescriptorUrl(), "https://d.dev/");
+    EXPECT_EQ(all[2]->WebApiUrl(), "https://w.dev/");
+    EXPECT_EQ(all[2]->HostPrefix(), "dev");
+}
+
+TEST(RemoteEnvironment, SelectionIgnoresCaseAndFallsBackToTheFirst) {
+    const Environments all = Three();
+    struct Case {
+        const char* stored;
+        const char* expected;
+    };
+    for (const Case c : {Case{"production", "Production"}, Case{"STAGING", "Staging"}, Case{"Dev", "Dev"},
+                         Case{"nowhere", "Production"}, Case{"", "Production"}}) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(RemoteEnvironment::Select(all, c.stored)->Name(), c.expected);
+    }
+    EXPECT_EQ(RemoteEnvironment::Select({}, "Production"), nullptr);
+}
+
+TEST(RemoteEnvironment, FeaturesAreCaseSensitive) {
+    const Environments all = Three();
+    EXPECT_TRUE(all[0]->HasFeature("ArtTool"));
+    EXPECT_FALSE(all[0]->HasFeature("arttool"));
+    EXPECT_FALSE(all[1]->HasFeature("ArtTool"));
+}
+
+TEST(RemoteEnvironment, HostMatchSearchesIgnoringCase) {
+    const Environments all = Three();
+    struct Case {
+        const char* host;
+        bool matches;
+    };
+    for (const Case c : {Case{"quill.example", true}, Case{"WWW.Quill.Example", true}, Case{"evil.example", false},
+                         Case{"quill.example.evil", false}}) {
+        SCOPED_TRACE(c.host);
+        EXPECT_EQ(all[0]->CheckHostMatch(c.host), c.matches);
+    }
+    for (const char* host : {"", "s.example", "anything"})
+        EXPECT_FALSE(all[1]->CheckHostMatch(host)) << host;
+
+    const auto partial = RemoteEnvironment::Parse(R"({"environments":[{"name":"P","hostMatch":"quill"}]})");
+    EXPECT_TRUE(partial[0]->CheckHostMatch("cdn.QUILL.net"));
+    const auto broken = RemoteEnvironment::Parse(R"({"environments":[{"name":"B","hostMatch":"(["}]})");
+    EXPECT_FALSE(broken[0]->CheckHostMatch("("));
+}
+
+TEST(RemoteEnvironment, InstantiateSetsTheThreeUrlsOnly) {
+    const auto made = RemoteEnvironment::Instantiate("Local", "https://cdn/", "https://desc/", "https://item/");
+    EXPECT_EQ(made->Name(), "Local");
+    EXPECT_EQ(made->LegacyCdnUrl(), "https://cdn/");
+    EXPECT_EQ(made->DescriptorUrl(), "https://desc/");
+    EXPECT_EQ(made->ItemCdnUrl(), "https://item/");
+    EXPECT_TRUE(made->HttpUrl().empty());
+    EXPECT_TRUE(made->WebSocketUrl().empty());
+    EXPECT_FALSE(made->CheckHostMatch("cdn"));
+    EXPECT_EQ(made->HostPrefix(), "local");
+    made->SetHostPrefix("other");
+    EXPECT_EQ(made->HostPrefix(), "other");
+}
+
+TEST(RemoteEnvironment, CurrentIsOneSharedObject) {
+    const auto a = RemoteEnvironment::Instantiate("A", "", "", "");
+    RemoteEnvironment::SetCurrent(a);
+    EXPECT_EQ(RemoteEnvironment::Current(), a);
+    RemoteEnvironment::SetCurrent(nullptr);
+    EXPECT_EQ(RemoteEnvironment::Current(), nullptr);
+}
+
+TEST(RemoteEnvironment, MalformedConfigurationIsRefused) {
+    for (const char* bad : {"", "[]", "{}", R"({"environments": {}})", R"({"environments": [1]})",
+                            R"({"environments": [{"httpUrl": "x"}]})", R"({"environments": [{"name": 3}]})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(RemoteEnvironment::Parse(bad), base::FormatException);
+    }
+    test::TempDirectory dir;
+    EXPECT_THROW(RemoteEnvironment::Load(dir.Path() / "missing.json"), base::IOException);
+}
+
+TEST(RemoteEnvironment, ShippedConfigurationStartsWithProduction) {
+    const auto shipped = RemoteEnvironment::Load(QL_SHIPPED_ENVIRONMENTS);
+    ASSERT_FALSE(shipped.empty());
+    EXPECT_EQ(shipped.front()->Name(), "Production");
+    for (const auto& environment : shipped) {
+        SCOPED_TRACE(environment->Name());
+        EXPECT_EQ(environment->HttpUrl().rfind("https://", 0), 0u);
+        EXPECT_EQ(environment->WebSocketUrl().rfind("wss://", 0), 0u);
+    }
+    EXPECT_TRUE(shipped.front()->CheckHostMatch("cdn.quillmar.example"));
+    EXPECT_FALSE(shipped.front()->CheckHostMatch("quillmar.example.attacker"));
+}
+
+}  // namespace
+}  // namespace ql
