@@ -1,42 +1,560 @@
 #include "app/Settings.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "app/imaging/ImageExtensions.h"
+#include "app/signals/MusicVolumeChanged.h"
+#include "app/signals/PerformanceSettingChanged.h"
+#include "app/signals/SoundVolumeChanged.h"
+#include "app/signals/SynchronizedSettingValueChanged.h"
+#include "app/signals/VideoVolumeChanged.h"
+#include "base/Exceptions.h"
+#include "core/Log.h"
+#include "core/Signal.h"
 #include "engine/PlayerPrefs.h"
+#include "platform/CredentialStorage.h"
+#include "platform/Taptic.h"
 
 namespace ql {
 
 namespace {
 
-std::optional<std::string> Get(const char* key) {
-    if (!engine::PlayerPrefs::HasKey(key)) {
-        return std::nullopt;
-    }
-    return engine::PlayerPrefs::GetString(key);
+using engine::PlayerPrefs;
+using TimePoint = Settings::TimePoint;
+
+constexpr const char* kDefaultEnvironment = "Production";
+constexpr const char* kGraphicsQualityKey = "Quillmar.Performance.GraphicsQuality";
+constexpr const char* kRenderScaleKey = "Quillmar.Performance.RenderScale";
+constexpr const char* kAppearanceKey = "Quillmar.Appearance";
+constexpr const char* kMusicVolumeKey = "Quillmar.Audio.MusicVolume";
+constexpr const char* kSoundVolumeKey = "Quillmar.Audio.SoundVolume";
+constexpr const char* kVideoVolumeKey = "Quillmar.Audio.VideoVolume";
+constexpr const char* kVoiceCallsVolumeKey = "Quillmar.Audio.VoiceCallsVolume";
+constexpr const char* kVoiceChannelsVolumeKey = "Quillmar.Audio.VoiceChannelsVolume";
+constexpr const char* kHapticFeedbackKey = "Quillmar.Audio.HapticFeedback";
+constexpr const char* kDisableImageLoadingKey = "Quillmar.Developer.DisableImageLoading";
+constexpr const char* kLastActivityTabOpenKey = "Quillmar.Activity.LastOpen";
+// 100-ns intervals between 1601-01-01 and 1970-01-01.
+constexpr std::int64_t kFileTimeEpochOffset = 116444736000000000LL;
+
+enum VolumeSignal { kNoSignal, kMusicSignal, kSoundSignal, kVideoSignal };
+
+bool GetFlag(const std::string& key, bool defaultValue) {
+    return PlayerPrefs::GetInt(key, defaultValue ? 1 : 0) == 1;
 }
 
-void Set(const char* key, std::optional<std::string> value) {
-    if (value) {
-        engine::PlayerPrefs::SetString(key, *value);
-    } else {
-        engine::PlayerPrefs::DeleteKey(key);
+void SetFlag(const std::string& key, bool value) { PlayerPrefs::SetInt(key, value ? 1 : 0); }
+
+std::optional<std::string> GetText(const std::string& key) {
+    if (!PlayerPrefs::HasKey(key))
+        return std::nullopt;
+    return PlayerPrefs::GetString(key);
+}
+
+void SetText(const std::string& key, const std::optional<std::string>& value) {
+    PlayerPrefs::SetString(key, value.value_or(std::string()));
+}
+
+std::string Local(const char* name) { return Settings::GetEnvironmentLocalSetting(name); }
+
+TimePoint FromSeconds(std::int64_t seconds) { return TimePoint(std::chrono::seconds(seconds)); }
+
+int ToSeconds(TimePoint time) {
+    // Whole seconds, the fraction dropped toward zero.
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count());
+}
+
+int TodayNumber() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+// The round-trip form: "2024-05-01T12:30:45.1234567Z".
+std::string FormatRoundTrip(TimePoint time) {
+    const auto ticks = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
+                           time.time_since_epoch())
+                           .count();
+    std::int64_t seconds = ticks / 10000000;
+    std::int64_t fraction = ticks % 10000000;
+    if (fraction < 0) {
+        fraction += 10000000;
+        --seconds;
+    }
+    const std::time_t whole = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    gmtime_r(&whole, &utc);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%07lldZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<long long>(fraction));
+    return text;
+}
+
+// Reads ISO 8601 date-times with an optional fraction and a zone of "Z" or
+// "+hh:mm"; text without a zone is taken as UTC.
+std::optional<TimePoint> ParseRoundTrip(const std::string& text) {
+    int year, month, day, hour, minute, second, used = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second,
+                    &used) != 6 ||
+        used != 19)
+        return std::nullopt;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
+    std::size_t at = 19;
+    std::int64_t ticks = 0;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        int digits = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            if (digits < 7) {
+                ticks = ticks * 10 + (text[at] - '0');
+                ++digits;
+            }
+            ++at;
+        }
+        if (digits == 0)
+            return std::nullopt;
+        for (; digits < 7; ++digits) ticks *= 10;
+    }
+    int offsetMinutes = 0;
+    if (at < text.size()) {
+        if (text[at] == 'Z' && at + 1 == text.size()) {
+        } else if ((text[at] == '+' || text[at] == '-') && text.size() == at + 6 && text[at + 3] == ':') {
+            int oh = 0, om = 0;
+            if (std::sscanf(text.c_str() + at + 1, "%2d:%2d", &oh, &om) != 2)
+                return std::nullopt;
+            offsetMinutes = (text[at] == '-' ? -1 : 1) * (oh * 60 + om);
+        } else {
+            return std::nullopt;
+        }
+    }
+    std::tm utc{};
+    utc.tm_year = year - 1900;
+    utc.tm_mon = month - 1;
+    utc.tm_mday = day;
+    utc.tm_hour = hour;
+    utc.tm_min = minute;
+    utc.tm_sec = second;
+    const std::time_t seconds = timegm(&utc) - offsetMinutes * 60;
+    return FromSeconds(seconds) + std::chrono::duration_cast<TimePoint::duration>(
+                                      std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>(ticks));
+}
+
+template <class E, std::size_t N>
+E ParseName(const std::string& key, const char* const (&names)[N], E fallback) {
+    const std::string stored = PlayerPrefs::GetString(key);
+    for (std::size_t i = 0; i < N; ++i)
+        if (stored == names[i])
+            return static_cast<E>(i);
+    return fallback;
+}
+
+constexpr const char* kRenderScaleNames[] = {"Low", "Medium", "High"};
+constexpr const char* kAppearanceNames[] = {"None", "System", "Dark", "Light"};
+
+void SignalSynchronized(const char* key, const std::string& value) {
+    Signal<>::Dispatch(SynchronizedSettingValueChanged{key, value});
+}
+
+nlohmann::json ReadLimitedItems() {
+    const std::string stored = PlayerPrefs::GetString(Settings::LimitedItemPurchasesKey);
+    if (stored.empty())
+        return nlohmann::json::object();
+    try {
+        nlohmann::json map = nlohmann::json::parse(stored);
+        if (!map.is_object())
+            throw base::FormatException("Limited offer purchases are not a JSON object");
+        return map;
+    } catch (const nlohmann::json::exception& e) {
+        throw base::FormatException(e.what());
     }
 }
 
 }  // namespace
 
-std::optional<std::string> Settings::Language() {
-    return Get(LanguageKey);
+std::string Settings::GetEnvironmentLocalSetting(const std::string& name) {
+    return "Quillmar." + RemoteEnvironment() + "." + name;
 }
 
-void Settings::SetLanguage(std::optional<std::string> code) {
-    Set(LanguageKey, std::move(code));
+std::string Settings::RemoteEnvironment() { return PlayerPrefs::GetString(RemoteEnvironmentKey, kDefaultEnvironment); }
+
+void Settings::SetRemoteEnvironment(const std::string& name) {
+    PlayerPrefs::SetString(RemoteEnvironmentKey, name);
+    SignalSynchronized(RemoteEnvironmentKey, name);
 }
 
-std::optional<std::string> Settings::InputLanguage() {
-    return Get(InputLanguageKey);
+std::optional<std::string> Settings::LoginUserId() { return GetText(Local(UserIdKey)); }
+
+void Settings::SetLoginUserId(const std::optional<std::string>& value) {
+    SetText(Local(UserIdKey), value);
+    SignalSynchronized(UserIdKey, value.value_or(std::string()));
 }
 
-void Settings::SetInputLanguage(std::string language) {
-    Set(InputLanguageKey, std::move(language));
+std::optional<std::string> Settings::LoginSessionToken() {
+    const std::string key = Local(SessionTokenKey);
+    const auto store = CredentialStorage::Current();
+    if (auto token = store->Read(key))
+        return token;
+    if (!PlayerPrefs::HasKey(key))
+        return std::nullopt;
+    // Left in the plain store by an earlier version: move it once.
+    const std::string legacy = PlayerPrefs::GetString(key);
+    if (legacy.empty()) {
+        PlayerPrefs::DeleteKey(key);
+        return std::nullopt;
+    }
+    try {
+        store->Write(key, legacy);
+    } catch (const base::Exception& e) {
+        // Kept where it is rather than lost; retried at the next read.
+        Log::Error(std::string("Settings: could not move the session token to protected storage: ") + e.what());
+        return legacy;
+    }
+    PlayerPrefs::DeleteKey(key);
+    PlayerPrefs::Save();
+    return legacy;
 }
+
+void Settings::SetLoginSessionToken(const std::optional<std::string>& value) {
+    const std::string key = Local(SessionTokenKey);
+    const auto store = CredentialStorage::Current();
+    if (!value || value->empty())
+        store->Delete(key);
+    else
+        store->Write(key, *value);
+    if (PlayerPrefs::HasKey(key)) {
+        PlayerPrefs::DeleteKey(key);
+        PlayerPrefs::Save();
+    }
+    SignalSynchronized(SessionTokenKey, value.value_or(std::string()));
+}
+
+std::optional<std::string> Settings::LoginUsername() { return GetText(Local("Login.Username")); }
+void Settings::SetLoginUsername(const std::optional<std::string>& value) { SetText(Local("Login.Username"), value); }
+
+bool Settings::HasValidLoginInfo() {
+    const auto userId = LoginUserId();
+    if (!userId || userId->empty())
+        return false;
+    const auto token = LoginSessionToken();
+    return token && !token->empty();
+}
+
+bool Settings::FirstUserLogin() { return GetFlag(Local("Quillmar.FirstUserLogin"), false); }
+void Settings::SetFirstUserLogin(bool value) { SetFlag(Local("Quillmar.FirstUserLogin"), value); }
+bool Settings::FirstRunReported() { return GetFlag(Local("FirstRun"), false); }
+void Settings::SetFirstRunReported(bool value) { SetFlag(Local("FirstRun"), value); }
+bool Settings::RatedTheApp() { return GetFlag(Local("RatedTheApp"), false); }
+void Settings::SetRatedTheApp(bool value) { SetFlag(Local("RatedTheApp"), value); }
+bool Settings::CachingEnabled() { return GetFlag(Local("Quillmar.CachingEnabled"), true); }
+void Settings::SetCachingEnabled(bool value) { SetFlag(Local("Quillmar.CachingEnabled"), value); }
+bool Settings::ArtBuild() { return GetFlag(Local("Quillmar.ArtBuild"), false); }
+void Settings::SetArtBuild(bool value) { SetFlag(Local("Quillmar.ArtBuild"), value); }
+std::optional<std::string> Settings::LastRevealedCampaignId() { return GetText(Local("Quillmar.LastRevealedCampaignId")); }
+void Settings::SetLastRevealedCampaignId(const std::optional<std::string>& value) {
+    SetText(Local("Quillmar.LastRevealedCampaignId"), value);
+}
+
+int Settings::LastStoreReviewPromptTimestamp() { return PlayerPrefs::GetInt(Local("LastStoreReviewPromptTimestamp"), 0); }
+void Settings::SetLastStoreReviewPromptTimestamp(int seconds) {
+    PlayerPrefs::SetInt(Local("LastStoreReviewPromptTimestamp"), seconds);
+}
+TimePoint Settings::LastStoreReviewPromptTime() { return FromSeconds(LastStoreReviewPromptTimestamp()); }
+void Settings::SetLastStoreReviewPromptTime(TimePoint time) { SetLastStoreReviewPromptTimestamp(ToSeconds(time)); }
+
+int Settings::LastEmailVerificationSentTimestamp() {
+    return PlayerPrefs::GetInt(Local("Quillmar.LastEmailVerificationSentTimestamp"), -1);
+}
+void Settings::SetLastEmailVerificationSentTimestamp(int seconds) {
+    PlayerPrefs::SetInt(Local("Quillmar.LastEmailVerificationSentTimestamp"), seconds);
+}
+std::optional<TimePoint> Settings::LastEmailVerificationSentTime() {
+    const int seconds = LastEmailVerificationSentTimestamp();
+    if (seconds < 0)
+        return std::nullopt;
+    return FromSeconds(seconds);
+}
+void Settings::SetLastEmailVerificationSentTime(std::optional<TimePoint> time) {
+    SetLastEmailVerificationSentTimestamp(time ? ToSeconds(*time) : -1);
+}
+
+TimePoint Settings::LastVisitedLuckyWheel() {
+    return FromSeconds(PlayerPrefs::GetInt(Local("Quillmar.Shop.LastVisitedLuckyWheel"), 0));
+}
+void Settings::SetLastVisitedLuckyWheel(TimePoint time) {
+    PlayerPrefs::SetInt(Local("Quillmar.Shop.LastVisitedLuckyWheel"), ToSeconds(time));
+}
+TimePoint Settings::LastVisitedDailyGifts() {
+    return FromSeconds(PlayerPrefs::GetInt(Local("Quillmar.Shop.LastVisitedDailyGifts"), 0));
+}
+void Settings::SetLastVisitedDailyGifts(TimePoint time) {
+    PlayerPrefs::SetInt(Local("Quillmar.Shop.LastVisitedDailyGifts"), ToSeconds(time));
+}
+
+void Settings::SetVolume(float& cache, const char* key, float value, int signal) {
+    value = std::clamp(value, 0.0f, 1.0f);
+    if (value == cache)
+        return;
+    cache = value;
+    PlayerPrefs::SetFloat(key, value);
+    switch (signal) {
+    case kMusicSignal: Signal<>::Dispatch(MusicVolumeChanged{value}); break;
+    case kSoundSignal: Signal<>::Dispatch(SoundVolumeChanged{value}); break;
+    case kVideoSignal: Signal<>::Dispatch(VideoVolumeChanged{value}); break;
+    default: break;
+    }
+}
+
+void Settings::SetMusicVolume(float value) { SetVolume(_musicVolume, kMusicVolumeKey, value, kMusicSignal); }
+void Settings::SetSoundVolume(float value) { SetVolume(_soundVolume, kSoundVolumeKey, value, kSoundSignal); }
+void Settings::SetVideoVolume(float value) { SetVolume(_videoVolume, kVideoVolumeKey, value, kVideoSignal); }
+void Settings::SetVoiceCallsVolume(float value) { SetVolume(_voiceCallsVolume, kVoiceCallsVolumeKey, value, kNoSignal); }
+void Settings::SetVoiceChannelsVolume(float value) {
+    SetVolume(_voiceChannelsVolume, kVoiceChannelsVolumeKey, value, kNoSignal);
+}
+
+bool Settings::AreSoundEffectsMuted() const { return _soundVolume <= std::numeric_limits<float>::denorm_min(); }
+
+void Settings::SetAreVideosMuted(bool value) {
+    _videoMuted = value;
+    if (value)
+        Signal<>::Dispatch(VideoVolumeChanged{0.0f});
+    else
+        Signal<>::Dispatch(VideoVolumeChanged{_videoVolume == 0.0f ? 1.0f : _videoVolume});
+}
+
+void Settings::SetGraphicsQuality(ql::GraphicsQuality value) {
+    if (value == _graphicsQuality)
+        return;
+    _graphicsQuality = value;
+    PlayerPrefs::SetInt(kGraphicsQualityKey, static_cast<int>(value));
+    Signal<>::Dispatch(PerformanceSettingChanged{});
+}
+
+bool Settings::BatterySaver() {
+    const auto instance = Instance();
+    return !instance || instance->GraphicsQuality() != ql::GraphicsQuality::Quality;
+}
+
+void Settings::SetBatterySaver(bool) {
+    if (const auto instance = Instance())
+        instance->SetGraphicsQuality(ql::GraphicsQuality::Default);
+}
+
+ql::RenderScale Settings::RenderScale() { return ParseName(kRenderScaleKey, kRenderScaleNames, ql::RenderScale::High); }
+
+void Settings::SetRenderScale(ql::RenderScale value) {
+    PlayerPrefs::SetString(kRenderScaleKey, kRenderScaleNames[static_cast<int>(value)]);
+    Signal<>::Dispatch(PerformanceSettingChanged{});
+}
+
+ql::Appearance Settings::Appearance() { return ParseName(kAppearanceKey, kAppearanceNames, ql::Appearance::None); }
+
+void Settings::SetAppearance(ql::Appearance value) {
+    PlayerPrefs::SetString(kAppearanceKey, kAppearanceNames[static_cast<int>(value)]);
+}
+
+bool Settings::HapticFeedback() { return GetFlag(kHapticFeedbackKey, true); }
+void Settings::SetHapticFeedback(bool value) {
+    SetFlag(kHapticFeedbackKey, value);
+    Taptic::SetTapticsOn(value);
+}
+bool Settings::DisableImageLoading() { return GetFlag(kDisableImageLoadingKey, false); }
+void Settings::SetDisableImageLoading(bool value) {
+    SetFlag(kDisableImageLoadingKey, value);
+    ImageExtensions::SetDisableImageLoading(value);
+}
+bool Settings::DisableClientValidation() { return false; }
+void Settings::SetDisableClientValidation(bool value) { SetFlag("Quillmar.Developer.NoClientValidation", value); }
+
+#define QL_SETTINGS_FLAG(Name, Key, Default)                    \
+    bool Settings::Name() { return GetFlag(Key, Default); }     \
+    void Settings::Set##Name(bool value) { SetFlag(Key, value); }
+QL_SETTINGS_FLAG(FirstLoginAfterMigration, "Quillmar.FirstLoginAfterMigration", false)
+QL_SETTINGS_FLAG(ShownPushNotificationsPrompt, "Quillmar.ShownPushNotificationsPrompt", false)
+QL_SETTINGS_FLAG(DismissedPushNotificationsHint, "Quillmar.DismissedPushNotificationsHint", false)
+QL_SETTINGS_FLAG(ShownSafetyPopupInVw, "Quillmar.VwSafetyPopupShown", false)
+QL_SETTINGS_FLAG(ShownSafetyPopupInFeed, "Quillmar.VwFeedSafetyPopupShown", false)
+QL_SETTINGS_FLAG(ShownSafetyPopupInInbox, "Quillmar.InboxSafetyPopupShown", false)
+QL_SETTINGS_FLAG(ShownSafetyPopupToVoiceHost, "Quillmar.VoiceHostSafetyPopupShown", false)
+QL_SETTINGS_FLAG(ShownSafetyPopupToVoiceSpeaker, "Quillmar.VoiceSpeakerSafetyPopupShown", false)
+QL_SETTINGS_FLAG(ShownSafetyPopupForVoiceCalls, "Quillmar.VoiceCallsSafetyPopupShown", false)
+QL_SETTINGS_FLAG(ShownStreakIntroPopup, "Quillmar.StreakIntroPopupShown", false)
+QL_SETTINGS_FLAG(ShownUpgradedClosetPopup, "Quillmar.ShownUpgradedClosetPopup", false)
+QL_SETTINGS_FLAG(ShownContentLanguagePicker, "Quillmar.ShownContentLanguagePicker", false)
+QL_SETTINGS_FLAG(RoomSubscriptionInfoShown, "Quillmar.RoomSubscriptionInfoShown", false)
+QL_SETTINGS_FLAG(ShouldShowTravelIndicator, "Quillmar.ShouldShowTravelIndicator", false)
+QL_SETTINGS_FLAG(WonGiftPopupShown, "Quillmar.GiftWonPopupShown", false)
+QL_SETTINGS_FLAG(HomeSpawn, "Quillmar.HomeSpawn", true)
+QL_SETTINGS_FLAG(SeenReferrals, "Quillmar.SeenReferrals", false)
+QL_SETTINGS_FLAG(AllowRecordingGesture, "Quillmar.Developer.AllowRecordingGesture", false)
+QL_SETTINGS_FLAG(EditorLandscapeUI, "Quillmar.Developer.EditorLandscapeUI", false)
+QL_SETTINGS_FLAG(UsePassthroughVideoPreset, "Quillmar.UsePassthroughVideoPreset", false)
+QL_SETTINGS_FLAG(HiddenSpectator, "Quillmar.Developer.HiddenSpectator", false)
+QL_SETTINGS_FLAG(ShowDeletedPosts, "Quillmar.Developer.ShowDeletedPosts", true)
+QL_SETTINGS_FLAG(ShownDonateHint, "Quillmar.Event.ShownDonateHint", false)
+QL_SETTINGS_FLAG(ShownStyleHint, "Quillmar.Event.ShownStyleHint", false)
+QL_SETTINGS_FLAG(ShownPrankHint, "Quillmar.Event.ShownPrankHint", false)
+QL_SETTINGS_FLAG(ShowGrabMultiSpinConfirmation, "Quillmar.EnableGrabMultiSpinConfirmation", true)
+QL_SETTINGS_FLAG(ForcePortraitUI, "Quillmar.Performance.ForcePortrait", false)
+#undef QL_SETTINGS_FLAG
+
+int Settings::AnimationScale() { return PlayerPrefs::GetInt("Quillmar.Developer.PrefsAnimationScale", 1); }
+void Settings::SetAnimationScale(int value) { PlayerPrefs::SetInt("Quillmar.Developer.PrefsAnimationScale", value); }
+int Settings::LastMigrationVersion() { return PlayerPrefs::GetInt("Quillmar.LastMigrationVersion", 0); }
+void Settings::SetLastMigrationVersion(int value) { PlayerPrefs::SetInt("Quillmar.LastMigrationVersion", value); }
+int Settings::DontAskToWearPurchasedItemDate() { return PlayerPrefs::GetInt("Quillmar.DontAskToWearPurchasedItemDay", 0); }
+void Settings::SetDontAskToWearPurchasedItemDate(int value) {
+    PlayerPrefs::SetInt("Quillmar.DontAskToWearPurchasedItemDay", value);
+}
+void Settings::DontAskToWearPurchasedItemAgainToday() { SetDontAskToWearPurchasedItemDate(TodayNumber()); }
+bool Settings::ShouldAskToWearPurchasedItemToday() { return DontAskToWearPurchasedItemDate() != TodayNumber(); }
+
+#define QL_SETTINGS_STRING(Name, Key)                                        \
+    std::optional<std::string> Settings::Name() { return GetText(Key); }     \
+    void Settings::Set##Name(const std::optional<std::string>& value) { SetText(Key, value); }
+QL_SETTINGS_STRING(EmojiUsage, "Quillmar.Emoji.Usage")
+QL_SETTINGS_STRING(LastWhatsNewPostId, "Quillmar.LastWhatsNewPostId")
+QL_SETTINGS_STRING(DeviceId, "Quillmar.DeviceId")
+QL_SETTINGS_STRING(VendorId, VendorIdKey)
+QL_SETTINGS_STRING(VendorIdOverride, "Quillmar.VendorIdOverride")
+QL_SETTINGS_STRING(IDFA, "Quillmar.IDFA")
+QL_SETTINGS_STRING(IDFV, "Quillmar.IDFV")
+QL_SETTINGS_STRING(ASID, "Quillmar.ASID")
+QL_SETTINGS_STRING(AID, "Quillmar.AID")
+QL_SETTINGS_STRING(GAID, "Quillmar.GAID")
+#undef QL_SETTINGS_STRING
+
+std::optional<std::string> Settings::Language() { return GetText(LanguageKey); }
+void Settings::SetLanguage(std::optional<std::string> code) { SetText(LanguageKey, code); }
+std::optional<std::string> Settings::InputLanguage() { return GetText(InputLanguageKey); }
+void Settings::SetInputLanguage(std::string language) { SetText(InputLanguageKey, language); }
+
+std::vector<std::string> Settings::ContentLanguages() {
+    const std::string stored = PlayerPrefs::GetString("Quillmar.ContentLanguages");
+    std::vector<std::string> codes;
+    if (stored.empty())
+        return codes;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = stored.find(',', start);
+        codes.push_back(stored.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return codes;
+}
+
+void Settings::SetContentLanguages(const std::vector<std::string>& codes) {
+    std::string joined;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (i)
+            joined += ',';
+        joined += codes[i];
+    }
+    PlayerPrefs::SetString("Quillmar.ContentLanguages", joined);
+}
+
+TimePoint Settings::LastActivityTabOpen() {
+    return ParseRoundTrip(PlayerPrefs::GetString(kLastActivityTabOpenKey)).value_or(TimePoint{});
+}
+
+void Settings::SetLastActivityTabOpen(TimePoint time) {
+    PlayerPrefs::SetString(kLastActivityTabOpenKey, FormatRoundTrip(time));
+}
+
+std::string Settings::GetLimitedItemKey(const std::string& collectionId, int sectionIndex, int offerIndex) {
+    return "item_" + collectionId + "_" + std::to_string(sectionIndex) + "_" + std::to_string(offerIndex);
+}
+
+void Settings::SaveLimitedItemPurchase(const std::string& collectionId, int sectionIndex, int offerIndex) {
+    nlohmann::json map = ReadLimitedItems();
+    const auto ticks = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    map[GetLimitedItemKey(collectionId, sectionIndex, offerIndex)] = {{"fileTime", ticks + kFileTimeEpochOffset}};
+    PlayerPrefs::SetString(LimitedItemPurchasesKey, map.dump());
+}
+
+std::optional<TimePoint> Settings::GetLimitedItemPurchaseDateTime(const std::string& collectionId, int sectionIndex,
+                                                                   int offerIndex) {
+    const nlohmann::json map = ReadLimitedItems();
+    const auto entry = map.find(GetLimitedItemKey(collectionId, sectionIndex, offerIndex));
+    if (entry == map.end() || !entry->is_object())
+        return std::nullopt;
+    const auto fileTime = entry->find("fileTime");
+    if (fileTime == entry->end() || !fileTime->is_number_integer())
+        return std::nullopt;
+    const std::int64_t ticks = fileTime->get<std::int64_t>() - kFileTimeEpochOffset;
+    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
+        std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>(ticks)));
+}
+
+std::optional<std::string> Settings::LimitedItemPurchasesJson() { return GetJsonText(LimitedItemPurchasesKey); }
+
+void Settings::SetLimitedItemPurchasesJson(const std::optional<std::string>& json) {
+    if (!json)
+        PlayerPrefs::DeleteKey(LimitedItemPurchasesKey);
+    else
+        PlayerPrefs::SetString(LimitedItemPurchasesKey, *json);
+}
+
+std::optional<std::string> Settings::GetJsonText(const std::string& key) {
+    std::string stored = PlayerPrefs::GetString(key);
+    if (stored.empty())
+        return std::nullopt;
+    return stored;
+}
+
+void Settings::SetJsonText(const std::string& key, const std::optional<std::string>& json) {
+    PlayerPrefs::SetString(key, json.value_or(std::string()));
+}
+
+void Settings::ClearUserData() {
+    SetLoginUsername(std::string());
+    SetLoginSessionToken(std::string());
+    SetLoginUserId(std::string());
+    SetLimitedItemPurchasesJson(std::nullopt);
+    SetShownSafetyPopupInVw(false);
+    SetShownSafetyPopupInFeed(false);
+    SetShownSafetyPopupInInbox(false);
+    SetShownSafetyPopupToVoiceHost(false);
+    SetShownSafetyPopupToVoiceSpeaker(false);
+    SetShownSafetyPopupForVoiceCalls(false);
+    SetRoomSubscriptionInfoShown(false);
+    SetLastRevealedCampaignId(std::nullopt);
+    SetJsonText(ReconnectInfoKey, std::nullopt);
+    SetJsonText(NewUserJourneyStateKey, std::nullopt);
+}
+
+base::Task<> Settings::LoadAsync(std::shared_ptr<AsyncContext>) {
+    _graphicsQuality = static_cast<ql::GraphicsQuality>(PlayerPrefs::GetInt(kGraphicsQualityKey, 1));
+    _musicVolume = PlayerPrefs::GetFloat(kMusicVolumeKey, DefaultVolume);
+    _musicMutedOnStartup = _musicVolume == 0.0f;
+    _soundVolume = PlayerPrefs::GetFloat(kSoundVolumeKey, DefaultVolume);
+    _videoVolume = PlayerPrefs::GetFloat(kVideoVolumeKey, DefaultVolume);
+    _videoMuted = _videoVolume == 0.0f;
+    _voiceCallsVolume = PlayerPrefs::GetFloat(kVoiceCallsVolumeKey, DefaultVolume);
+    _voiceChannelsVolume = PlayerPrefs::GetFloat(kVoiceChannelsVolumeKey, DefaultVolume);
+
+    if (PlayerPrefs::HasKey(BatterySaverKey)) {
+        SetGraphicsQuality(PlayerPrefs::GetInt(BatterySaverKey, 1) == 1 ? ql::GraphicsQuality::Default
+                                                                         : ql::GraphicsQuality::Quality);
+        PlayerPrefs::DeleteKey(BatterySaverKey);
+    }
+
+    Taptic::SetTapticsOn(HapticFeedback());
+    ImageExtensions::SetDisableImageLoading(DisableImageLoading());
+    co_return;
+}
+
+void Settings::Unload() { PlayerPrefs::Save(); }
 
 }  // namespace ql

@@ -71,7 +71,7 @@ TEST_F(LocalizationManagerTest, LanguageSettingsLiveUnderTheirStoreKeys) {
     EXPECT_EQ(engine::PlayerPrefs::GetString("Quillmar.Language"), "pl");
     EXPECT_EQ(Settings::Language(), "pl");
     Settings::SetLanguage(std::nullopt);
-    EXPECT_FALSE(engine::PlayerPrefs::HasKey("Quillmar.Language"));
+    EXPECT_EQ(engine::PlayerPrefs::GetString("Quillmar.Language", "unset"), "");
 
     LocalePlugin::Configure("pt-BR", "pt");
     BindManager();

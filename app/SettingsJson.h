@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Log.h"
-#include "net/Settings.h"
+#include "app/Settings.h"
 
 namespace ql {
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/modules/IModule.h"
+#include "core/modules/Module.h"
+
+namespace ql {
+
+// The module that knows the client's own identity: the client version sent
+// with every HTTP request and in the socket address, the protocol's API
+// version, and thin accessors of the engine's settings store.
+//
+// ClientVersion and APIVersion are set when the module loads; the API
+// version is read from the protocol's own APIVersion table, so it lives in
+// one place, the schema's default.
+//
+// Threading: main thread only.
+class CoreModule final : public Module<CoreModule>, public IModule {
+public:
+    // The world game-server protocol that the client speaks.
+    static constexpr const char* WorldAPIVersion = "1.49.0";
+
+    const std::string& ClientVersion() const { return _clientVersion; }
+    void SetClientVersion(std::string version) { _clientVersion = std::move(version); }
+    std::uint32_t APIVersion() const { return _apiVersion; }
+    void SetAPIVersion(std::uint32_t version) { _apiVersion = version; }
+
+    // The version this build of the client carries.
+    static std::string BuildVersion();
+
+    // The stored text for the key; nothing when absent or empty.
+    static std::optional<std::string> GetUserDefault(const std::string& key);
+    // True only when the stored integer is 1 (absent reads as 0).
+    static bool GetUserDefaultBool(const std::string& key);
+    static void SetUserDefault(const std::string& key, const std::string& value);
+
+private:
+    base::Task<> LoadAsync(std::shared_ptr<AsyncContext> ctx) override;
+    void Unload() override {}
+
+    std::string _applicationIdentifier;
+    std::string _deviceModel;
+    std::string _clientVersion;
+    std::uint32_t _apiVersion = 0;
+};
+
+}  // namespace ql
