@@ -10,6 +10,14 @@ namespace ql {
 
 std::string CoreModule::BuildVersion() { return QL_CLIENT_VERSION; }
 
+std::uint32_t CoreModule::SchemaAPIVersion() {
+    PooledBuilder builder = FlatBufferBuilderPool::Get();
+    builder->Finish(fbs::CreateAPIVersion(*builder));
+    const std::uint32_t version = flatbuffers::GetRoot<fbs::APIVersion>(builder->GetBufferPointer())->version();
+    FlatBufferBuilderPool::Release(std::move(builder));
+    return version;
+}
+
 std::optional<std::string> CoreModule::GetUserDefault(const std::string& key) {
     std::string value = engine::PlayerPrefs::GetString(key);
     if (value.empty())
@@ -28,10 +36,7 @@ base::Task<> CoreModule::LoadAsync(std::shared_ptr<AsyncContext>) {
     _deviceModel = engine::SystemInfo::DeviceModel();
     _applicationIdentifier = ApplicationIdentity::ProductId();
 
-    PooledBuilder builder = FlatBufferBuilderPool::Get();
-    builder->Finish(fbs::CreateAPIVersion(*builder));
-    _apiVersion = flatbuffers::GetRoot<fbs::APIVersion>(builder->GetBufferPointer())->version();
-    FlatBufferBuilderPool::Release(std::move(builder));
+    _apiVersion = SchemaAPIVersion();
     co_return;
 }
 

@@ -31,6 +31,9 @@ public:
 
     // The version this build of the client carries.
     static std::string BuildVersion();
+    // The version of the protocol's APIVersion table, read from a table
+    // written with its default.
+    static std::uint32_t SchemaAPIVersion();
 
     // The stored text for the key; nothing when absent or empty.
     static std::optional<std::string> GetUserDefault(const std::string& key);
