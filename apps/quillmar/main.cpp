@@ -2,15 +2,22 @@
 // steps frames until it is asked to quit (or for --frames N), then shuts
 // everything down in reverse order.
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "app/CoreModule.h"
+#include "app/Settings.h"
+#include "base/Exceptions.h"
 #include "base/Tasks.h"
 #include "base/ThreadPool.h"
 #include "core/CrashManager.h"
@@ -29,6 +36,8 @@
 #include "engine/Engine.h"
 #include "engine/ScriptableObject.h"
 #include "engine/Time.h"
+#include "net/HttpManager.h"
+#include "net/RemoteEnvironment.h"
 
 namespace {
 
@@ -38,6 +47,7 @@ void OnSignal(int) { g_quit = true; }
 
 struct Arguments {
     long frames = -1;  // until quit
+    std::string environments;  // the shipped configuration when empty
     bool ok = true;
 };
 
@@ -48,6 +58,8 @@ Arguments Parse(int argc, char** argv) {
             char* end = nullptr;
             args.frames = std::strtol(argv[++i], &end, 10);
             if (!end || *end != '\0' || args.frames < 0) args.ok = false;
+        } else if (std::strcmp(argv[i], "--environments") == 0 && i + 1 < argc) {
+            args.environments = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0) {
             args.ok = false;
         } else {
@@ -56,6 +68,49 @@ Arguments Parse(int argc, char** argv) {
         }
     }
     return args;
+}
+
+// The remote environments shipped beside the executable.
+std::filesystem::path ShippedEnvironments() {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    const auto folder = error ? std::filesystem::current_path() : executable.parent_path();
+    return folder / "data" / "environments.json";
+}
+
+// Where the settings and credentials of this user persist between runs:
+// $XDG_DATA_HOME/quillmar, else ~/.local/share/quillmar; empty (a folder of
+// this run only) when neither is known.
+std::filesystem::path PersistentFolder() {
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+        return std::filesystem::path(data) / "quillmar";
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        return std::filesystem::path(home) / ".local" / "share" / "quillmar";
+    return {};
+}
+
+// Picks the environment of this run before any module loads: the start-up
+// stores "Production" as the environment name, then the configured
+// environment of the stored name (ignoring case) becomes current, the first
+// configured one when none has that name.
+bool ChooseRemoteEnvironment(const std::string& configured) {
+    const std::filesystem::path path = configured.empty() ? ShippedEnvironments() : std::filesystem::path(configured);
+    std::vector<std::shared_ptr<ql::RemoteEnvironment>> environments;
+    try {
+        environments = ql::RemoteEnvironment::Load(path);
+    } catch (const ql::base::Exception& e) {
+        ql::Log::Error(std::string("Application: no remote environments: ") + e.what());
+        return false;
+    }
+    ql::Settings::SetRemoteEnvironment("Production");
+    auto current = ql::RemoteEnvironment::Select(environments, ql::Settings::RemoteEnvironment());
+    if (!current) {
+        ql::Log::Error("Application: " + path.string() + " configures no remote environment");
+        return false;
+    }
+    ql::RemoteEnvironment::SetCurrent(current);
+    ql::Log::Info("Application: remote environment " + current->Name());
+    return true;
 }
 
 // The engine's log, printed as the player's console.
@@ -94,7 +149,7 @@ ql::base::Task<> StartAsync(ql::AsyncContext::Ptr ctx) {
 int main(int argc, char** argv) {
     const Arguments args = Parse(argc, argv);
     if (!args.ok) {
-        std::fprintf(stderr, "usage: quillmar [--frames N]\n");
+        std::fprintf(stderr, "usage: quillmar [--frames N] [--environments FILE]\n");
         return 2;
     }
     std::signal(SIGINT, OnSignal);
@@ -103,7 +158,9 @@ int main(int argc, char** argv) {
     const int sink = ql::engine::Debug::AddSink(PrintLog);
     int exitCode = 0;
     {
-        ql::engine::Engine engine;
+        ql::engine::Engine::Options roots;
+        roots.persistentDataPath = PersistentFolder();
+        ql::engine::Engine engine(roots);
         ql::Log::SetLevel(ql::LogLevel::Info);
         ql::CrashManager::Load();
         ql::CrashManager::DisableCloudDiagnosticsOnMobile();
@@ -115,16 +172,26 @@ int main(int argc, char** argv) {
                       std::to_string(ql::base::ThreadPool::ProcessorCount()) + " processors, queued-work concurrency " +
                       std::to_string(ql::Async::QueueConcurrency()) + ")");
 
+        if (!ChooseRemoteEnvironment(args.environments)) {
+            ql::Async::Unload();
+            ql::CrashManager::Unload();
+            ql::engine::Debug::RemoveSink(sink);
+            return 1;
+        }
+
         // The services of the client, loaded one after another once the
         // start-up work is done and unloaded in reverse before the task
         // layer goes.
         // The file manager comes first: the download manager is injected
-        // with it, and the asset manager downloads through both.
+        // with it, and the asset manager downloads through both. The core
+        // module and the settings come before everything that reads them.
+        using ql::engine::ScriptableObject;
         auto modules = ql::ModuleLoader::CreateInstance(
-            {}, {ql::engine::ScriptableObject::CreateInstance<ql::FileManager>(),
-                 ql::engine::ScriptableObject::CreateInstance<ql::DownloadManager>(),
-                 ql::engine::ScriptableObject::CreateInstance<ql::AssetManager>(),
-                 ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>()});
+            {}, {ScriptableObject::CreateInstance<ql::CoreModule>(), ScriptableObject::CreateInstance<ql::Settings>(),
+                 ScriptableObject::CreateInstance<ql::FileManager>(),
+                 ScriptableObject::CreateInstance<ql::DownloadManager>(),
+                 ScriptableObject::CreateInstance<ql::AssetManager>(),
+                 ScriptableObject::CreateInstance<ql::HttpManager>(), ScriptableObject::CreateInstance<ql::UndoManager>()});
         auto start = ql::Async::Run([modules](ql::AsyncContext::Ptr ctx) -> ql::base::Task<> {
             co_await StartAsync(ctx);
             ql::Log::Info("Application: loading modules");
