@@ -15,7 +15,7 @@ packages=(
   liblua5.4-dev
   libicu-dev
   libwebp-dev libpng-dev
-  libsecret-1-dev
+  libsecret-1-dev libssl-dev
   xz-utils openssl gzip
 )
 

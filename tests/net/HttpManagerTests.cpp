@@ -62,6 +62,21 @@ struct Outcome {
     }
 };
 
+// Runs a prepared request to its end on the test's engine.
+Outcome RunWebRequest(engine::Engine& engine, std::shared_ptr<WebRequest> request) {
+    auto outcome = std::make_shared<Outcome>();
+    Async::Run([outcome, request](AsyncContext::Ptr ctx) -> base::Task<> {
+        try {
+            outcome->response = co_await HttpManager::SendWebRequestAsync(ctx, request);
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        outcome->done = true;
+    });
+    EXPECT_TRUE(engine.RunUntil([&] { return outcome->done; }, 1000000, 15000ms, 1.0f / 60, 1ms));
+    return *outcome;
+}
+
 // A running engine with the task layer, protected storage in a temporary
 // folder, the core, settings and HTTP modules bound and an environment that
 // points at the loopback server.
@@ -282,27 +297,41 @@ TEST_F(HttpManagerTest, CancellingTheContextEndsTheCallWithAsyncCancelException)
 
 TEST_F(HttpManagerTest, PlainWebResponsesAreNoEnvelopes) {
     server.Enqueue(MainServer::Reply::FlatBuffer(CheckUsernameAnswer()));
-    auto request = std::make_shared<WebRequest>(server.HttpUrl() + "/search?q=radio", "GET");
-    auto outcome = std::make_shared<Outcome>();
-    Async::Run([outcome, request](AsyncContext::Ptr ctx) -> base::Task<> {
-        try {
-            outcome->response = co_await HttpManager::SendWebRequestAsync(ctx, request);
-        } catch (...) {
-            outcome->error = std::current_exception();
-        }
-        outcome->done = true;
-    });
-    ASSERT_TRUE(RunUntil([&] { return outcome->done; }));
-    ASSERT_TRUE(outcome->response.has_value()) << base::ExceptionMessage(outcome->error);
-    EXPECT_FALSE(outcome->response->IsFlatBuffer());
-    EXPECT_EQ(outcome->response->Payload(), CheckUsernameAnswer());
+    const Outcome outcome =
+        RunWebRequest(*_engine, std::make_shared<WebRequest>(server.HttpUrl() + "/search?q=radio", "GET"));
+    ASSERT_TRUE(outcome.response.has_value()) << base::ExceptionMessage(outcome.error);
+    EXPECT_FALSE(outcome.response->IsFlatBuffer());
+    EXPECT_EQ(outcome.response->Payload(), CheckUsernameAnswer());
     EXPECT_EQ(server.Requests().at(0).method, "GET");
     try {
-        outcome->response->UnpackFlatBuffer();
+        outcome.response->UnpackFlatBuffer();
         ADD_FAILURE() << "unpacked a plain response";
     } catch (const base::InvalidOperationException& e) {
         EXPECT_EQ(e.Message(), "Response is not a flatbuffer, please use HttpManager.SendAsync");
     }
+}
+
+TEST(HttpManagerTls, UntrustedCertificateIsRefusedAndATrustedOneAccepted) {
+    test::TempDirectory dir;
+    const auto tls = MainServer::MakeSelfSignedCertificate(dir.Path().string());
+    MainServer server(tls);
+    server.Enqueue(MainServer::Reply::EmptyOk());
+    engine::Engine engine;
+    Async::Load();
+
+    const Outcome refused = RunWebRequest(engine, std::make_shared<WebRequest>(server.HttpUrl(), "POST"));
+    const auto* error = refused.Error<ConnectionErrorException>();
+    ASSERT_NE(error, nullptr) << base::ExceptionTypeName(refused.error);
+    EXPECT_EQ(error->Message(), "ERR_UNKNOWN");
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(server.FailedHandshakes(), 1);
+
+    auto trusting = std::make_shared<WebRequest>(server.HttpUrl(), "POST");
+    trusting->SetCaInfo(tls.certificateFile);
+    const Outcome accepted = RunWebRequest(engine, trusting);
+    EXPECT_TRUE(accepted.response.has_value()) << base::ExceptionMessage(accepted.error);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    Async::Unload();
 }
 
 TEST(HttpManager, QueryValuesArePercentEncodedWithSpaceAsPlus) {

@@ -2,9 +2,14 @@
 
 #include <atomic>
 
+#include <cstdlib>
+#include <stdexcept>
+
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <flatbuffers/flatbuffers.h>
 
 #include "protocol/Http_generated.h"
@@ -21,6 +26,8 @@ struct MainServer::Impl {
     asio::io_context io;
     tcp::acceptor acceptor{io};
     std::atomic<bool> stopping{false};
+    std::unique_ptr<asio::ssl::context> tls;
+    std::atomic<int> failedHandshakes{0};
     std::chrono::steady_clock::time_point deadline;
     std::thread acceptThread;
 
@@ -42,7 +49,20 @@ struct MainServer::Impl {
                 continue;
             }
             std::lock_guard lock(mutex);
-            connections.emplace_back([this, s = std::move(socket)]() mutable { Serve(std::move(s)); });
+            connections.emplace_back([this, s = std::move(socket)]() mutable {
+                if (!tls) {
+                    Serve(s);
+                    return;
+                }
+                beast::ssl_stream<tcp::socket> stream(std::move(s), *tls);
+                beast::error_code handshake;
+                stream.handshake(asio::ssl::stream_base::server, handshake);
+                if (handshake) {
+                    ++failedHandshakes;
+                    return;
+                }
+                Serve(stream);
+            });
         }
     }
 
@@ -70,7 +90,8 @@ struct MainServer::Impl {
         return request;
     }
 
-    void Serve(tcp::socket socket) {
+    template <class Stream>
+    void Serve(Stream& socket) {
         beast::error_code error;
         beast::flat_buffer buffer;
         http::request_parser<http::vector_body<std::uint8_t>> parser;
@@ -88,14 +109,15 @@ struct MainServer::Impl {
             }
         }
         changed.notify_all();
+        auto& tcpSocket = beast::get_lowest_layer(socket);
         if (reply.kind == Reply::Kind::Drop) {
-            socket.shutdown(tcp::socket::shutdown_both, error);
-            socket.close(error);
+            tcpSocket.shutdown(tcp::socket::shutdown_both, error);
+            tcpSocket.close(error);
             return;
         }
         if (reply.kind == Reply::Kind::NoAnswer) {
             while (!ShouldStop()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            socket.close(error);
+            tcpSocket.close(error);
             return;
         }
         http::response<http::vector_body<std::uint8_t>> response{static_cast<http::status>(reply.status), 11};
@@ -106,7 +128,7 @@ struct MainServer::Impl {
         response.keep_alive(false);
         response.prepare_payload();
         http::write(socket, response, error);
-        socket.shutdown(tcp::socket::shutdown_both, error);
+        tcpSocket.shutdown(tcp::socket::shutdown_both, error);
     }
 };
 
@@ -151,7 +173,26 @@ MainServer::Reply MainServer::Reply::Drop() {
     return reply;
 }
 
-MainServer::MainServer(std::chrono::milliseconds deadline) : _impl(std::make_unique<Impl>()) {
+MainServer::Tls MainServer::MakeSelfSignedCertificate(const std::string& folder) {
+    Tls tls{folder + "/server.crt", folder + "/server.key"};
+    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
+                                " -addext subjectAltName=IP:127.0.0.1 -keyout " +
+                                tls.keyFile + " -out " + tls.certificateFile + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("openssl could not make a certificate");
+    return tls;
+}
+
+MainServer::MainServer(std::chrono::milliseconds deadline) : _impl(std::make_unique<Impl>()) { Open(deadline); }
+
+MainServer::MainServer(Tls tls, std::chrono::milliseconds deadline) : _impl(std::make_unique<Impl>()) {
+    _impl->tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+    _impl->tls->use_certificate_chain_file(tls.certificateFile);
+    _impl->tls->use_private_key_file(tls.keyFile, asio::ssl::context::pem);
+    Open(deadline);
+}
+
+void MainServer::Open(std::chrono::milliseconds deadline) {
     _impl->deadline = std::chrono::steady_clock::now() + deadline;
     const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
     _impl->acceptor.open(endpoint.protocol());
@@ -174,7 +215,11 @@ MainServer::~MainServer() {
     for (auto& connection : connections) connection.join();
 }
 
-std::string MainServer::HttpUrl() const { return "http://127.0.0.1:" + std::to_string(_port) + "/api"; }
+std::string MainServer::HttpUrl() const {
+    return std::string(_impl->tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(_port) + "/api";
+}
+
+int MainServer::FailedHandshakes() const { return _impl->failedHandshakes.load(); }
 
 void MainServer::Enqueue(Reply reply) {
     std::lock_guard lock(_impl->mutex);

@@ -57,14 +57,27 @@ public:
         std::optional<std::string> sessionToken;
     };
 
+    // A certificate and its key in PEM files, for a server that speaks TLS.
+    struct Tls {
+        std::string certificateFile;
+        std::string keyFile;
+    };
+
+    // Writes a fresh self-signed certificate for 127.0.0.1 into `folder`
+    // with the openssl command; no key is ever committed.
+    static Tls MakeSelfSignedCertificate(const std::string& folder);
+
     explicit MainServer(std::chrono::milliseconds deadline = std::chrono::seconds(60));
+    explicit MainServer(Tls tls, std::chrono::milliseconds deadline = std::chrono::seconds(60));
     ~MainServer();
     MainServer(const MainServer&) = delete;
     MainServer& operator=(const MainServer&) = delete;
 
     std::uint16_t Port() const { return _port; }
-    // "http://127.0.0.1:<port>/api"
+    // "http://127.0.0.1:<port>/api", or https with TLS.
     std::string HttpUrl() const;
+    // TLS handshakes that did not complete (the client refused the peer).
+    int FailedHandshakes() const;
 
     void Enqueue(Reply reply);
     std::vector<Request> Requests() const;
@@ -74,6 +87,8 @@ public:
     struct Impl;
 
 private:
+    void Open(std::chrono::milliseconds deadline);
+
     std::unique_ptr<Impl> _impl;
     std::uint16_t _port = 0;
 };
