@@ -8,12 +8,15 @@
 
 namespace ql {
 
-std::string CoreModule::BuildVersion() { return QL_CLIENT_VERSION; }
+std::string CoreModule::BuildVersion() {
+    return QL_CLIENT_VERSION;
+}
 
 std::uint32_t CoreModule::SchemaAPIVersion() {
     PooledBuilder builder = FlatBufferBuilderPool::Get();
     builder->Finish(fbs::CreateAPIVersion(*builder));
-    const std::uint32_t version = flatbuffers::GetRoot<fbs::APIVersion>(builder->GetBufferPointer())->version();
+    const std::uint32_t version =
+        flatbuffers::GetRoot<fbs::APIVersion>(builder->GetBufferPointer())->version();
     FlatBufferBuilderPool::Release(std::move(builder));
     return version;
 }
@@ -25,7 +28,9 @@ std::optional<std::string> CoreModule::GetUserDefault(const std::string& key) {
     return value;
 }
 
-bool CoreModule::GetUserDefaultBool(const std::string& key) { return engine::PlayerPrefs::GetInt(key, 0) == 1; }
+bool CoreModule::GetUserDefaultBool(const std::string& key) {
+    return engine::PlayerPrefs::GetInt(key, 0) == 1;
+}
 
 void CoreModule::SetUserDefault(const std::string& key, const std::string& value) {
     engine::PlayerPrefs::SetString(key, value);

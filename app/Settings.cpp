@@ -48,7 +48,9 @@ bool GetFlag(const std::string& key, bool defaultValue) {
     return PlayerPrefs::GetInt(key, defaultValue ? 1 : 0) == 1;
 }
 
-void SetFlag(const std::string& key, bool value) { PlayerPrefs::SetInt(key, value ? 1 : 0); }
+void SetFlag(const std::string& key, bool value) {
+    PlayerPrefs::SetInt(key, value ? 1 : 0);
+}
 
 std::optional<std::string> GetText(const std::string& key) {
     if (!PlayerPrefs::HasKey(key))
@@ -60,13 +62,18 @@ void SetText(const std::string& key, const std::optional<std::string>& value) {
     PlayerPrefs::SetString(key, value.value_or(std::string()));
 }
 
-std::string Local(const char* name) { return Settings::GetEnvironmentLocalSetting(name); }
+std::string Local(const char* name) {
+    return Settings::GetEnvironmentLocalSetting(name);
+}
 
-TimePoint FromSeconds(std::int64_t seconds) { return TimePoint(std::chrono::seconds(seconds)); }
+TimePoint FromSeconds(std::int64_t seconds) {
+    return TimePoint(std::chrono::seconds(seconds));
+}
 
 int ToSeconds(TimePoint time) {
     // Whole seconds, the fraction dropped toward zero.
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count());
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count());
 }
 
 int TodayNumber() {
@@ -78,9 +85,10 @@ int TodayNumber() {
 
 // The round-trip form: "2024-05-01T12:30:45.1234567Z".
 std::string FormatRoundTrip(TimePoint time) {
-    const auto ticks = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
-                           time.time_since_epoch())
-                           .count();
+    const auto ticks =
+        std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
+            time.time_since_epoch())
+            .count();
     std::int64_t seconds = ticks / 10000000;
     std::int64_t fraction = ticks % 10000000;
     if (fraction < 0) {
@@ -91,8 +99,9 @@ std::string FormatRoundTrip(TimePoint time) {
     std::tm utc{};
     gmtime_r(&whole, &utc);
     char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%07lldZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<long long>(fraction));
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%07lldZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<long long>(fraction));
     return text;
 }
 
@@ -120,7 +129,8 @@ std::optional<TimePoint> ParseRoundTrip(const std::string& text) {
         }
         if (digits == 0)
             return std::nullopt;
-        for (; digits < 7; ++digits) ticks *= 10;
+        for (; digits < 7; ++digits)
+            ticks *= 10;
     }
     int offsetMinutes = 0;
     if (at < text.size()) {
@@ -182,14 +192,18 @@ std::string Settings::GetEnvironmentLocalSetting(const std::string& name) {
     return "Quillmar." + RemoteEnvironment() + "." + name;
 }
 
-std::string Settings::RemoteEnvironment() { return PlayerPrefs::GetString(RemoteEnvironmentKey, kDefaultEnvironment); }
+std::string Settings::RemoteEnvironment() {
+    return PlayerPrefs::GetString(RemoteEnvironmentKey, kDefaultEnvironment);
+}
 
 void Settings::SetRemoteEnvironment(const std::string& name) {
     PlayerPrefs::SetString(RemoteEnvironmentKey, name);
     SignalSynchronized(RemoteEnvironmentKey, name);
 }
 
-std::optional<std::string> Settings::LoginUserId() { return GetText(Local(UserIdKey)); }
+std::optional<std::string> Settings::LoginUserId() {
+    return GetText(Local(UserIdKey));
+}
 
 void Settings::SetLoginUserId(const std::optional<std::string>& value) {
     SetText(Local(UserIdKey), value);
@@ -213,7 +227,8 @@ std::optional<std::string> Settings::LoginSessionToken() {
         store->Write(key, legacy);
     } catch (const base::Exception& e) {
         // Kept where it is rather than lost; retried at the next read.
-        Log::Error(std::string("Settings: could not move the session token to protected storage: ") + e.what());
+        Log::Error(std::string("Settings: could not move the session token to protected storage: ") +
+                   e.what());
         return legacy;
     }
     PlayerPrefs::DeleteKey(key);
@@ -235,8 +250,12 @@ void Settings::SetLoginSessionToken(const std::optional<std::string>& value) {
     SignalSynchronized(SessionTokenKey, value.value_or(std::string()));
 }
 
-std::optional<std::string> Settings::LoginUsername() { return GetText(Local("Login.Username")); }
-void Settings::SetLoginUsername(const std::optional<std::string>& value) { SetText(Local("Login.Username"), value); }
+std::optional<std::string> Settings::LoginUsername() {
+    return GetText(Local("Login.Username"));
+}
+void Settings::SetLoginUsername(const std::optional<std::string>& value) {
+    SetText(Local("Login.Username"), value);
+}
 
 bool Settings::HasValidLoginInfo() {
     const auto userId = LoginUserId();
@@ -246,27 +265,55 @@ bool Settings::HasValidLoginInfo() {
     return token && !token->empty();
 }
 
-bool Settings::FirstUserLogin() { return GetFlag(Local("Quillmar.FirstUserLogin"), false); }
-void Settings::SetFirstUserLogin(bool value) { SetFlag(Local("Quillmar.FirstUserLogin"), value); }
-bool Settings::FirstRunReported() { return GetFlag(Local("FirstRun"), false); }
-void Settings::SetFirstRunReported(bool value) { SetFlag(Local("FirstRun"), value); }
-bool Settings::RatedTheApp() { return GetFlag(Local("RatedTheApp"), false); }
-void Settings::SetRatedTheApp(bool value) { SetFlag(Local("RatedTheApp"), value); }
-bool Settings::CachingEnabled() { return GetFlag(Local("Quillmar.CachingEnabled"), true); }
-void Settings::SetCachingEnabled(bool value) { SetFlag(Local("Quillmar.CachingEnabled"), value); }
-bool Settings::ArtBuild() { return GetFlag(Local("Quillmar.ArtBuild"), false); }
-void Settings::SetArtBuild(bool value) { SetFlag(Local("Quillmar.ArtBuild"), value); }
-std::optional<std::string> Settings::LastRevealedCampaignId() { return GetText(Local("Quillmar.LastRevealedCampaignId")); }
+bool Settings::FirstUserLogin() {
+    return GetFlag(Local("Quillmar.FirstUserLogin"), false);
+}
+void Settings::SetFirstUserLogin(bool value) {
+    SetFlag(Local("Quillmar.FirstUserLogin"), value);
+}
+bool Settings::FirstRunReported() {
+    return GetFlag(Local("FirstRun"), false);
+}
+void Settings::SetFirstRunReported(bool value) {
+    SetFlag(Local("FirstRun"), value);
+}
+bool Settings::RatedTheApp() {
+    return GetFlag(Local("RatedTheApp"), false);
+}
+void Settings::SetRatedTheApp(bool value) {
+    SetFlag(Local("RatedTheApp"), value);
+}
+bool Settings::CachingEnabled() {
+    return GetFlag(Local("Quillmar.CachingEnabled"), true);
+}
+void Settings::SetCachingEnabled(bool value) {
+    SetFlag(Local("Quillmar.CachingEnabled"), value);
+}
+bool Settings::ArtBuild() {
+    return GetFlag(Local("Quillmar.ArtBuild"), false);
+}
+void Settings::SetArtBuild(bool value) {
+    SetFlag(Local("Quillmar.ArtBuild"), value);
+}
+std::optional<std::string> Settings::LastRevealedCampaignId() {
+    return GetText(Local("Quillmar.LastRevealedCampaignId"));
+}
 void Settings::SetLastRevealedCampaignId(const std::optional<std::string>& value) {
     SetText(Local("Quillmar.LastRevealedCampaignId"), value);
 }
 
-int Settings::LastStoreReviewPromptTimestamp() { return PlayerPrefs::GetInt(Local("LastStoreReviewPromptTimestamp"), 0); }
+int Settings::LastStoreReviewPromptTimestamp() {
+    return PlayerPrefs::GetInt(Local("LastStoreReviewPromptTimestamp"), 0);
+}
 void Settings::SetLastStoreReviewPromptTimestamp(int seconds) {
     PlayerPrefs::SetInt(Local("LastStoreReviewPromptTimestamp"), seconds);
 }
-TimePoint Settings::LastStoreReviewPromptTime() { return FromSeconds(LastStoreReviewPromptTimestamp()); }
-void Settings::SetLastStoreReviewPromptTime(TimePoint time) { SetLastStoreReviewPromptTimestamp(ToSeconds(time)); }
+TimePoint Settings::LastStoreReviewPromptTime() {
+    return FromSeconds(LastStoreReviewPromptTimestamp());
+}
+void Settings::SetLastStoreReviewPromptTime(TimePoint time) {
+    SetLastStoreReviewPromptTimestamp(ToSeconds(time));
+}
 
 int Settings::LastEmailVerificationSentTimestamp() {
     return PlayerPrefs::GetInt(Local("Quillmar.LastEmailVerificationSentTimestamp"), -1);
@@ -304,22 +351,39 @@ void Settings::SetVolume(float& cache, const char* key, float value, int signal)
     cache = value;
     PlayerPrefs::SetFloat(key, value);
     switch (signal) {
-    case kMusicSignal: Signal<>::Dispatch(MusicVolumeChanged{value}); break;
-    case kSoundSignal: Signal<>::Dispatch(SoundVolumeChanged{value}); break;
-    case kVideoSignal: Signal<>::Dispatch(VideoVolumeChanged{value}); break;
-    default: break;
+        case kMusicSignal:
+            Signal<>::Dispatch(MusicVolumeChanged{value});
+            break;
+        case kSoundSignal:
+            Signal<>::Dispatch(SoundVolumeChanged{value});
+            break;
+        case kVideoSignal:
+            Signal<>::Dispatch(VideoVolumeChanged{value});
+            break;
+        default:
+            break;
     }
 }
 
-void Settings::SetMusicVolume(float value) { SetVolume(_musicVolume, kMusicVolumeKey, value, kMusicSignal); }
-void Settings::SetSoundVolume(float value) { SetVolume(_soundVolume, kSoundVolumeKey, value, kSoundSignal); }
-void Settings::SetVideoVolume(float value) { SetVolume(_videoVolume, kVideoVolumeKey, value, kVideoSignal); }
-void Settings::SetVoiceCallsVolume(float value) { SetVolume(_voiceCallsVolume, kVoiceCallsVolumeKey, value, kNoSignal); }
+void Settings::SetMusicVolume(float value) {
+    SetVolume(_musicVolume, kMusicVolumeKey, value, kMusicSignal);
+}
+void Settings::SetSoundVolume(float value) {
+    SetVolume(_soundVolume, kSoundVolumeKey, value, kSoundSignal);
+}
+void Settings::SetVideoVolume(float value) {
+    SetVolume(_videoVolume, kVideoVolumeKey, value, kVideoSignal);
+}
+void Settings::SetVoiceCallsVolume(float value) {
+    SetVolume(_voiceCallsVolume, kVoiceCallsVolumeKey, value, kNoSignal);
+}
 void Settings::SetVoiceChannelsVolume(float value) {
     SetVolume(_voiceChannelsVolume, kVoiceChannelsVolumeKey, value, kNoSignal);
 }
 
-bool Settings::AreSoundEffectsMuted() const { return _soundVolume <= std::numeric_limits<float>::denorm_min(); }
+bool Settings::AreSoundEffectsMuted() const {
+    return _soundVolume <= std::numeric_limits<float>::denorm_min();
+}
 
 void Settings::SetAreVideosMuted(bool value) {
     _videoMuted = value;
@@ -347,35 +411,51 @@ void Settings::SetBatterySaver(bool) {
         instance->SetGraphicsQuality(ql::GraphicsQuality::Default);
 }
 
-ql::RenderScale Settings::RenderScale() { return ParseName(kRenderScaleKey, kRenderScaleNames, ql::RenderScale::High); }
+ql::RenderScale Settings::RenderScale() {
+    return ParseName(kRenderScaleKey, kRenderScaleNames, ql::RenderScale::High);
+}
 
 void Settings::SetRenderScale(ql::RenderScale value) {
     PlayerPrefs::SetString(kRenderScaleKey, kRenderScaleNames[static_cast<int>(value)]);
     Signal<>::Dispatch(PerformanceSettingChanged{});
 }
 
-ql::Appearance Settings::Appearance() { return ParseName(kAppearanceKey, kAppearanceNames, ql::Appearance::None); }
+ql::Appearance Settings::Appearance() {
+    return ParseName(kAppearanceKey, kAppearanceNames, ql::Appearance::None);
+}
 
 void Settings::SetAppearance(ql::Appearance value) {
     PlayerPrefs::SetString(kAppearanceKey, kAppearanceNames[static_cast<int>(value)]);
 }
 
-bool Settings::HapticFeedback() { return GetFlag(kHapticFeedbackKey, true); }
+bool Settings::HapticFeedback() {
+    return GetFlag(kHapticFeedbackKey, true);
+}
 void Settings::SetHapticFeedback(bool value) {
     SetFlag(kHapticFeedbackKey, value);
     Taptic::SetTapticsOn(value);
 }
-bool Settings::DisableImageLoading() { return GetFlag(kDisableImageLoadingKey, false); }
+bool Settings::DisableImageLoading() {
+    return GetFlag(kDisableImageLoadingKey, false);
+}
 void Settings::SetDisableImageLoading(bool value) {
     SetFlag(kDisableImageLoadingKey, value);
     ImageExtensions::SetDisableImageLoading(value);
 }
-bool Settings::DisableClientValidation() { return false; }
-void Settings::SetDisableClientValidation(bool value) { SetFlag("Quillmar.Developer.NoClientValidation", value); }
+bool Settings::DisableClientValidation() {
+    return false;
+}
+void Settings::SetDisableClientValidation(bool value) {
+    SetFlag("Quillmar.Developer.NoClientValidation", value);
+}
 
-#define QL_SETTINGS_FLAG(Name, Key, Default)                    \
-    bool Settings::Name() { return GetFlag(Key, Default); }     \
-    void Settings::Set##Name(bool value) { SetFlag(Key, value); }
+#define QL_SETTINGS_FLAG(Name, Key, Default) \
+    bool Settings::Name() {                  \
+        return GetFlag(Key, Default);        \
+    }                                        \
+    void Settings::Set##Name(bool value) {   \
+        SetFlag(Key, value);                 \
+    }
 QL_SETTINGS_FLAG(FirstLoginAfterMigration, "Quillmar.FirstLoginAfterMigration", false)
 QL_SETTINGS_FLAG(ShownPushNotificationsPrompt, "Quillmar.ShownPushNotificationsPrompt", false)
 QL_SETTINGS_FLAG(DismissedPushNotificationsHint, "Quillmar.DismissedPushNotificationsHint", false)
@@ -405,20 +485,38 @@ QL_SETTINGS_FLAG(ShowGrabMultiSpinConfirmation, "Quillmar.EnableGrabMultiSpinCon
 QL_SETTINGS_FLAG(ForcePortraitUI, "Quillmar.Performance.ForcePortrait", false)
 #undef QL_SETTINGS_FLAG
 
-int Settings::AnimationScale() { return PlayerPrefs::GetInt("Quillmar.Developer.PrefsAnimationScale", 1); }
-void Settings::SetAnimationScale(int value) { PlayerPrefs::SetInt("Quillmar.Developer.PrefsAnimationScale", value); }
-int Settings::LastMigrationVersion() { return PlayerPrefs::GetInt("Quillmar.LastMigrationVersion", 0); }
-void Settings::SetLastMigrationVersion(int value) { PlayerPrefs::SetInt("Quillmar.LastMigrationVersion", value); }
-int Settings::DontAskToWearPurchasedItemDate() { return PlayerPrefs::GetInt("Quillmar.DontAskToWearPurchasedItemDay", 0); }
+int Settings::AnimationScale() {
+    return PlayerPrefs::GetInt("Quillmar.Developer.PrefsAnimationScale", 1);
+}
+void Settings::SetAnimationScale(int value) {
+    PlayerPrefs::SetInt("Quillmar.Developer.PrefsAnimationScale", value);
+}
+int Settings::LastMigrationVersion() {
+    return PlayerPrefs::GetInt("Quillmar.LastMigrationVersion", 0);
+}
+void Settings::SetLastMigrationVersion(int value) {
+    PlayerPrefs::SetInt("Quillmar.LastMigrationVersion", value);
+}
+int Settings::DontAskToWearPurchasedItemDate() {
+    return PlayerPrefs::GetInt("Quillmar.DontAskToWearPurchasedItemDay", 0);
+}
 void Settings::SetDontAskToWearPurchasedItemDate(int value) {
     PlayerPrefs::SetInt("Quillmar.DontAskToWearPurchasedItemDay", value);
 }
-void Settings::DontAskToWearPurchasedItemAgainToday() { SetDontAskToWearPurchasedItemDate(TodayNumber()); }
-bool Settings::ShouldAskToWearPurchasedItemToday() { return DontAskToWearPurchasedItemDate() != TodayNumber(); }
+void Settings::DontAskToWearPurchasedItemAgainToday() {
+    SetDontAskToWearPurchasedItemDate(TodayNumber());
+}
+bool Settings::ShouldAskToWearPurchasedItemToday() {
+    return DontAskToWearPurchasedItemDate() != TodayNumber();
+}
 
-#define QL_SETTINGS_STRING(Name, Key)                                        \
-    std::optional<std::string> Settings::Name() { return GetText(Key); }     \
-    void Settings::Set##Name(const std::optional<std::string>& value) { SetText(Key, value); }
+#define QL_SETTINGS_STRING(Name, Key)                                   \
+    std::optional<std::string> Settings::Name() {                       \
+        return GetText(Key);                                            \
+    }                                                                   \
+    void Settings::Set##Name(const std::optional<std::string>& value) { \
+        SetText(Key, value);                                            \
+    }
 QL_SETTINGS_STRING(EmojiUsage, "Quillmar.Emoji.Usage")
 QL_SETTINGS_STRING(LastWhatsNewPostId, "Quillmar.LastWhatsNewPostId")
 QL_SETTINGS_STRING(DeviceId, "Quillmar.DeviceId")
@@ -431,10 +529,18 @@ QL_SETTINGS_STRING(AID, "Quillmar.AID")
 QL_SETTINGS_STRING(GAID, "Quillmar.GAID")
 #undef QL_SETTINGS_STRING
 
-std::optional<std::string> Settings::Language() { return GetText(LanguageKey); }
-void Settings::SetLanguage(std::optional<std::string> code) { SetText(LanguageKey, code); }
-std::optional<std::string> Settings::InputLanguage() { return GetText(InputLanguageKey); }
-void Settings::SetInputLanguage(std::string language) { SetText(InputLanguageKey, language); }
+std::optional<std::string> Settings::Language() {
+    return GetText(LanguageKey);
+}
+void Settings::SetLanguage(std::optional<std::string> code) {
+    SetText(LanguageKey, code);
+}
+std::optional<std::string> Settings::InputLanguage() {
+    return GetText(InputLanguageKey);
+}
+void Settings::SetInputLanguage(std::string language) {
+    SetText(InputLanguageKey, language);
+}
 
 std::vector<std::string> Settings::ContentLanguages() {
     const std::string stored = PlayerPrefs::GetString("Quillmar.ContentLanguages");
@@ -476,15 +582,17 @@ std::string Settings::GetLimitedItemKey(const std::string& collectionId, int sec
 
 void Settings::SaveLimitedItemPurchase(const std::string& collectionId, int sectionIndex, int offerIndex) {
     nlohmann::json map = ReadLimitedItems();
-    const auto ticks = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-    map[GetLimitedItemKey(collectionId, sectionIndex, offerIndex)] = {{"fileTime", ticks + kFileTimeEpochOffset}};
+    const auto ticks =
+        std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
+            std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    map[GetLimitedItemKey(collectionId, sectionIndex, offerIndex)] = {
+        {"fileTime", ticks + kFileTimeEpochOffset}};
     PlayerPrefs::SetString(LimitedItemPurchasesKey, map.dump());
 }
 
-std::optional<TimePoint> Settings::GetLimitedItemPurchaseDateTime(const std::string& collectionId, int sectionIndex,
-                                                                   int offerIndex) {
+std::optional<TimePoint> Settings::GetLimitedItemPurchaseDateTime(const std::string& collectionId,
+                                                                  int sectionIndex, int offerIndex) {
     const nlohmann::json map = ReadLimitedItems();
     const auto entry = map.find(GetLimitedItemKey(collectionId, sectionIndex, offerIndex));
     if (entry == map.end() || !entry->is_object())
@@ -497,7 +605,9 @@ std::optional<TimePoint> Settings::GetLimitedItemPurchaseDateTime(const std::str
         std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>(ticks)));
 }
 
-std::optional<std::string> Settings::LimitedItemPurchasesJson() { return GetJsonText(LimitedItemPurchasesKey); }
+std::optional<std::string> Settings::LimitedItemPurchasesJson() {
+    return GetJsonText(LimitedItemPurchasesKey);
+}
 
 void Settings::SetLimitedItemPurchasesJson(const std::optional<std::string>& json) {
     if (!json)
@@ -546,7 +656,7 @@ base::Task<> Settings::LoadAsync(std::shared_ptr<AsyncContext>) {
 
     if (PlayerPrefs::HasKey(BatterySaverKey)) {
         SetGraphicsQuality(PlayerPrefs::GetInt(BatterySaverKey, 1) == 1 ? ql::GraphicsQuality::Default
-                                                                         : ql::GraphicsQuality::Quality);
+                                                                        : ql::GraphicsQuality::Quality);
         PlayerPrefs::DeleteKey(BatterySaverKey);
     }
 
@@ -555,6 +665,8 @@ base::Task<> Settings::LoadAsync(std::shared_ptr<AsyncContext>) {
     co_return;
 }
 
-void Settings::Unload() { PlayerPrefs::Save(); }
+void Settings::Unload() {
+    PlayerPrefs::Save();
+}
 
 }  // namespace ql

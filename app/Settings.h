@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/modules/IModule.h"
-#include "core/modules/Module.h"
 #include "app/Appearance.h"
 #include "app/GraphicsQuality.h"
 #include "app/RenderScale.h"
+#include "core/modules/IModule.h"
+#include "core/modules/Module.h"
 
 namespace ql {
 
@@ -197,7 +197,7 @@ public:
     static constexpr const char* InputLanguageKey = "Quillmar.InputLanguage";
 
     // Global strings: nullopt when absent; nullopt writes an empty value.
-#define QL_SETTINGS_STRING(Name) \
+#define QL_SETTINGS_STRING(Name)              \
     static std::optional<std::string> Name(); \
     static void Set##Name(const std::optional<std::string>& value);
     QL_SETTINGS_STRING(EmojiUsage)
@@ -225,8 +225,8 @@ public:
     // does not parse fails the read with the JSON reader's error.
     static std::string GetLimitedItemKey(const std::string& collectionId, int sectionIndex, int offerIndex);
     static void SaveLimitedItemPurchase(const std::string& collectionId, int sectionIndex, int offerIndex);
-    static std::optional<TimePoint> GetLimitedItemPurchaseDateTime(const std::string& collectionId, int sectionIndex,
-                                                                   int offerIndex);
+    static std::optional<TimePoint> GetLimitedItemPurchaseDateTime(const std::string& collectionId,
+                                                                   int sectionIndex, int offerIndex);
     // The whole map as stored; nullopt deletes the key.
     static std::optional<std::string> LimitedItemPurchasesJson();
     static void SetLimitedItemPurchasesJson(const std::optional<std::string>& json);

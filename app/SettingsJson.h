@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/Log.h"
 #include "app/Settings.h"
+#include "core/Log.h"
 
 namespace ql {
 

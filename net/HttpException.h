@@ -11,7 +11,8 @@ namespace ql {
 // ResponseCode is the status (415 for an empty body). The message is empty.
 class HttpException : public base::Exception {
 public:
-    explicit HttpException(std::int32_t responseCode) : base::Exception(std::string()), ResponseCode(responseCode) {}
+    explicit HttpException(std::int32_t responseCode)
+        : base::Exception(std::string()), ResponseCode(responseCode) {}
 
     static HttpException EmptyPayload() { return HttpException(415); }
 

@@ -38,8 +38,8 @@ std::string HttpManager::EscapeUrl(const std::string& value) {
     std::string escaped;
     escaped.reserve(value.size());
     for (const unsigned char c : value) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_' || c == '.' || c == '~') {
             escaped += static_cast<char>(c);
         } else if (c == ' ') {
             escaped += '+';
@@ -116,9 +116,12 @@ base::Task<HttpResponse> HttpManager::SendWebRequestAsync(std::shared_ptr<AsyncC
     }
 
     switch (request->GetResult()) {
-    case WebRequest::Result::Success: break;
-    case WebRequest::Result::ConnectionError: throw ConnectionErrorException();
-    default: throw HttpException(static_cast<std::int32_t>(request->ResponseCode()));
+        case WebRequest::Result::Success:
+            break;
+        case WebRequest::Result::ConnectionError:
+            throw ConnectionErrorException();
+        default:
+            throw HttpException(static_cast<std::int32_t>(request->ResponseCode()));
     }
     const long status = request->ResponseCode();
     if (status < 200 || status > 299)

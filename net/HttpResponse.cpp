@@ -13,7 +13,8 @@ HttpResponse::HttpResponse(std::vector<std::uint8_t> payload, std::int64_t respo
 
 VerifiedBuffer<fbs::networking::http::HTTPResponse> HttpResponse::UnpackFlatBuffer() const {
     if (!_isFlatBuffer)
-        throw base::InvalidOperationException("Response is not a flatbuffer, please use HttpManager.SendAsync");
+        throw base::InvalidOperationException(
+            "Response is not a flatbuffer, please use HttpManager.SendAsync");
     if (_payload->empty())
         throw HttpException::EmptyPayload();
     return HttpEnvelope::ReadResponse(*_payload);

@@ -35,7 +35,8 @@ public:
     VerifiedBuffer<fbs::networking::http::HTTPResponse> UnpackFlatBuffer() const;
 
 private:
-    std::shared_ptr<const std::vector<std::uint8_t>> _payload = std::make_shared<const std::vector<std::uint8_t>>();
+    std::shared_ptr<const std::vector<std::uint8_t>> _payload =
+        std::make_shared<const std::vector<std::uint8_t>>();
     std::int64_t _responseCode = 0;
     std::string _error;
     bool _isFlatBuffer = false;

@@ -50,7 +50,8 @@ void RemoteEnvironment::SetCurrent(std::shared_ptr<RemoteEnvironment> environmen
     g_current = std::move(environment);
 }
 
-std::shared_ptr<RemoteEnvironment> RemoteEnvironment::Instantiate(const std::string& name, const std::string& cdnUrl,
+std::shared_ptr<RemoteEnvironment> RemoteEnvironment::Instantiate(const std::string& name,
+                                                                  const std::string& cdnUrl,
                                                                   const std::string& descriptorUrl,
                                                                   const std::string& itemCdnUrl) {
     Fields fields;

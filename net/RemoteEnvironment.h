@@ -62,8 +62,8 @@ public:
 
     // The first environment whose name equals `name` ignoring case, else the
     // first one; null only for an empty list.
-    static std::shared_ptr<RemoteEnvironment> Select(const std::vector<std::shared_ptr<RemoteEnvironment>>& environments,
-                                                     const std::string& name);
+    static std::shared_ptr<RemoteEnvironment> Select(
+        const std::vector<std::shared_ptr<RemoteEnvironment>>& environments, const std::string& name);
 
     // Compiles the host pattern (ignoring case) and sets HostPrefix to the
     // name in lower case. Create and Instantiate enable what they make.

@@ -51,7 +51,8 @@ void Run(const std::shared_ptr<WebRequest::State>& state) {
     CURL* curl = curl_easy_init();
     std::vector<std::uint8_t> download;
     curl_slist* headers = nullptr;
-    for (const auto& header : state->headers) headers = curl_slist_append(headers, header.c_str());
+    for (const auto& header : state->headers)
+        headers = curl_slist_append(headers, header.c_str());
     char errorText[CURL_ERROR_SIZE] = {0};
 
     curl_easy_setopt(curl, CURLOPT_URL, state->url.c_str());
@@ -86,7 +87,8 @@ void Run(const std::shared_ptr<WebRequest::State>& state) {
 
     WebRequest::Result result;
     if (code == CURLE_OK)
-        result = status >= 200 && status <= 299 ? WebRequest::Result::Success : WebRequest::Result::ProtocolError;
+        result =
+            status >= 200 && status <= 299 ? WebRequest::Result::Success : WebRequest::Result::ProtocolError;
     else if (code == CURLE_WRITE_ERROR || code == CURLE_BAD_CONTENT_ENCODING)
         result = WebRequest::Result::DataProcessingError;
     else
@@ -112,8 +114,12 @@ WebRequest::~WebRequest() {
     _state->aborted = true;
 }
 
-const std::string& WebRequest::Url() const { return _state->url; }
-const std::string& WebRequest::Method() const { return _state->method; }
+const std::string& WebRequest::Url() const {
+    return _state->url;
+}
+const std::string& WebRequest::Method() const {
+    return _state->method;
+}
 
 void WebRequest::SetUploadData(std::vector<std::uint8_t> body, std::string contentType) {
     _state->body = std::move(body);
@@ -124,8 +130,12 @@ void WebRequest::SetRequestHeader(std::string name, std::string value) {
     _state->headers.push_back(name + ": " + value);
 }
 
-void WebRequest::SetTimeout(std::chrono::milliseconds timeout) { _state->timeout = timeout; }
-void WebRequest::SetCaInfo(std::string caFile) { _state->caInfo = std::move(caFile); }
+void WebRequest::SetTimeout(std::chrono::milliseconds timeout) {
+    _state->timeout = timeout;
+}
+void WebRequest::SetCaInfo(std::string caFile) {
+    _state->caInfo = std::move(caFile);
+}
 
 void WebRequest::Start(std::function<void()> completed) {
     if (_state->started.exchange(true))
@@ -146,7 +156,9 @@ void WebRequest::Start(std::function<void()> completed) {
     }).detach();
 }
 
-void WebRequest::Abort() { _state->aborted = true; }
+void WebRequest::Abort() {
+    _state->aborted = true;
+}
 
 bool WebRequest::IsDone() const {
     std::lock_guard lock(_state->mutex);

@@ -26,14 +26,16 @@ nlohmann::json Load(const std::filesystem::path& path) {
     if (::stat(path.c_str(), &info) != 0)
         return nlohmann::json::object();
     if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(path.c_str(), kFileMode) != 0)
-        Log::Warning("FileCredentialStore: could not restrict " + path.string() + ": " + std::strerror(errno));
+        Log::Warning("FileCredentialStore: could not restrict " + path.string() + ": " +
+                     std::strerror(errno));
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     nlohmann::json document = nlohmann::json::parse(text.str(), nullptr, false);
     if (document.is_discarded() || !document.is_object()) {
         // The content is secret: only the fact is logged.
-        Log::Error("FileCredentialStore: " + path.string() + " is not a credential file; reading it as empty");
+        Log::Error("FileCredentialStore: " + path.string() +
+                   " is not a credential file; reading it as empty");
         return nlohmann::json::object();
     }
     return document;
@@ -58,7 +60,8 @@ void Store(const std::filesystem::path& path, const nlohmann::json& document) {
         ::chmod(folder.c_str(), kFolderMode);
     }
     const auto temporary = std::filesystem::path(path.string() + ".tmp");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kFileMode);
     if (fd < 0)
         throw base::IOException("Could not create " + temporary.string() + ": " + std::strerror(errno));
     try {

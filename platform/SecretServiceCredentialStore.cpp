@@ -16,7 +16,14 @@ const SecretSchema* Schema() {
         "quillmar.Credential",
         SECRET_SCHEMA_NONE,
         {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &schema;
 }
 
@@ -59,8 +66,8 @@ std::optional<std::string> SecretServiceCredentialStore::Read(const std::string&
 void SecretServiceCredentialStore::Write(const std::string& key, const std::string& value) {
     GError* error = nullptr;
     const std::string label = "Quillmar " + key;
-    if (!secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), nullptr,
-                                    &error, "key", key.c_str(), nullptr))
+    if (!secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
+                                    nullptr, &error, "key", key.c_str(), nullptr))
         throw base::IOException("Secret Service store failed: " + TakeMessage(error));
 }
 

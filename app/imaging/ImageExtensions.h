@@ -10,7 +10,9 @@ namespace ql {
 class ImageExtensions {
 public:
     static bool DisableImageLoading() { return _disableImageLoading.load(std::memory_order_relaxed); }
-    static void SetDisableImageLoading(bool value) { _disableImageLoading.store(value, std::memory_order_relaxed); }
+    static void SetDisableImageLoading(bool value) {
+        _disableImageLoading.store(value, std::memory_order_relaxed);
+    }
 
 private:
     static inline std::atomic<bool> _disableImageLoading{false};

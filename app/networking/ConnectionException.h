@@ -13,7 +13,8 @@ namespace ql {
 // lead to a restoration of the session.
 class ConnectionException : public base::Exception {
 public:
-    explicit ConnectionException(std::string message, std::optional<ql::SocketDiagnostics> diagnostics = std::nullopt,
+    explicit ConnectionException(std::string message,
+                                 std::optional<ql::SocketDiagnostics> diagnostics = std::nullopt,
                                  std::exception_ptr inner = nullptr)
         : base::Exception(std::move(message), std::move(inner)), _diagnostics(std::move(diagnostics)) {}
 

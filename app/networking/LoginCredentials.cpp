@@ -28,32 +28,37 @@ flatbuffers::Offset<void> LoginCredentials::Serialize(flatbuffers::FlatBufferBui
         return builder.CreateString(value.value_or(std::string()));
     };
     switch (LoginType) {
-    case AnyLoginType::LoginPassword: {
-        const auto username = text(Username);
-        const auto password = text(Password);
-        return http::CreateLoginPassword(builder, username, password).Union();
-    }
-    case AnyLoginType::LoginDeviceId: {
-        const auto vendor = builder.CreateString(vendorId);
-        const auto device = text(AccessToken);
-        const auto user = text(UserId);
-        return http::CreateLoginDeviceId(builder, vendor, device, user).Union();
-    }
-    case AnyLoginType::LoginFacebook: return http::CreateLoginFacebook(builder, text(AccessToken)).Union();
-    case AnyLoginType::LoginSnapchat: return http::CreateLoginSnapchat(builder, text(AccessToken)).Union();
-    case AnyLoginType::LoginApple: return http::CreateLoginApple(builder, text(AccessToken)).Union();
-    case AnyLoginType::LoginGoogle: return http::CreateLoginGoogle(builder, text(AccessToken)).Union();
-    case AnyLoginType::LoginPhoneNumber: {
-        const auto phone = text(AccessToken);
-        const auto code = text(VerificationCode);
-        return http::CreateLoginPhoneNumber(builder, phone, code).Union();
-    }
-    default: break;
+        case AnyLoginType::LoginPassword: {
+            const auto username = text(Username);
+            const auto password = text(Password);
+            return http::CreateLoginPassword(builder, username, password).Union();
+        }
+        case AnyLoginType::LoginDeviceId: {
+            const auto vendor = builder.CreateString(vendorId);
+            const auto device = text(AccessToken);
+            const auto user = text(UserId);
+            return http::CreateLoginDeviceId(builder, vendor, device, user).Union();
+        }
+        case AnyLoginType::LoginFacebook:
+            return http::CreateLoginFacebook(builder, text(AccessToken)).Union();
+        case AnyLoginType::LoginSnapchat:
+            return http::CreateLoginSnapchat(builder, text(AccessToken)).Union();
+        case AnyLoginType::LoginApple:
+            return http::CreateLoginApple(builder, text(AccessToken)).Union();
+        case AnyLoginType::LoginGoogle:
+            return http::CreateLoginGoogle(builder, text(AccessToken)).Union();
+        case AnyLoginType::LoginPhoneNumber: {
+            const auto phone = text(AccessToken);
+            const auto code = text(VerificationCode);
+            return http::CreateLoginPhoneNumber(builder, phone, code).Union();
+        }
+        default:
+            break;
     }
     const char* name = http::EnumNameAnyLoginType(LoginType);
-    throw base::InvalidOperationException(std::string("Cannot serialize a ") +
-                                          (name && *name ? name : std::to_string(static_cast<int>(LoginType))) +
-                                          " login type");
+    throw base::InvalidOperationException(
+        std::string("Cannot serialize a ") +
+        (name && *name ? name : std::to_string(static_cast<int>(LoginType))) + " login type");
 }
 
 }  // namespace ql

@@ -31,7 +31,8 @@ struct LoginCredentials {
     // union's tag. Strings are written in the table's field order; an absent
     // one is written empty. Any kind outside LoginPassword..LoginPhoneNumber
     // throws InvalidOperationException "Cannot serialize a {0} login type".
-    flatbuffers::Offset<void> Serialize(flatbuffers::FlatBufferBuilder& builder, const std::string& vendorId) const;
+    flatbuffers::Offset<void> Serialize(flatbuffers::FlatBufferBuilder& builder,
+                                        const std::string& vendorId) const;
 };
 
 }  // namespace ql

@@ -11,7 +11,8 @@ namespace ql {
 // exchange travels inside it.
 class LoginException : public base::Exception {
 public:
-    explicit LoginException(std::exception_ptr inner = nullptr) : base::Exception(std::string(), std::move(inner)) {}
+    explicit LoginException(std::exception_ptr inner = nullptr)
+        : base::Exception(std::string(), std::move(inner)) {}
 };
 
 }  // namespace ql

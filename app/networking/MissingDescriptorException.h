@@ -11,7 +11,8 @@ namespace ql {
 class MissingDescriptorException : public base::Exception {
 public:
     explicit MissingDescriptorException(std::string descriptorId)
-        : base::Exception("Missing descriptor for item " + descriptorId), DescriptorId(std::move(descriptorId)) {}
+        : base::Exception("Missing descriptor for item " + descriptorId),
+          DescriptorId(std::move(descriptorId)) {}
     explicit MissingDescriptorException(const std::vector<std::string>& descriptorIds)
         : MissingDescriptorException(Join(descriptorIds)) {}
 

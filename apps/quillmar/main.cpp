@@ -43,10 +43,12 @@ namespace {
 
 std::atomic<bool> g_quit{false};
 
-void OnSignal(int) { g_quit = true; }
+void OnSignal(int) {
+    g_quit = true;
+}
 
 struct Arguments {
-    long frames = -1;  // until quit
+    long frames = -1;          // until quit
     std::string environments;  // the shipped configuration when empty
     bool ok = true;
 };
@@ -57,7 +59,8 @@ Arguments Parse(int argc, char** argv) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             char* end = nullptr;
             args.frames = std::strtol(argv[++i], &end, 10);
-            if (!end || *end != '\0' || args.frames < 0) args.ok = false;
+            if (!end || *end != '\0' || args.frames < 0)
+                args.ok = false;
         } else if (std::strcmp(argv[i], "--environments") == 0 && i + 1 < argc) {
             args.environments = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0) {
@@ -94,7 +97,8 @@ std::filesystem::path PersistentFolder() {
 // environment of the stored name (ignoring case) becomes current, the first
 // configured one when none has that name.
 bool ChooseRemoteEnvironment(const std::string& configured) {
-    const std::filesystem::path path = configured.empty() ? ShippedEnvironments() : std::filesystem::path(configured);
+    const std::filesystem::path path =
+        configured.empty() ? ShippedEnvironments() : std::filesystem::path(configured);
     std::vector<std::shared_ptr<ql::RemoteEnvironment>> environments;
     try {
         environments = ql::RemoteEnvironment::Load(path);
@@ -126,8 +130,8 @@ void PrintLog(ql::engine::LogType type, const std::string& message) {
 // Start-up work that shows the task layer running: a context on the main
 // thread hands a job to the bounded queue and one to a worker context.
 ql::base::Task<> StartAsync(ql::AsyncContext::Ptr ctx) {
-    ql::Log::Info("Application.StartAsync: main-thread context " + std::to_string(ctx->Id()) + " running at frame " +
-                  std::to_string(ql::engine::Time::FrameCount()));
+    ql::Log::Info("Application.StartAsync: main-thread context " + std::to_string(ctx->Id()) +
+                  " running at frame " + std::to_string(ql::engine::Time::FrameCount()));
     co_await ctx->Yield();
     int queuedOnWorker = 0;
     co_await ql::Async::RunQueuedAsync([&queuedOnWorker]() -> ql::base::Task<> {
@@ -136,12 +140,11 @@ ql::base::Task<> StartAsync(ql::AsyncContext::Ptr ctx) {
     });
     ql::Log::Info(std::string("Application.StartAsync: queued work ran ") +
                   (queuedOnWorker ? "on a worker thread" : "on the main thread"));
-    auto worker = ql::Async::RunInThread([](ql::AsyncContext::Ptr) -> ql::base::Task<> {
-        co_await ql::base::Delay(10);
-    });
+    auto worker = ql::Async::RunInThread(
+        [](ql::AsyncContext::Ptr) -> ql::base::Task<> { co_await ql::base::Delay(10); });
     co_await ql::AsyncContext::Wait(worker);
-    ql::Log::Info("Application.StartAsync: worker context " + std::to_string(worker->Id()) + " finished; start-up done at frame " +
-                  std::to_string(ql::engine::Time::FrameCount()));
+    ql::Log::Info("Application.StartAsync: worker context " + std::to_string(worker->Id()) +
+                  " finished; start-up done at frame " + std::to_string(ql::engine::Time::FrameCount()));
 }
 
 }  // namespace
@@ -169,7 +172,8 @@ int main(int argc, char** argv) {
         ql::AssetStats::Reset();
         ql::DownloadStats::Reset();
         ql::Log::Info("Application: task layer loaded on the main thread (" +
-                      std::to_string(ql::base::ThreadPool::ProcessorCount()) + " processors, queued-work concurrency " +
+                      std::to_string(ql::base::ThreadPool::ProcessorCount()) +
+                      " processors, queued-work concurrency " +
                       std::to_string(ql::Async::QueueConcurrency()) + ")");
 
         if (!ChooseRemoteEnvironment(args.environments)) {
@@ -186,12 +190,14 @@ int main(int argc, char** argv) {
         // with it, and the asset manager downloads through both. The core
         // module and the settings come before everything that reads them.
         using ql::engine::ScriptableObject;
-        auto modules = ql::ModuleLoader::CreateInstance(
-            {}, {ScriptableObject::CreateInstance<ql::CoreModule>(), ScriptableObject::CreateInstance<ql::Settings>(),
-                 ScriptableObject::CreateInstance<ql::FileManager>(),
-                 ScriptableObject::CreateInstance<ql::DownloadManager>(),
-                 ScriptableObject::CreateInstance<ql::AssetManager>(),
-                 ScriptableObject::CreateInstance<ql::HttpManager>(), ScriptableObject::CreateInstance<ql::UndoManager>()});
+        auto modules =
+            ql::ModuleLoader::CreateInstance({}, {ScriptableObject::CreateInstance<ql::CoreModule>(),
+                                                  ScriptableObject::CreateInstance<ql::Settings>(),
+                                                  ScriptableObject::CreateInstance<ql::FileManager>(),
+                                                  ScriptableObject::CreateInstance<ql::DownloadManager>(),
+                                                  ScriptableObject::CreateInstance<ql::AssetManager>(),
+                                                  ScriptableObject::CreateInstance<ql::HttpManager>(),
+                                                  ScriptableObject::CreateInstance<ql::UndoManager>()});
         auto start = ql::Async::Run([modules](ql::AsyncContext::Ptr ctx) -> ql::base::Task<> {
             co_await StartAsync(ctx);
             ql::Log::Info("Application: loading modules");
@@ -210,8 +216,8 @@ int main(int argc, char** argv) {
             next += kFrame;
             std::this_thread::sleep_until(next);
         }
-        ql::Log::Info("Application: stopping after " + std::to_string(ql::engine::Time::FrameCount()) + " frames" +
-                      (start->IsCompleted() ? "" : " (start-up still running)"));
+        ql::Log::Info("Application: stopping after " + std::to_string(ql::engine::Time::FrameCount()) +
+                      " frames" + (start->IsCompleted() ? "" : " (start-up still running)"));
         ql::AsyncContext::Cancel(start);
         ql::Log::Info("Application.Dispose");
         modules->UnloadModules();

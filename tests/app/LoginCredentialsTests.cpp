@@ -21,9 +21,11 @@ nlohmann::json DecodeWithFlatc(flatbuffers::FlatBufferBuilder& fbb, flatbuffers:
     test::TempDirectory dir;
     const auto bin = dir.Path() / "login.bin";
     std::ofstream(bin, std::ios::binary)
-        .write(reinterpret_cast<const char*>(fbb.GetBufferPointer()), static_cast<std::streamsize>(fbb.GetSize()));
-    const std::string command = std::string(QL_FLATC) + " --json --strict-json --raw-binary --defaults-json -I " +
-                                QL_SCHEMA_DIR + " --root-type fbs.networking.http." + rootType + " -o " +
+        .write(reinterpret_cast<const char*>(fbb.GetBufferPointer()),
+               static_cast<std::streamsize>(fbb.GetSize()));
+    const std::string command = std::string(QL_FLATC) +
+                                " --json --strict-json --raw-binary --defaults-json -I " + QL_SCHEMA_DIR +
+                                " --root-type fbs.networking.http." + rootType + " -o " +
                                 dir.Path().string() + " " + QL_SCHEMA_DIR + "/Http.fbs -- " + bin.string();
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(dir.Path() / "login.json");
@@ -38,13 +40,16 @@ TEST(LoginCredentials, EachKindWritesItsTableInFieldOrder) {
     };
     const Case cases[] = {
         {AnyLoginType::LoginPassword, "LoginPassword", {{"username", "ann"}, {"password", "pw"}}},
-        {AnyLoginType::LoginDeviceId, "LoginDeviceId",
+        {AnyLoginType::LoginDeviceId,
+         "LoginDeviceId",
          {{"vendor_id", "vendor-arg"}, {"device_id", "token"}, {"user_id", "uid"}}},
         {AnyLoginType::LoginFacebook, "LoginFacebook", {{"access_token", "token"}}},
         {AnyLoginType::LoginSnapchat, "LoginSnapchat", {{"access_token", "token"}}},
         {AnyLoginType::LoginApple, "LoginApple", {{"identity_token", "token"}}},
         {AnyLoginType::LoginGoogle, "LoginGoogle", {{"access_token", "token"}}},
-        {AnyLoginType::LoginPhoneNumber, "LoginPhoneNumber", {{"phone_number", "token"}, {"verification_code", "123"}}},
+        {AnyLoginType::LoginPhoneNumber,
+         "LoginPhoneNumber",
+         {{"phone_number", "token"}, {"verification_code", "123"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);

@@ -70,8 +70,8 @@ TEST(NetworkingExceptions, MessagesOfEachType) {
                  std::make_exception_ptr(base::IOException("socket closed")), std::nullopt));
          },
          "socket closed"},
-        {"ConnectionNotFoundException", [&] { return std::make_exception_ptr(ConnectionNotFoundException(diagnostics)); },
-         ""},
+        {"ConnectionNotFoundException",
+         [&] { return std::make_exception_ptr(ConnectionNotFoundException(diagnostics)); }, ""},
         {"LostConnectionException",
          [] {
              return std::make_exception_ptr(LostConnectionException(std::make_exception_ptr(
@@ -80,13 +80,16 @@ TEST(NetworkingExceptions, MessagesOfEachType) {
          "ERR_KEEPALIVE_TIMEOUT"},
         {"LoginException", Make<LoginException>(), ""},
         {"InvalidPasswordException", Make<InvalidPasswordException>(), "Invalid username or password"},
-        {"InvalidTokenException", Make<InvalidTokenException>(), "Exception of type 'InvalidTokenException' was thrown."},
+        {"InvalidTokenException", Make<InvalidTokenException>(),
+         "Exception of type 'InvalidTokenException' was thrown."},
         {"DeviceNotFoundException", Make<DeviceNotFoundException>(),
          "Exception of type 'DeviceNotFoundException' was thrown."},
-        {"PhoneNumberInvalidCodeException", Make<PhoneNumberInvalidCodeException>(), "Invalid verification code"},
+        {"PhoneNumberInvalidCodeException", Make<PhoneNumberInvalidCodeException>(),
+         "Invalid verification code"},
         {"PhoneNumberNotConnectedException", Make<PhoneNumberNotConnectedException>(),
          "Phone number not connected to Quillmar account"},
-        {"SocialAccountNotConnectedException", Make<SocialAccountNotConnectedException>(AnyLoginType::LoginGoogle), ""},
+        {"SocialAccountNotConnectedException",
+         Make<SocialAccountNotConnectedException>(AnyLoginType::LoginGoogle), ""},
         {"PinAuthException", Make<PinAuthException>(), ""},
         {"UserDeletedException", Make<UserDeletedException>(), ""},
         {"Requires18PlusException", [&] { return std::make_exception_ptr(Requires18PlusException(denied)); },
@@ -98,7 +101,8 @@ TEST(NetworkingExceptions, MessagesOfEachType) {
          "Come back when you are older"},
         {"MissingDescriptorException", Make<MissingDescriptorException>(std::string("hat-1")),
          "Missing descriptor for item hat-1"},
-        {"GalleryMediaSaverException", Make<GalleryMediaSaverException>(std::string("no room"), true), "no room"},
+        {"GalleryMediaSaverException", Make<GalleryMediaSaverException>(std::string("no room"), true),
+         "no room"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

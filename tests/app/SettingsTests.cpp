@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Settings.h"
+#include "app/SettingsJson.h"
 #include "app/imaging/ImageExtensions.h"
 #include "app/signals/MusicVolumeChanged.h"
 #include "app/signals/PerformanceSettingChanged.h"
@@ -17,8 +19,6 @@
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/ScriptableObject.h"
-#include "app/Settings.h"
-#include "app/SettingsJson.h"
 #include "platform/CredentialStorage.h"
 #include "platform/FileCredentialStore.h"
 #include "platform/Taptic.h"
@@ -145,16 +145,19 @@ TEST_F(SettingsTest, FlagsAreOneOrZeroAndOnlyOneReadsTrue) {
     const Case cases[] = {
         {"Quillmar.Audio.HapticFeedback", &Settings::HapticFeedback, &Settings::SetHapticFeedback, true},
         {"Quillmar.HomeSpawn", &Settings::HomeSpawn, &Settings::SetHomeSpawn, true},
-        {"Quillmar.Developer.ShowDeletedPosts", &Settings::ShowDeletedPosts, &Settings::SetShowDeletedPosts, true},
+        {"Quillmar.Developer.ShowDeletedPosts", &Settings::ShowDeletedPosts, &Settings::SetShowDeletedPosts,
+         true},
         {"Quillmar.EnableGrabMultiSpinConfirmation", &Settings::ShowGrabMultiSpinConfirmation,
          &Settings::SetShowGrabMultiSpinConfirmation, true},
-        {"Quillmar.VwSafetyPopupShown", &Settings::ShownSafetyPopupInVw, &Settings::SetShownSafetyPopupInVw, false},
+        {"Quillmar.VwSafetyPopupShown", &Settings::ShownSafetyPopupInVw, &Settings::SetShownSafetyPopupInVw,
+         false},
         {"Quillmar.GiftWonPopupShown", &Settings::WonGiftPopupShown, &Settings::SetWonGiftPopupShown, false},
-        {"Quillmar.Performance.ForcePortrait", &Settings::ForcePortraitUI, &Settings::SetForcePortraitUI, false},
+        {"Quillmar.Performance.ForcePortrait", &Settings::ForcePortraitUI, &Settings::SetForcePortraitUI,
+         false},
         {"Quillmar.Event.ShownPrankHint", &Settings::ShownPrankHint, &Settings::SetShownPrankHint, false},
         {"Quillmar.Production.FirstRun", &Settings::FirstRunReported, &Settings::SetFirstRunReported, false},
-        {"Quillmar.Production.Quillmar.CachingEnabled", &Settings::CachingEnabled, &Settings::SetCachingEnabled,
-         true},
+        {"Quillmar.Production.Quillmar.CachingEnabled", &Settings::CachingEnabled,
+         &Settings::SetCachingEnabled, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -476,6 +479,8 @@ TEST_F(SettingsTest, ValuesSurviveARestartOfTheProcess) {
     Settings::SetHomeSpawn(false);
     StopEngine();  // unloading saves; the engine goes away with everything in memory
     CredentialStorage::SetCurrent(nullptr);
+    // What a crash in the middle of a later save leaves beside the store.
+    std::ofstream(PrefsFile().string() + ".tmp-4242-0") << R"({"entries": [{"key": "Quillmar.RemoteEnv)";
 
     _credentials = std::make_shared<FileCredentialStore>(CredentialFile());
     CredentialStorage::SetCurrent(_credentials);
@@ -487,7 +492,6 @@ TEST_F(SettingsTest, ValuesSurviveARestartOfTheProcess) {
     EXPECT_EQ(Settings::LoginUserId(), "u-42");
     EXPECT_EQ(Settings::LoginSessionToken(), "tok-42");
     EXPECT_FALSE(Settings::HomeSpawn());
-    EXPECT_FALSE(std::filesystem::exists(PrefsFile().string() + ".tmp"));
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ using namespace std::chrono_literals;
 std::vector<std::uint8_t> CheckUsernameAnswer() {
     flatbuffers::FlatBufferBuilder fbb;
     const auto answer = http::CreateCheckUsernameResponse(fbb, http::UsernameResponseCodeType::NameTaken);
-    fbb.Finish(http::CreateHTTPResponse(fbb, http::HTTPResponseContent::CheckUsernameResponse, answer.Union()));
+    fbb.Finish(
+        http::CreateHTTPResponse(fbb, http::HTTPResponseContent::CheckUsernameResponse, answer.Union()));
     return {fbb.GetBufferPointer(), fbb.GetBufferPointer() + fbb.GetSize()};
 }
 
@@ -111,7 +112,8 @@ protected:
         return module;
     }
 
-    void UseEnvironment(const std::string& name, const std::string& httpUrl, std::vector<std::string> features) {
+    void UseEnvironment(const std::string& name, const std::string& httpUrl,
+                        std::vector<std::string> features) {
         RemoteEnvironment::Fields fields;
         fields.HttpUrl = httpUrl;
         fields.Features = std::move(features);
@@ -177,7 +179,8 @@ TEST_F(HttpManagerTest, PostsTheEnvelopeWithItsQueryHeaderAndContentType) {
     EXPECT_TRUE(outcome.response->Error().empty());
     const auto envelope = outcome.response->UnpackFlatBuffer();
     ASSERT_EQ(envelope->content_type(), http::HTTPResponseContent::CheckUsernameResponse);
-    EXPECT_EQ(envelope->content_as_CheckUsernameResponse()->response_code(), http::UsernameResponseCodeType::NameTaken);
+    EXPECT_EQ(envelope->content_as_CheckUsernameResponse()->response_code(),
+              http::UsernameResponseCodeType::NameTaken);
 }
 
 TEST_F(HttpManagerTest, StoredSessionTokenTravelsInTheEnvelope) {
@@ -339,9 +342,9 @@ TEST(HttpManager, QueryValuesArePercentEncodedWithSpaceAsPlus) {
         const char* value;
         const char* escaped;
     };
-    for (const Case c : {Case{"1.0.0", "1.0.0"}, Case{"a b", "a+b"}, Case{"x&y=z", "x%26y%3Dz"},
-                         Case{"com.zk.quillmar", "com.zk.quillmar"}, Case{"ż", "%C5%BC"}, Case{"+", "%2B"},
-                         Case{"", ""}}) {
+    for (const Case c :
+         {Case{"1.0.0", "1.0.0"}, Case{"a b", "a+b"}, Case{"x&y=z", "x%26y%3Dz"},
+          Case{"com.zk.quillmar", "com.zk.quillmar"}, Case{"ż", "%C5%BC"}, Case{"+", "%2B"}, Case{"", ""}}) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(HttpManager::EscapeUrl(c.value), c.escaped);
     }

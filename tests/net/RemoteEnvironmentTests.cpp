@@ -66,8 +66,8 @@ TEST(RemoteEnvironment, HostMatchSearchesIgnoringCase) {
         const char* host;
         bool matches;
     };
-    for (const Case c : {Case{"quill.example", true}, Case{"WWW.Quill.Example", true}, Case{"evil.example", false},
-                         Case{"quill.example.evil", false}}) {
+    for (const Case c : {Case{"quill.example", true}, Case{"WWW.Quill.Example", true},
+                         Case{"evil.example", false}, Case{"quill.example.evil", false}}) {
         SCOPED_TRACE(c.host);
         EXPECT_EQ(all[0]->CheckHostMatch(c.host), c.matches);
     }
@@ -81,7 +81,8 @@ TEST(RemoteEnvironment, HostMatchSearchesIgnoringCase) {
 }
 
 TEST(RemoteEnvironment, InstantiateSetsTheThreeUrlsOnly) {
-    const auto made = RemoteEnvironment::Instantiate("Local", "https://cdn/", "https://desc/", "https://item/");
+    const auto made =
+        RemoteEnvironment::Instantiate("Local", "https://cdn/", "https://desc/", "https://item/");
     EXPECT_EQ(made->Name(), "Local");
     EXPECT_EQ(made->LegacyCdnUrl(), "https://cdn/");
     EXPECT_EQ(made->DescriptorUrl(), "https://desc/");
@@ -103,8 +104,9 @@ TEST(RemoteEnvironment, CurrentIsOneSharedObject) {
 }
 
 TEST(RemoteEnvironment, MalformedConfigurationIsRefused) {
-    for (const char* bad : {"", "[]", "{}", R"({"environments": {}})", R"({"environments": [1]})",
-                            R"({"environments": [{"httpUrl": "x"}]})", R"({"environments": [{"name": 3}]})"}) {
+    for (const char* bad :
+         {"", "[]", "{}", R"({"environments": {}})", R"({"environments": [1]})",
+          R"({"environments": [{"httpUrl": "x"}]})", R"({"environments": [{"name": 3}]})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(RemoteEnvironment::Parse(bad), base::FormatException);
     }

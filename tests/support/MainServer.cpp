@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <flatbuffers/flatbuffers.h>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-#include <flatbuffers/flatbuffers.h>
 
 #include "protocol/Http_generated.h"
 
@@ -116,7 +116,8 @@ struct MainServer::Impl {
             return;
         }
         if (reply.kind == Reply::Kind::NoAnswer) {
-            while (!ShouldStop()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            while (!ShouldStop())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             tcpSocket.close(error);
             return;
         }
@@ -142,11 +143,15 @@ MainServer::Reply MainServer::Reply::ErrorResponse(const std::string& message) {
     flatbuffers::FlatBufferBuilder fbb;
     const auto text = fbb.CreateString(message);
     const auto error = fbs::networking::CreateErrorResponse(fbb, text);
-    fbb.Finish(fhttp::CreateHTTPResponse(fbb, fhttp::HTTPResponseContent::networking_ErrorResponse, error.Union()));
-    return FlatBuffer(std::vector<std::uint8_t>(fbb.GetBufferPointer(), fbb.GetBufferPointer() + fbb.GetSize()));
+    fbb.Finish(
+        fhttp::CreateHTTPResponse(fbb, fhttp::HTTPResponseContent::networking_ErrorResponse, error.Union()));
+    return FlatBuffer(
+        std::vector<std::uint8_t>(fbb.GetBufferPointer(), fbb.GetBufferPointer() + fbb.GetSize()));
 }
 
-MainServer::Reply MainServer::Reply::EmptyOk() { return Reply{}; }
+MainServer::Reply MainServer::Reply::EmptyOk() {
+    return Reply{};
+}
 
 MainServer::Reply MainServer::Reply::Status(int status) {
     Reply reply;
@@ -175,15 +180,18 @@ MainServer::Reply MainServer::Reply::Drop() {
 
 MainServer::Tls MainServer::MakeSelfSignedCertificate(const std::string& folder) {
     Tls tls{folder + "/server.crt", folder + "/server.key"};
-    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
-                                " -addext subjectAltName=IP:127.0.0.1 -keyout " +
-                                tls.keyFile + " -out " + tls.certificateFile + " >/dev/null 2>&1";
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
+        " -addext subjectAltName=IP:127.0.0.1 -keyout " +
+        tls.keyFile + " -out " + tls.certificateFile + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("openssl could not make a certificate");
     return tls;
 }
 
-MainServer::MainServer(std::chrono::milliseconds deadline) : _impl(std::make_unique<Impl>()) { Open(deadline); }
+MainServer::MainServer(std::chrono::milliseconds deadline) : _impl(std::make_unique<Impl>()) {
+    Open(deadline);
+}
 
 MainServer::MainServer(Tls tls, std::chrono::milliseconds deadline) : _impl(std::make_unique<Impl>()) {
     _impl->tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
@@ -212,14 +220,17 @@ MainServer::~MainServer() {
         std::lock_guard lock(_impl->mutex);
         connections.swap(_impl->connections);
     }
-    for (auto& connection : connections) connection.join();
+    for (auto& connection : connections)
+        connection.join();
 }
 
 std::string MainServer::HttpUrl() const {
     return std::string(_impl->tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(_port) + "/api";
 }
 
-int MainServer::FailedHandshakes() const { return _impl->failedHandshakes.load(); }
+int MainServer::FailedHandshakes() const {
+    return _impl->failedHandshakes.load();
+}
 
 void MainServer::Enqueue(Reply reply) {
     std::lock_guard lock(_impl->mutex);

@@ -82,7 +82,8 @@ public:
     void Enqueue(Reply reply);
     std::vector<Request> Requests() const;
     // Waits until at least `count` requests arrived; false after `timeout`.
-    bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    bool WaitForRequests(std::size_t count,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
     struct Impl;
 
