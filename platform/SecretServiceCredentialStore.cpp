@@ -42,7 +42,7 @@ std::shared_ptr<SecretServiceCredentialStore> SecretServiceCredentialStore::TryC
     if (!bus || !*bus)
         return nullptr;
     GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
     if (!service) {
         Log::Info("SecretServiceCredentialStore: no Secret Service (" + TakeMessage(error) + ")");
         return nullptr;
