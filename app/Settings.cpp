@@ -172,6 +172,129 @@ void SignalSynchronized(const char* key, const std::string& value) {
     Signal<>::Dispatch(SynchronizedSettingValueChanged{key, value});
 }
 
+using Json = nlohmann::json;
+
+template <class T>
+std::optional<T> ReadRecord(const char* key, T (*fromJson)(const Json&)) {
+    const auto text = Settings::GetJsonText(key);
+    if (!text)
+        return std::nullopt;
+    try {
+        return fromJson(Json::parse(*text));
+    } catch (const std::exception&) {
+        Log::Exception(std::current_exception());
+        return std::nullopt;
+    }
+}
+
+template <class T>
+void WriteRecord(const char* key, const std::optional<T>& value, Json (*toJson)(const T&)) {
+    if (!value) {
+        Settings::SetJsonText(key, std::nullopt);
+        return;
+    }
+    std::string text;
+    try {
+        text = toJson(*value).dump();
+    } catch (const std::exception&) {
+        Log::Exception(std::current_exception());
+        return;
+    }
+    Settings::SetJsonText(key, text);
+}
+
+Json JourneyToJson(const NewUserJourneyState& v) {
+    return {{"DailyQuestOutfitChosen", v.DailyQuestOutfitChosen},
+            {"FullDirectoryUnlocked", v.FullDirectoryUnlocked}};
+}
+
+NewUserJourneyState JourneyFromJson(const Json& j) {
+    return {j.at("DailyQuestOutfitChosen").get<bool>(), j.at("FullDirectoryUnlocked").get<bool>()};
+}
+
+Json FirstSeenToJson(const FirstSeenAnalyticsData& v) {
+    return {{"FirstSeenVersion", v.FirstSeenVersion},
+            {"FirstSeenTimestamp", v.FirstSeenTimestamp},
+            {"FirstSeenDate", v.FirstSeenDate}};
+}
+
+std::string OptionalText(const Json& j, const char* field) {
+    const auto& value = j.at(field);
+    return value.is_null() ? std::string() : value.get<std::string>();
+}
+
+FirstSeenAnalyticsData FirstSeenFromJson(const Json& j) {
+    return {OptionalText(j, "FirstSeenVersion"), OptionalText(j, "FirstSeenTimestamp"),
+            OptionalText(j, "FirstSeenDate")};
+}
+
+Json TimeSpentToJson(const TimeSpent& v) {
+    Json entries = Json::array();
+    for (const auto& e : v.Entries)
+        entries.push_back({{"Date", FormatRoundTrip(e.Date)},
+                           {"Room2DSeconds", e.Room2DSeconds},
+                           {"WorldSeconds", e.WorldSeconds},
+                           {"HomeSeconds", e.HomeSeconds},
+                           {"DirectorySeconds", e.DirectorySeconds},
+                           {"FeedSeconds", e.FeedSeconds},
+                           {"InboxSeconds", e.InboxSeconds},
+                           {"ShopSeconds", e.ShopSeconds},
+                           {"ProfileSeconds", e.ProfileSeconds},
+                           {"ClosetSeconds", e.ClosetSeconds},
+                           {"ClosetVisits", e.ClosetVisits},
+                           {"DropsFeaturedSeconds", e.DropsFeaturedSeconds},
+                           {"DropsInStockSeconds", e.DropsInStockSeconds},
+                           {"VwNotJoinedSectonds", e.VwNotJoinedSectonds}});
+    return {{"Entries", entries}};
+}
+
+TimeSpent TimeSpentFromJson(const Json& j) {
+    TimeSpent v;
+    for (const auto& e : j.at("Entries")) {
+        TimeSpentEntry entry;
+        const auto date = ParseRoundTrip(e.at("Date").get<std::string>());
+        if (!date)
+            throw base::FormatException("Time-spent date is not an ISO 8601 date-time");
+        entry.Date = *date;
+        entry.Room2DSeconds = e.at("Room2DSeconds").get<double>();
+        entry.WorldSeconds = e.at("WorldSeconds").get<double>();
+        entry.HomeSeconds = e.at("HomeSeconds").get<double>();
+        entry.DirectorySeconds = e.at("DirectorySeconds").get<double>();
+        entry.FeedSeconds = e.at("FeedSeconds").get<double>();
+        entry.InboxSeconds = e.at("InboxSeconds").get<double>();
+        entry.ShopSeconds = e.at("ShopSeconds").get<double>();
+        entry.ProfileSeconds = e.at("ProfileSeconds").get<double>();
+        entry.ClosetSeconds = e.at("ClosetSeconds").get<double>();
+        entry.ClosetVisits = e.at("ClosetVisits").get<std::int32_t>();
+        entry.DropsFeaturedSeconds = e.at("DropsFeaturedSeconds").get<double>();
+        entry.DropsInStockSeconds = e.at("DropsInStockSeconds").get<double>();
+        entry.VwNotJoinedSectonds = e.at("VwNotJoinedSectonds").get<double>();
+        v.Entries.push_back(entry);
+    }
+    return v;
+}
+
+Json RetentionToJson(const RetentionStats& v) {
+    Json entries = Json::array();
+    for (const auto& e : v.Entries)
+        entries.push_back({{"Day", e.Day},
+                           {"CumulativeSessionTime", e.CumulativeSessionTime},
+                           {"SessionCount", e.SessionCount},
+                           {"ReportedTime", e.ReportedTime},
+                           {"ReportedCount", e.ReportedCount}});
+    return {{"Entries", entries}};
+}
+
+RetentionStats RetentionFromJson(const Json& j) {
+    RetentionStats v;
+    for (const auto& e : j.at("Entries"))
+        v.Entries.push_back({e.at("Day").get<std::int32_t>(), e.at("CumulativeSessionTime").get<double>(),
+                             e.at("SessionCount").get<std::int32_t>(),
+                             e.at("ReportedTime").get<std::int32_t>(),
+                             e.at("ReportedCount").get<std::int32_t>()});
+    return v;
+}
+
 nlohmann::json ReadLimitedItems() {
     const std::string stored = PlayerPrefs::GetString(Settings::LimitedItemPurchasesKey);
     if (stored.empty())
@@ -627,6 +750,31 @@ void Settings::SetJsonText(const std::string& key, const std::optional<std::stri
     PlayerPrefs::SetString(key, json.value_or(std::string()));
 }
 
+std::optional<NewUserJourneyState> Settings::NewUserJourneyState() {
+    return ReadRecord(NewUserJourneyStateKey, &JourneyFromJson);
+}
+void Settings::SetNewUserJourneyState(const std::optional<ql::NewUserJourneyState>& value) {
+    WriteRecord(NewUserJourneyStateKey, value, &JourneyToJson);
+}
+std::optional<TimeSpent> Settings::TimeSpent() {
+    return ReadRecord(TimeSpentKey, &TimeSpentFromJson);
+}
+void Settings::SetTimeSpent(const std::optional<ql::TimeSpent>& value) {
+    WriteRecord(TimeSpentKey, value, &TimeSpentToJson);
+}
+std::optional<FirstSeenAnalyticsData> Settings::FirstSeenAnalyticsData() {
+    return ReadRecord(FirstSeenAnalyticsDataKey, &FirstSeenFromJson);
+}
+void Settings::SetFirstSeenAnalyticsData(const std::optional<ql::FirstSeenAnalyticsData>& value) {
+    WriteRecord(FirstSeenAnalyticsDataKey, value, &FirstSeenToJson);
+}
+std::optional<RetentionStats> Settings::RetentionStats() {
+    return ReadRecord(RetentionStatsKey, &RetentionFromJson);
+}
+void Settings::SetRetentionStats(const std::optional<ql::RetentionStats>& value) {
+    WriteRecord(RetentionStatsKey, value, &RetentionToJson);
+}
+
 void Settings::ClearUserData() {
     SetLoginUsername(std::string());
     SetLoginSessionToken(std::string());
@@ -641,7 +789,7 @@ void Settings::ClearUserData() {
     SetRoomSubscriptionInfoShown(false);
     SetLastRevealedCampaignId(std::nullopt);
     SetJsonText(ReconnectInfoKey, std::nullopt);
-    SetJsonText(NewUserJourneyStateKey, std::nullopt);
+    SetNewUserJourneyState(std::nullopt);
 }
 
 base::Task<> Settings::LoadAsync(std::shared_ptr<AsyncContext>) {

@@ -9,9 +9,13 @@
 
 #include "app/Appearance.h"
 #include "app/GraphicsQuality.h"
+#include "app/NewUserJourneyState.h"
 #include "app/RenderScale.h"
 #include "core/modules/IModule.h"
 #include "core/modules/Module.h"
+#include "platform/analytics/FirstSeenAnalyticsData.h"
+#include "platform/analytics/RetentionStats.h"
+#include "platform/analytics/TimeSpent.h"
 
 namespace ql {
 
@@ -231,10 +235,21 @@ public:
     static std::optional<std::string> LimitedItemPurchasesJson();
     static void SetLimitedItemPurchasesJson(const std::optional<std::string>& json);
 
-    // The optional JSON values kept for other services (the reconnect
-    // offer, the new-user journey, the analytics records): the text as
-    // stored, nullopt when absent or empty. Their owners parse it with
-    // OptionalJson (app/SettingsJson.h), which reads a broken value as none.
+    // Optional JSON records: absent, empty or unreadable text (logged) reads
+    // as none; none writes an empty value.
+    static std::optional<ql::NewUserJourneyState> NewUserJourneyState();
+    static void SetNewUserJourneyState(const std::optional<ql::NewUserJourneyState>& value);
+    static std::optional<ql::TimeSpent> TimeSpent();
+    static void SetTimeSpent(const std::optional<ql::TimeSpent>& value);
+    static std::optional<ql::FirstSeenAnalyticsData> FirstSeenAnalyticsData();
+    static void SetFirstSeenAnalyticsData(const std::optional<ql::FirstSeenAnalyticsData>& value);
+    static std::optional<ql::RetentionStats> RetentionStats();
+    static void SetRetentionStats(const std::optional<ql::RetentionStats>& value);
+
+    // The optional JSON values as stored, for records whose types live
+    // above this layer (the reconnect offer): nullopt when absent or empty.
+    // Their owners parse the text with SettingsJson (app/SettingsJson.h),
+    // which reads a broken value as none.
     static std::optional<std::string> GetJsonText(const std::string& key);
     static void SetJsonText(const std::string& key, const std::optional<std::string>& json);
 

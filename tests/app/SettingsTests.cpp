@@ -26,11 +26,12 @@
 
 namespace ql {
 
-struct JourneyRecord {
-    bool DailyQuestOutfitChosen = false;
-    bool FullDirectoryUnlocked = false;
+// A record owned by a layer above the settings, kept through SettingsJson.
+struct RejoinRecord {
+    std::string ThumbnailUrl;
+    std::string RoomName;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(JourneyRecord, DailyQuestOutfitChosen, FullDirectoryUnlocked)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RejoinRecord, ThumbnailUrl, RoomName)
 
 namespace {
 
@@ -342,8 +343,9 @@ TEST_F(SettingsTest, ClearUserDataForgetsTheUserAndKeepsTheDevice) {
     Settings::SetShownSafetyPopupForVoiceCalls(true);
     Settings::SetRoomSubscriptionInfoShown(true);
     Settings::SetLastRevealedCampaignId("campaign");
-    SettingsJson::Set<JourneyRecord>(Settings::NewUserJourneyStateKey, JourneyRecord{true, false});
-    Settings::SetJsonText(Settings::ReconnectInfoKey, R"({"RoomName":"home"})");
+    Settings::SetNewUserJourneyState(NewUserJourneyState{true, false});
+    SettingsJson::Set<RejoinRecord>(Settings::ReconnectInfoKey, RejoinRecord{"t.png", "home"});
+    Settings::SetTimeSpent(TimeSpent{});
     Settings::SetDeviceId("device-1");
     settings.SetMusicVolume(0.3f);
 
@@ -362,8 +364,9 @@ TEST_F(SettingsTest, ClearUserDataForgetsTheUserAndKeepsTheDevice) {
     EXPECT_FALSE(Settings::ShownSafetyPopupForVoiceCalls());
     EXPECT_FALSE(Settings::RoomSubscriptionInfoShown());
     EXPECT_EQ(Settings::LastRevealedCampaignId(), "");
-    EXPECT_FALSE(SettingsJson::Get<JourneyRecord>(Settings::NewUserJourneyStateKey).has_value());
-    EXPECT_FALSE(Settings::GetJsonText(Settings::ReconnectInfoKey).has_value());
+    EXPECT_FALSE(Settings::NewUserJourneyState().has_value());
+    EXPECT_FALSE(SettingsJson::Get<RejoinRecord>(Settings::ReconnectInfoKey).has_value());
+    EXPECT_TRUE(Settings::TimeSpent().has_value());  // analytics survive
 
     EXPECT_EQ(Settings::DeviceId(), "device-1");
     EXPECT_EQ(settings.MusicVolume(), 0.3f);
@@ -452,21 +455,61 @@ TEST_F(SettingsTest, StringsListsAndWearPrompt) {
 }
 
 TEST_F(SettingsTest, OptionalJsonValuesReadBrokenTextAsNone) {
-    const char* key = Settings::NewUserJourneyStateKey;
-    EXPECT_FALSE(SettingsJson::Get<JourneyRecord>(key).has_value());
-    SettingsJson::Set<JourneyRecord>(key, JourneyRecord{true, true});
-    EXPECT_EQ(PlayerPrefs::GetString(key), R"({"DailyQuestOutfitChosen":true,"FullDirectoryUnlocked":true})");
-    const auto back = SettingsJson::Get<JourneyRecord>(key);
-    ASSERT_TRUE(back.has_value());
-    EXPECT_TRUE(back->FullDirectoryUnlocked);
-    for (const char* bad : {"{oops", "[1,2]", "\"text\""}) {
+    const char* key = Settings::ReconnectInfoKey;
+    EXPECT_FALSE(SettingsJson::Get<RejoinRecord>(key).has_value());
+    SettingsJson::Set<RejoinRecord>(key, RejoinRecord{"t.png", "Home"});
+    EXPECT_EQ(PlayerPrefs::GetString(key), R"({"RoomName":"Home","ThumbnailUrl":"t.png"})");
+    EXPECT_EQ(SettingsJson::Get<RejoinRecord>(key)->RoomName, "Home");
+
+    Settings::SetNewUserJourneyState(NewUserJourneyState{false, true});
+    EXPECT_EQ(PlayerPrefs::GetString(Settings::NewUserJourneyStateKey),
+              R"({"DailyQuestOutfitChosen":false,"FullDirectoryUnlocked":true})");
+    EXPECT_TRUE(Settings::NewUserJourneyState()->FullDirectoryUnlocked);
+
+    for (const char* bad : {"{oops", "[1,2]", "\"text\"", R"({"DailyQuestOutfitChosen":1})"}) {
         SCOPED_TRACE(bad);
         PlayerPrefs::SetString(key, bad);
-        EXPECT_FALSE(SettingsJson::Get<JourneyRecord>(key).has_value());
+        EXPECT_FALSE(SettingsJson::Get<RejoinRecord>(key).has_value());
+        PlayerPrefs::SetString(Settings::NewUserJourneyStateKey, bad);
+        EXPECT_FALSE(Settings::NewUserJourneyState().has_value());
     }
-    SettingsJson::Set<JourneyRecord>(key, std::nullopt);
-    EXPECT_TRUE(PlayerPrefs::HasKey(key));
+    SettingsJson::Set<RejoinRecord>(key, std::nullopt);
+    Settings::SetNewUserJourneyState(std::nullopt);
     EXPECT_EQ(PlayerPrefs::GetString(key, "x"), "");
+    EXPECT_EQ(PlayerPrefs::GetString(Settings::NewUserJourneyStateKey, "x"), "");
+}
+
+TEST_F(SettingsTest, AnalyticsRecordsRoundTripWithIsoDates) {
+    TimeSpent spent;
+    TimeSpentEntry day;
+    day.Date = TimePoint(seconds(1714521600));
+    day.FeedSeconds = 12.5;
+    day.ClosetVisits = 3;
+    spent.Entries.push_back(day);
+    Settings::SetTimeSpent(spent);
+    const auto stored = nlohmann::json::parse(PlayerPrefs::GetString(Settings::TimeSpentKey));
+    EXPECT_EQ(stored["Entries"][0]["Date"], "2024-05-01T00:00:00.0000000Z");
+    EXPECT_EQ(stored["Entries"][0]["VwNotJoinedSectonds"], 0.0);
+    const auto back = Settings::TimeSpent();
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->Entries.size(), 1u);
+    EXPECT_EQ(back->Entries[0].Date, day.Date);
+    EXPECT_EQ(back->Entries[0].FeedSeconds, 12.5);
+    EXPECT_EQ(back->Entries[0].ClosetVisits, 3);
+
+    Settings::SetRetentionStats(RetentionStats{{RetentionEntry{1, 30.5, 2, 3, 4}}});
+    const auto retention = Settings::RetentionStats();
+    ASSERT_TRUE(retention.has_value());
+    EXPECT_EQ(retention->Entries.at(0).ReportedCount, 4);
+    EXPECT_EQ(retention->Entries.at(0).CumulativeSessionTime, 30.5);
+
+    Settings::SetFirstSeenAnalyticsData(FirstSeenAnalyticsData{"1.0", "1714521600", "2024-05-01"});
+    EXPECT_EQ(Settings::FirstSeenAnalyticsData()->FirstSeenDate, "2024-05-01");
+
+    PlayerPrefs::SetString(Settings::TimeSpentKey, R"({"Entries":[{"Date":"yesterday"}]})");
+    EXPECT_FALSE(Settings::TimeSpent().has_value());
+    Settings::SetRetentionStats(std::nullopt);
+    EXPECT_FALSE(Settings::RetentionStats().has_value());
 }
 
 TEST_F(SettingsTest, ValuesSurviveARestartOfTheProcess) {
