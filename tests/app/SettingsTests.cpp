@@ -120,7 +120,12 @@ TEST_F(SettingsTest, SwitchingEnvironmentSwitchesTheWholeLoginState) {
     Settings::SetLoginSessionToken("prod-token");
     Settings::SetFirstUserLogin(true);
 
+    Recorder<SynchronizedSettingValueChanged> synced;
     Settings::SetRemoteEnvironment("Staging");
+    ASSERT_EQ(synced.seen.size(), 1u);
+    EXPECT_EQ(synced.seen[0].Key, "Quillmar.RemoteEnvironment");
+    EXPECT_EQ(synced.seen[0].Value, "Staging");
+    EXPECT_EQ(synced.seen[0].ToString(), "Quillmar.RemoteEnvironment=Staging");
     EXPECT_FALSE(Settings::LoginUserId().has_value());
     EXPECT_FALSE(Settings::LoginSessionToken().has_value());
     EXPECT_FALSE(Settings::HasValidLoginInfo());
