@@ -25,6 +25,7 @@
 #include "core/async/Async.h"
 #include "core/async/AsyncStats.h"
 #include "core/async/AsyncTaskManager.h"
+#include "core/content/Asset.h"
 #include "core/content/AssetManager.h"
 #include "core/content/AssetStats.h"
 #include "core/content/DownloadManager.h"
@@ -43,9 +44,7 @@ namespace {
 
 std::atomic<bool> g_quit{false};
 
-void OnSignal(int) {
-    g_quit = true;
-}
+void OnSignal(int) { g_quit = true; }
 
 struct Arguments {
     long frames = -1;          // until quit
@@ -59,8 +58,7 @@ Arguments Parse(int argc, char** argv) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             char* end = nullptr;
             args.frames = std::strtol(argv[++i], &end, 10);
-            if (!end || *end != '\0' || args.frames < 0)
-                args.ok = false;
+            if (!end || *end != '\0' || args.frames < 0) args.ok = false;
         } else if (std::strcmp(argv[i], "--environments") == 0 && i + 1 < argc) {
             args.environments = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0) {
@@ -95,7 +93,8 @@ std::filesystem::path PersistentFolder() {
 // Picks the environment of this run before any module loads: the start-up
 // stores "Production" as the environment name, then the configured
 // environment of the stored name (ignoring case) becomes current, the first
-// configured one when none has that name.
+// configured one when none has that name, and its item host becomes the
+// asset layer's content base.
 bool ChooseRemoteEnvironment(const std::string& configured) {
     const std::filesystem::path path =
         configured.empty() ? ShippedEnvironments() : std::filesystem::path(configured);
@@ -113,6 +112,7 @@ bool ChooseRemoteEnvironment(const std::string& configured) {
         return false;
     }
     ql::RemoteEnvironment::SetCurrent(current);
+    ql::Asset::SetCdnUrl(current->ItemCdnUrl());
     ql::Log::Info("Application: remote environment " + current->Name());
     return true;
 }
@@ -130,8 +130,8 @@ void PrintLog(ql::engine::LogType type, const std::string& message) {
 // Start-up work that shows the task layer running: a context on the main
 // thread hands a job to the bounded queue and one to a worker context.
 ql::base::Task<> StartAsync(ql::AsyncContext::Ptr ctx) {
-    ql::Log::Info("Application.StartAsync: main-thread context " + std::to_string(ctx->Id()) +
-                  " running at frame " + std::to_string(ql::engine::Time::FrameCount()));
+    ql::Log::Info("Application.StartAsync: main-thread context " + std::to_string(ctx->Id()) + " running at frame " +
+                  std::to_string(ql::engine::Time::FrameCount()));
     co_await ctx->Yield();
     int queuedOnWorker = 0;
     co_await ql::Async::RunQueuedAsync([&queuedOnWorker]() -> ql::base::Task<> {
@@ -140,11 +140,12 @@ ql::base::Task<> StartAsync(ql::AsyncContext::Ptr ctx) {
     });
     ql::Log::Info(std::string("Application.StartAsync: queued work ran ") +
                   (queuedOnWorker ? "on a worker thread" : "on the main thread"));
-    auto worker = ql::Async::RunInThread(
-        [](ql::AsyncContext::Ptr) -> ql::base::Task<> { co_await ql::base::Delay(10); });
+    auto worker = ql::Async::RunInThread([](ql::AsyncContext::Ptr) -> ql::base::Task<> {
+        co_await ql::base::Delay(10);
+    });
     co_await ql::AsyncContext::Wait(worker);
-    ql::Log::Info("Application.StartAsync: worker context " + std::to_string(worker->Id()) +
-                  " finished; start-up done at frame " + std::to_string(ql::engine::Time::FrameCount()));
+    ql::Log::Info("Application.StartAsync: worker context " + std::to_string(worker->Id()) + " finished; start-up done at frame " +
+                  std::to_string(ql::engine::Time::FrameCount()));
 }
 
 }  // namespace
@@ -172,8 +173,7 @@ int main(int argc, char** argv) {
         ql::AssetStats::Reset();
         ql::DownloadStats::Reset();
         ql::Log::Info("Application: task layer loaded on the main thread (" +
-                      std::to_string(ql::base::ThreadPool::ProcessorCount()) +
-                      " processors, queued-work concurrency " +
+                      std::to_string(ql::base::ThreadPool::ProcessorCount()) + " processors, queued-work concurrency " +
                       std::to_string(ql::Async::QueueConcurrency()) + ")");
 
         if (!ChooseRemoteEnvironment(args.environments)) {
@@ -186,18 +186,17 @@ int main(int argc, char** argv) {
         // The services of the client, loaded one after another once the
         // start-up work is done and unloaded in reverse before the task
         // layer goes.
-        // The file manager comes first: the download manager is injected
-        // with it, and the asset manager downloads through both. The core
-        // module and the settings come before everything that reads them.
-        using ql::engine::ScriptableObject;
-        auto modules =
-            ql::ModuleLoader::CreateInstance({}, {ScriptableObject::CreateInstance<ql::CoreModule>(),
-                                                  ScriptableObject::CreateInstance<ql::Settings>(),
-                                                  ScriptableObject::CreateInstance<ql::FileManager>(),
-                                                  ScriptableObject::CreateInstance<ql::DownloadManager>(),
-                                                  ScriptableObject::CreateInstance<ql::AssetManager>(),
-                                                  ScriptableObject::CreateInstance<ql::HttpManager>(),
-                                                  ScriptableObject::CreateInstance<ql::UndoManager>()});
+        // The core module and the settings come before everything that reads
+        // them. The file manager comes before the download manager, which is
+        // injected with it, and the asset manager downloads through both.
+        auto modules = ql::ModuleLoader::CreateInstance(
+            {}, {ql::engine::ScriptableObject::CreateInstance<ql::CoreModule>(),
+                 ql::engine::ScriptableObject::CreateInstance<ql::Settings>(),
+                 ql::engine::ScriptableObject::CreateInstance<ql::FileManager>(),
+                 ql::engine::ScriptableObject::CreateInstance<ql::DownloadManager>(),
+                 ql::engine::ScriptableObject::CreateInstance<ql::AssetManager>(),
+                 ql::engine::ScriptableObject::CreateInstance<ql::HttpManager>(),
+                 ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>()});
         auto start = ql::Async::Run([modules](ql::AsyncContext::Ptr ctx) -> ql::base::Task<> {
             co_await StartAsync(ctx);
             ql::Log::Info("Application: loading modules");
@@ -216,8 +215,8 @@ int main(int argc, char** argv) {
             next += kFrame;
             std::this_thread::sleep_until(next);
         }
-        ql::Log::Info("Application: stopping after " + std::to_string(ql::engine::Time::FrameCount()) +
-                      " frames" + (start->IsCompleted() ? "" : " (start-up still running)"));
+        ql::Log::Info("Application: stopping after " + std::to_string(ql::engine::Time::FrameCount()) + " frames" +
+                      (start->IsCompleted() ? "" : " (start-up still running)"));
         ql::AsyncContext::Cancel(start);
         ql::Log::Info("Application.Dispose");
         modules->UnloadModules();
