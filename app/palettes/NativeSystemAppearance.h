@@ -1,0 +1,15 @@
+#pragma once
+
+namespace ql {
+
+// The device's own dark mode, asked afresh on every call through the
+// device-information plug-in's "isDarkModeEnabled". The status bar style is
+// left to the system here. Calling thread; a Java failure reaches the caller.
+class NativeSystemAppearance {
+public:
+    static bool IsDark() { return IsDarkAndroid(); }
+    static bool IsDarkAndroid();
+    static void ChangeStatusBarStyle(bool darkAppearance);
+};
+
+}  // namespace ql
