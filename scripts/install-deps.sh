@@ -16,6 +16,7 @@ packages=(
   libicu-dev
   libwebp-dev libpng-dev
   libsecret-1-dev libssl-dev
+  librsvg2-dev
   xz-utils openssl gzip
 )
 

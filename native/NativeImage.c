@@ -1,0 +1,249 @@
+#include "native/NativeImage.h"
+
+#include <stdatomic.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+#include <png.h>
+#include <webp/decode.h>
+#include <webp/encode.h>
+
+static atomic_llong g_liveObjects;
+
+struct SvgDocument {
+    RsvgHandle* handle;
+    SvgRect rect;
+    bool legacy;
+};
+
+typedef struct Pixels {
+    uint8_t* rgba;
+    int width;
+    int height;
+} Pixels;
+
+static bool SizeAllowed(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= NATIVE_IMAGE_MAX_SIDE && height <= NATIVE_IMAGE_MAX_SIDE &&
+           width * height <= NATIVE_IMAGE_MAX_PIXELS;
+}
+
+static bool DecodePng(const uint8_t* bytes, uint32_t length, Pixels* out) {
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes, length)) return false;
+    /* The header alone decides whether the pixels are allocated. */
+    if (!SizeAllowed(image.width, image.height)) {
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    uint8_t* rgba = malloc(PNG_IMAGE_SIZE(image));
+    if (!rgba) {
+        png_image_free(&image);
+        return false;
+    }
+    if (!png_image_finish_read(&image, NULL, rgba, 0, NULL)) {
+        png_image_free(&image);
+        free(rgba);
+        return false;
+    }
+    out->rgba = rgba;
+    out->width = (int)image.width;
+    out->height = (int)image.height;
+    return true;
+}
+
+static bool DecodeWebp(const uint8_t* bytes, uint32_t length, Pixels* out) {
+    int width = 0, height = 0;
+    if (!WebPGetInfo(bytes, length, &width, &height) || !SizeAllowed(width, height)) return false;
+    const size_t stride = (size_t)width * 4;
+    uint8_t* rgba = malloc(stride * (size_t)height);
+    if (!rgba) return false;
+    if (!WebPDecodeRGBAInto(bytes, length, rgba, stride * (size_t)height, (int)stride)) {
+        free(rgba);
+        return false;
+    }
+    out->rgba = rgba;
+    out->width = width;
+    out->height = height;
+    return true;
+}
+
+/* Shrinks by averaging the source pixels each target pixel covers. */
+static bool Shrink(Pixels* pixels, int maxSize) {
+    const int larger = pixels->width > pixels->height ? pixels->width : pixels->height;
+    if (maxSize <= 0 || larger <= maxSize) return true;
+    const double scale = (double)maxSize / larger;
+    int w = (int)(pixels->width * scale + 0.5), h = (int)(pixels->height * scale + 0.5);
+    if (w < 1) w = 1;
+    if (h < 1) h = 1;
+    if (w > maxSize) w = maxSize;
+    if (h > maxSize) h = maxSize;
+    uint8_t* out = malloc((size_t)w * (size_t)h * 4);
+    if (!out) return false;
+    for (int y = 0; y < h; ++y) {
+        const int y0 = (int)((int64_t)y * pixels->height / h);
+        int y1 = (int)((int64_t)(y + 1) * pixels->height / h);
+        if (y1 <= y0) y1 = y0 + 1;
+        for (int x = 0; x < w; ++x) {
+            const int x0 = (int)((int64_t)x * pixels->width / w);
+            int x1 = (int)((int64_t)(x + 1) * pixels->width / w);
+            if (x1 <= x0) x1 = x0 + 1;
+            uint64_t sum[4] = {0, 0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy) {
+                const uint8_t* row = pixels->rgba + ((size_t)sy * pixels->width + x0) * 4;
+                for (int sx = x0; sx < x1; ++sx, row += 4)
+                    for (int c = 0; c < 4; ++c) sum[c] += row[c];
+            }
+            const uint64_t count = (uint64_t)(y1 - y0) * (uint64_t)(x1 - x0);
+            uint8_t* dst = out + ((size_t)y * w + x) * 4;
+            for (int c = 0; c < 4; ++c) dst[c] = (uint8_t)((sum[c] + count / 2) / count);
+        }
+    }
+    free(pixels->rgba);
+    pixels->rgba = out;
+    pixels->width = w;
+    pixels->height = h;
+    return true;
+}
+
+EncodedImage* EncodeImage(const uint8_t* bytes, uint32_t length, int32_t maxSize, int32_t encoding) {
+    if (!bytes || length == 0 || encoding != NATIVE_ENCODING_WEBP) return NULL;
+    Pixels pixels = {NULL, 0, 0};
+    if (!DecodePng(bytes, length, &pixels) && !DecodeWebp(bytes, length, &pixels)) return NULL;
+    if (!Shrink(&pixels, maxSize)) {
+        free(pixels.rgba);
+        return NULL;
+    }
+    uint8_t* webp = NULL;
+    const size_t size = WebPEncodeRGBA(pixels.rgba, pixels.width, pixels.height, pixels.width * 4, 80.0f, &webp);
+    free(pixels.rgba);
+    if (size == 0 || size > UINT32_MAX) {
+        WebPFree(webp);
+        return NULL;
+    }
+    EncodedImage* result = malloc(sizeof *result);
+    if (!result) {
+        WebPFree(webp);
+        return NULL;
+    }
+    result->size = (uint32_t)size;
+    result->data = webp;
+    result->encoding = NATIVE_ENCODING_WEBP;
+    atomic_fetch_add(&g_liveObjects, 1);
+    return result;
+}
+
+void EncodeFree(EncodedImage* image) {
+    if (!image) return;
+    WebPFree(image->data);
+    free(image);
+    atomic_fetch_sub(&g_liveObjects, 1);
+}
+
+static bool DocumentBounds(RsvgHandle* handle, SvgRect* rect) {
+    gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
+    RsvgLength width, height;
+    RsvgRectangle viewBox;
+    rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &width, &hasHeight, &height, &hasViewBox, &viewBox);
+    double w = 0, h = 0;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) {
+        if (!hasViewBox) return false;
+        w = viewBox.width;
+        h = viewBox.height;
+    }
+    if (!(w >= 1 && h >= 1 && w <= NATIVE_SVG_MAX_SIDE && h <= NATIVE_SVG_MAX_SIDE)) return false;
+    rect->x = hasViewBox ? (int32_t)viewBox.x : 0;
+    rect->y = hasViewBox ? (int32_t)viewBox.y : 0;
+    rect->width = (int32_t)(w + 0.5);
+    rect->height = (int32_t)(h + 0.5);
+    return true;
+}
+
+SvgDocument* SvgLoad(const char* text, SvgRect* rect, int32_t* estimatedSize, bool legacy) {
+    SvgRect bounds = {0, 0, 0, 0};
+    if (rect) *rect = bounds;
+    if (estimatedSize) *estimatedSize = 0;
+    if (!text) return NULL;
+    const size_t length = strnlen(text, NATIVE_SVG_MAX_TEXT + 1);
+    if (length == 0 || length > NATIVE_SVG_MAX_TEXT) return NULL;
+
+    GError* error = NULL;
+    RsvgHandle* handle = rsvg_handle_new_from_data((const guint8*)text, length, &error);
+    if (!handle) {
+        if (error) g_error_free(error);
+        return NULL;
+    }
+    if (!DocumentBounds(handle, &bounds)) {
+        g_object_unref(handle);
+        return NULL;
+    }
+    SvgDocument* document = malloc(sizeof *document);
+    if (!document) {
+        g_object_unref(handle);
+        return NULL;
+    }
+    document->handle = handle;
+    document->rect = bounds;
+    document->legacy = legacy;
+    atomic_fetch_add(&g_liveObjects, 1);
+    if (rect) *rect = bounds;
+    if (estimatedSize) {
+        /* The text and one raster at the document's own size. */
+        const size_t estimate = length + (size_t)bounds.width * (size_t)bounds.height * 4;
+        *estimatedSize = estimate > INT32_MAX ? INT32_MAX : (int32_t)estimate;
+    }
+    return document;
+}
+
+bool SvgIsLegacy(const SvgDocument* document) { return document && document->legacy; }
+
+bool SvgRender(const SvgDocument* document, int32_t width, int32_t height, uint8_t* rgba) {
+    if (!document || !rgba || width < 1 || height < 1 || width > NATIVE_SVG_MAX_SIDE || height > NATIVE_SVG_MAX_SIDE)
+        return false;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    cairo_t* cr = cairo_create(surface);
+    if (document->legacy) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    RsvgRectangle viewport = {0, 0, width, height};
+    GError* error = NULL;
+    const gboolean drawn = rsvg_handle_render_document(document->handle, cr, &viewport, &error);
+    if (error) g_error_free(error);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    if (drawn) {
+        const int stride = cairo_image_surface_get_stride(surface);
+        const uint8_t* data = cairo_image_surface_get_data(surface);
+        for (int y = 0; y < height; ++y) {
+            const uint32_t* src = (const uint32_t*)(data + (size_t)y * stride);
+            uint8_t* dst = rgba + (size_t)y * width * 4;
+            for (int x = 0; x < width; ++x, dst += 4) {
+                /* Premultiplied native-endian ARGB to straight RGBA. */
+                const uint32_t p = src[x];
+                const uint32_t a = p >> 24;
+                const uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+                dst[0] = (uint8_t)(a ? (r * 255 + a / 2) / a : 0);
+                dst[1] = (uint8_t)(a ? (g * 255 + a / 2) / a : 0);
+                dst[2] = (uint8_t)(a ? (b * 255 + a / 2) / a : 0);
+                dst[3] = (uint8_t)a;
+            }
+        }
+    }
+    cairo_surface_destroy(surface);
+    return drawn;
+}
+
+void SvgFree(SvgDocument* document) {
+    if (!document) return;
+    g_object_unref(document->handle);
+    free(document);
+    atomic_fetch_sub(&g_liveObjects, 1);
+}
+
+int64_t NativeImageLiveObjects(void) { return atomic_load(&g_liveObjects); }

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <webp/decode.h>
+#include <zlib.h>
+
+#include "native/NativeImage.h"
+#include "tests/support/PngImage.h"
+
+namespace ql {
+namespace {
+
+test::RgbaImage Gradient(int width, int height) {
+    test::RgbaImage image{width, height, std::vector<uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            p[0] = static_cast<uint8_t>(x * 255 / width);
+            p[1] = static_cast<uint8_t>(y * 255 / height);
+            p[2] = 128;
+            p[3] = 255;
+        }
+    return image;
+}
+
+class NativeImageTests : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_EQ(NativeImageLiveObjects(), 0) << "every object is freed"; }
+};
+
+TEST_F(NativeImageTests, EncodesPngToWebpWithinTheMaximumSide) {
+    const auto png = test::EncodePng(Gradient(64, 32));
+    struct Case {
+        int maxSize, width, height;
+    };
+    for (const Case& c : {Case{16, 16, 8}, Case{-1, 64, 32}, Case{100, 64, 32}, Case{1, 1, 1}}) {
+        EncodedImage* result = EncodeImage(png.data(), static_cast<uint32_t>(png.size()), c.maxSize, 0);
+        ASSERT_NE(result, nullptr) << c.maxSize;
+        EXPECT_EQ(result->encoding, NATIVE_ENCODING_WEBP);
+        int width = 0, height = 0;
+        EXPECT_TRUE(WebPGetInfo(result->data, result->size, &width, &height));
+        EXPECT_EQ(width, c.width) << c.maxSize;
+        EXPECT_EQ(height, c.height) << c.maxSize;
+        EncodeFree(result);
+    }
+    EncodeFree(nullptr);
+}
+
+TEST_F(NativeImageTests, WebpInputIsReencoded) {
+    const auto png = test::EncodePng(Gradient(40, 40));
+    EncodedImage* first = EncodeImage(png.data(), static_cast<uint32_t>(png.size()), -1, 0);
+    ASSERT_NE(first, nullptr);
+    EncodedImage* second = EncodeImage(first->data, first->size, 10, 0);
+    ASSERT_NE(second, nullptr);
+    int width = 0, height = 0;
+    EXPECT_TRUE(WebPGetInfo(second->data, second->size, &width, &height));
+    EXPECT_EQ(width, 10);
+    EncodeFree(second);
+    EncodeFree(first);
+}
+
+TEST_F(NativeImageTests, RefusesGarbageAndOversizedHeaders) {
+    const uint8_t junk[] = {0x89, 'P', 'N', 'G', 1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(EncodeImage(junk, sizeof junk, -1, 0), nullptr);
+    EXPECT_EQ(EncodeImage(nullptr, 0, -1, 0), nullptr);
+    auto png = test::EncodePng(Gradient(4, 4));
+    EXPECT_EQ(EncodeImage(png.data(), static_cast<uint32_t>(png.size()), -1, 7), nullptr) << "unknown encoding";
+
+    // A header that claims 100000 x 100000 pixels: refused before any pixel
+    // memory is taken (ASan would report the 40 GB request otherwise).
+    png[16] = 0x00; png[17] = 0x01; png[18] = 0x86; png[19] = 0xA0;
+    png[20] = 0x00; png[21] = 0x01; png[22] = 0x86; png[23] = 0xA0;
+    // The header chunk's checksum is made right, so only the size is at fault.
+    const uLong crc = crc32(0, &png[12], 17);
+    for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    test::RgbaImage probe;
+    EXPECT_FALSE(test::DecodePng(png, probe)) << "the helper caps sizes too";
+    ASSERT_EQ(probe.width, 100000) << "libpng itself accepts the header";
+    EXPECT_EQ(EncodeImage(png.data(), static_cast<uint32_t>(png.size()), -1, 0), nullptr);
+}
+
+constexpr const char* kSquare =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10" viewBox="0 0 20 10">)"
+    R"(<rect x="0" y="0" width="10" height="10" fill="#ff0000"/></svg>)";
+
+TEST_F(NativeImageTests, SvgLoadsWithBoundsAndRenders) {
+    SvgRect rect{};
+    int32_t estimated = 0;
+    SvgDocument* doc = SvgLoad(kSquare, &rect, &estimated, false);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(rect.width, 20);
+    EXPECT_EQ(rect.height, 10);
+    EXPECT_GT(estimated, 20 * 10 * 4);
+    EXPECT_FALSE(SvgIsLegacy(doc));
+
+    std::vector<uint8_t> rgba(40 * 20 * 4);
+    ASSERT_TRUE(SvgRender(doc, 40, 20, rgba.data()));
+    const uint8_t* left = &rgba[(10 * 40 + 5) * 4];
+    const uint8_t* right = &rgba[(10 * 40 + 30) * 4];
+    EXPECT_EQ((std::vector<int>{left[0], left[1], left[2], left[3]}), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(right[3], 0) << "outside the square stays clear";
+    EXPECT_FALSE(SvgRender(doc, 0, 20, rgba.data()));
+    SvgFree(doc);
+    SvgFree(nullptr);
+}
+
+TEST_F(NativeImageTests, SvgRefusals) {
+    SvgRect rect{1, 1, 1, 1};
+    int32_t estimated = 5;
+    for (const char* text : {"", "not svg at all", "<svg xmlns=\"http://www.w3.org/2000/svg\"",
+                             R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000" height="10"/>)",
+                             R"(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="0"/>)"}) {
+        EXPECT_EQ(SvgLoad(text, &rect, &estimated, true), nullptr) << text;
+        EXPECT_EQ(estimated, 0);
+        EXPECT_EQ(rect.width, 0);
+    }
+    EXPECT_EQ(SvgLoad(nullptr, &rect, &estimated, true), nullptr);
+    std::string huge(NATIVE_SVG_MAX_TEXT + 1, ' ');
+    EXPECT_EQ(SvgLoad(huge.c_str(), &rect, &estimated, true), nullptr);
+}
+
+}  // namespace
+}  // namespace ql
