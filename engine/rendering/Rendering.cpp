@@ -1,0 +1,241 @@
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "base/Exceptions.h"
+#include "engine/Shader.h"
+#include "engine/rendering/CommandBuffer.h"
+#include "engine/rendering/RTHandle.h"
+#include "engine/rendering/RenderTexture.h"
+#include "engine/rendering/ScriptableRenderContext.h"
+#include "engine/rendering/ScriptableRenderer.h"
+#include "engine/rendering/ScriptableRendererFeature.h"
+
+namespace ql::engine {
+
+namespace {
+
+constexpr int kMaxSide = 16384;
+
+}  // namespace
+
+RenderTexture::RenderTexture(const RenderTextureDescriptor& descriptor, std::string name)
+    : _descriptor(descriptor), _name(std::move(name)) {
+    if (descriptor.width < 1 || descriptor.height < 1 || descriptor.width > kMaxSide || descriptor.height > kMaxSide)
+        throw base::ArgumentOutOfRangeException("render texture sides must be 1 to 16384");
+    _pixels.assign(static_cast<std::size_t>(descriptor.width) * static_cast<std::size_t>(descriptor.height),
+                   Color::Clear());
+}
+
+std::shared_ptr<RenderTexture> RenderTexture::Create(const RenderTextureDescriptor& descriptor, std::string name) {
+    return std::make_shared<RenderTexture>(descriptor, std::move(name));
+}
+
+Color RenderTexture::GetPixel(int x, int y) const {
+    if (_pixels.empty()) return Color::Clear();
+    x = std::clamp(x, 0, width() - 1);
+    y = std::clamp(y, 0, height() - 1);
+    return _pixels[static_cast<std::size_t>(y) * width() + x];
+}
+
+void RenderTexture::SetPixel(int x, int y, const Color& color) {
+    if (_pixels.empty() || x < 0 || y < 0 || x >= width() || y >= height()) return;
+    _pixels[static_cast<std::size_t>(y) * width() + x] = color;
+}
+
+void RenderTexture::Fill(const Color& color) { std::fill(_pixels.begin(), _pixels.end(), color); }
+
+Color RenderTexture::Sample(float u, float v) const {
+    if (_pixels.empty()) return Color::Clear();
+    const float fx = u * width() - 0.5f, fy = v * height() - 0.5f;
+    if (filterMode == FilterMode::Point)
+        return GetPixel(static_cast<int>(std::floor(fx + 0.5f)), static_cast<int>(std::floor(fy + 0.5f)));
+    const float x0f = std::floor(fx), y0f = std::floor(fy);
+    const float tx = fx - x0f, ty = fy - y0f;
+    const int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
+    const Color a = Color::Lerp(GetPixel(x0, y0), GetPixel(x0 + 1, y0), tx);
+    const Color b = Color::Lerp(GetPixel(x0, y0 + 1), GetPixel(x0 + 1, y0 + 1), tx);
+    return Color::Lerp(a, b, ty);
+}
+
+void RenderTexture::Release() {
+    _pixels.clear();
+    _pixels.shrink_to_fit();
+}
+
+const std::string& RTHandle::name() const {
+    static const std::string empty;
+    return _rt ? _rt->name() : empty;
+}
+
+bool RTHandles::ReAllocateIfNeeded(RTHandle& handle, const RenderTextureDescriptor& descriptor, FilterMode filterMode,
+                                   TextureWrapMode wrapMode, int anisoLevel, float mipMapBias,
+                                   const std::string& name) {
+    const auto& rt = handle.rt();
+    if (rt && rt->IsCreated() && rt->descriptor() == descriptor && rt->filterMode == filterMode &&
+        rt->wrapMode == wrapMode && rt->anisoLevel == anisoLevel && rt->mipMapBias == mipMapBias &&
+        rt->name() == name)
+        return false;
+    auto texture = RenderTexture::Create(descriptor, name);
+    texture->filterMode = filterMode;
+    texture->wrapMode = wrapMode;
+    texture->anisoLevel = anisoLevel;
+    texture->mipMapBias = mipMapBias;
+    handle.Release();
+    handle = RTHandle(std::move(texture));
+    return true;
+}
+
+void CommandBuffer::SetGlobalFloat(int id, float value) {
+    RenderCommand c{RenderCommand::Kind::SetGlobalFloat};
+    c.propertyId = id;
+    c.value = value;
+    _commands.push_back(std::move(c));
+}
+
+void CommandBuffer::SetGlobalTexture(int id, const RTHandle& texture) {
+    RenderCommand c{RenderCommand::Kind::SetGlobalTexture};
+    c.propertyId = id;
+    c.source = texture;
+    _commands.push_back(std::move(c));
+}
+
+void CommandBuffer::Blit(const RTHandle& source, const RTHandle& destination, std::shared_ptr<BlitMaterial> material,
+                         int pass) {
+    RenderCommand c{RenderCommand::Kind::Blit};
+    c.source = source;
+    c.destination = destination;
+    c.material = std::move(material);
+    c.pass = pass;
+    _commands.push_back(std::move(c));
+}
+
+void CommandBuffer::SetRenderTarget(const RTHandle& target, bool clear) {
+    RenderCommand c{RenderCommand::Kind::SetRenderTarget};
+    c.destination = target;
+    c.clear = clear;
+    _commands.push_back(std::move(c));
+}
+
+void CommandBuffer::DrawFullScreen(std::shared_ptr<BlitMaterial> material, int pass) {
+    RenderCommand c{RenderCommand::Kind::DrawFullScreen};
+    c.material = std::move(material);
+    c.pass = pass;
+    _commands.push_back(std::move(c));
+}
+
+namespace {
+
+struct Pool {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<CommandBuffer>> free;
+    int outstanding = 0;
+};
+
+Pool& ThePool() {
+    static auto* pool = new Pool();
+    return *pool;
+}
+
+}  // namespace
+
+std::shared_ptr<CommandBuffer> CommandBufferPool::Get(const std::string& name) {
+    auto& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    ++pool.outstanding;
+    if (pool.free.empty()) return std::make_shared<CommandBuffer>(name);
+    auto buffer = std::move(pool.free.back());
+    pool.free.pop_back();
+    buffer->name = name;
+    return buffer;
+}
+
+void CommandBufferPool::Release(const std::shared_ptr<CommandBuffer>& buffer) {
+    if (!buffer) return;
+    buffer->Clear();
+    auto& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    --pool.outstanding;
+    pool.free.push_back(buffer);
+}
+
+int CommandBufferPool::Outstanding() {
+    auto& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    return pool.outstanding;
+}
+
+void ScriptableRenderContext::ExecuteCommandBuffer(const CommandBuffer& buffer) {
+    for (const RenderCommand& command : buffer.Commands()) {
+        Run(command);
+        _executed.push_back(command);
+    }
+}
+
+void ScriptableRenderContext::Draw(const BlitMaterial& material, int pass, RenderTexture& destination) {
+    if (pass < 0 || pass >= material.passCount())
+        throw base::InvalidOperationException("material '" + material.name() + "' has no pass " +
+                                              std::to_string(pass));
+    material.pass(pass)(_globals, destination);
+}
+
+void ScriptableRenderContext::Run(const RenderCommand& command) {
+    static const int blitTexture = Shader::PropertyToID("_BlitTexture");
+    switch (command.kind) {
+        case RenderCommand::Kind::SetGlobalFloat:
+            _globals.SetFloat(command.propertyId, command.value);
+            break;
+        case RenderCommand::Kind::SetGlobalTexture:
+            _globals.SetTexture(command.propertyId, command.source);
+            break;
+        case RenderCommand::Kind::SetRenderTarget:
+            _target = command.destination;
+            if (command.clear && _target.rt()) _target.rt()->Fill(Color::Clear());
+            break;
+        case RenderCommand::Kind::Blit: {
+            if (!command.source.rt() || !command.destination.rt())
+                throw base::InvalidOperationException("a copy needs a source and a destination");
+            RenderTexture& destination = *command.destination.rt();
+            _globals.SetTexture(blitTexture, command.source);
+            if (command.material) {
+                Draw(*command.material, command.pass, destination);
+            } else {
+                const RenderTexture& source = *command.source.rt();
+                for (int y = 0; y < destination.height(); ++y)
+                    for (int x = 0; x < destination.width(); ++x)
+                        destination.SetPixel(x, y,
+                                             source.Sample((x + 0.5f) / destination.width(),
+                                                           (y + 0.5f) / destination.height()));
+            }
+            _target = command.destination;
+            break;
+        }
+        case RenderCommand::Kind::DrawFullScreen:
+            if (!_target.rt()) throw base::InvalidOperationException("no render target is set");
+            if (!command.material) throw base::InvalidOperationException("a draw needs a material");
+            Draw(*command.material, command.pass, *_target.rt());
+            break;
+    }
+}
+
+void ScriptableRenderer::RenderCamera(ScriptableRenderContext& context, CameraData camera,
+                                      const std::vector<std::shared_ptr<ScriptableRendererFeature>>& features) {
+    _passes.clear();
+    RenderingData data{camera, this};
+    for (const auto& feature : features)
+        if (feature && feature->isActive()) feature->AddRenderPasses(*this, data);
+    for (const auto& feature : features)
+        if (feature && feature->isActive()) feature->SetupRenderPasses(*this, data);
+    std::stable_sort(_passes.begin(), _passes.end(), [](const ScriptableRenderPass* a, const ScriptableRenderPass* b) {
+        return a->renderPassEvent < b->renderPassEvent;
+    });
+    for (ScriptableRenderPass* pass : _passes) {
+        auto cmd = CommandBufferPool::Get("CameraSetup");
+        pass->OnCameraSetup(*cmd, data);
+        context.ExecuteCommandBuffer(*cmd);
+        CommandBufferPool::Release(cmd);
+        pass->Execute(context, data);
+    }
+}
+
+}  // namespace ql::engine
