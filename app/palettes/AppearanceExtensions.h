@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/palettes/Appearance.h"
+#include "app/Appearance.h"
 
 namespace ql {
 

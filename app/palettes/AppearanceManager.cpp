@@ -3,14 +3,13 @@
 #include "app/device/AndroidJavaClass.h"
 #include "app/device/DeviceUtility.h"
 #include "app/palettes/AppearanceExtensions.h"
-#include "app/palettes/AppearanceSetting.h"
+#include "app/Settings.h"
 #include "app/palettes/NativeSystemAppearance.h"
 #include "app/signals/AppFocusChanged.h"
 #include "app/signals/AppearanceChanged.h"
 #include "core/Signal.h"
 #include "core/content/IAssetManager.h"
 #include "core/modules/Module.h"
-#include "engine/PlayerPrefs.h"
 #include "engine/ui/VisualElement.h"
 
 namespace ql {
@@ -32,18 +31,6 @@ State& TheState() {
 }
 
 }  // namespace
-
-Appearance AppearanceSetting::Get() {
-    const std::string text = engine::PlayerPrefs::GetString(Key);
-    for (int i = 0; i < 4; ++i)
-        if (text == kNames[i]) return static_cast<Appearance>(i);
-    return Appearance::None;
-}
-
-void AppearanceSetting::Set(Appearance value) {
-    const char* name = AppearanceExtensions::Name(value);
-    engine::PlayerPrefs::SetString(Key, name);
-}
 
 const char* AppearanceExtensions::Name(Appearance appearance) {
     const int i = static_cast<int>(appearance);
@@ -82,7 +69,7 @@ Appearance AppearanceManager::CurrentAppearance() { return TheState().appearance
 
 void AppearanceManager::Load(const std::shared_ptr<engine::VisualElement>& visualTree) {
     auto& state = TheState();
-    state.appearance = AppearanceSetting::Get();
+    state.appearance = Settings::Appearance();
     state.visualTree = visualTree;
     state.isDark = AppearanceExtensions::IsDark(state.appearance);
     SetVisualTreeAppearance(visualTree, state.isDark);
@@ -104,7 +91,7 @@ void AppearanceManager::SetAppearance(Appearance appearance) {
     auto& state = TheState();
     if (appearance == state.appearance) return;
     state.appearance = appearance;
-    AppearanceSetting::Set(appearance);
+    Settings::SetAppearance(appearance);
     UpdateIsDark(AppearanceExtensions::IsDark(appearance));
 }
 

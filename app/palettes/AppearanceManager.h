@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/palettes/Appearance.h"
+#include "app/Appearance.h"
 
 namespace ql::engine {
 class VisualElement;

@@ -8,7 +8,7 @@
 #include "app/device/DeviceUtility.h"
 #include "app/palettes/AppIconExtensions.h"
 #include "app/palettes/AppearanceManager.h"
-#include "app/palettes/AppearanceSetting.h"
+#include "app/Settings.h"
 #include "app/palettes/LightMode.h"
 #include "app/signals/AppFocusForwarder.h"
 #include "app/signals/AppearanceChanged.h"
@@ -109,10 +109,10 @@ TEST_F(AppearanceTests, StoredByNameAndUnreadableTextIsNone) {
                           Case{"System", Appearance::System}, Case{"", Appearance::None},
                           Case{"dark", Appearance::None}, Case{"2", Appearance::None}}) {
         engine::PlayerPrefs::SetString("Quillmar.Appearance", c.stored);
-        EXPECT_EQ(AppearanceSetting::Get(), c.expected) << c.stored;
+        EXPECT_EQ(Settings::Appearance(), c.expected) << c.stored;
     }
     engine::PlayerPrefs::DeleteKey("Quillmar.Appearance");
-    EXPECT_EQ(AppearanceSetting::Get(), Appearance::None);
+    EXPECT_EQ(Settings::Appearance(), Appearance::None);
 
     AppearanceManager::Load(root);
     AppearanceManager::SetAppearance(Appearance::Dark);
@@ -146,7 +146,7 @@ TEST_F(AppearanceTests, ChoiceThatKeepsTheFlagIsStoredWithoutSignalOrCacheDrop) 
     engine::PlayerPrefs::SetString("Quillmar.Appearance", "System");
     AppearanceManager::Load(root);
     AppearanceManager::SetAppearance(Appearance::Dark);
-    EXPECT_EQ(AppearanceSetting::Get(), Appearance::Dark);
+    EXPECT_EQ(Settings::Appearance(), Appearance::Dark);
     EXPECT_TRUE(signals.empty());
     EXPECT_EQ(CacheDrops(), 0);
 }
