@@ -52,12 +52,14 @@ BENCHMARK(BM_UIBlurFeature)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // One horizontal and one vertical running-sum pass of the given radius over
 // the full-resolution image, clamped at the edges.
-void BoxBlur(const std::vector<Color>& in, std::vector<Color>& tmp, std::vector<Color>& out, int w, int h, int r) {
+void BoxBlur(const std::vector<Color>& in, std::vector<Color>& tmp, std::vector<Color>& out, int w, int h,
+             int r) {
     const float norm = 1.0f / (2 * r + 1);
     for (int y = 0; y < h; ++y) {
         const Color* row = &in[static_cast<std::size_t>(y) * w];
         Color sum(0, 0, 0, 0);
-        for (int i = -r; i <= r; ++i) sum = sum + row[std::clamp(i, 0, w - 1)];
+        for (int i = -r; i <= r; ++i)
+            sum = sum + row[std::clamp(i, 0, w - 1)];
         for (int x = 0; x < w; ++x) {
             tmp[static_cast<std::size_t>(y) * w + x] = sum * norm;
             sum = sum + row[std::min(x + r + 1, w - 1)] + row[std::max(x - r, 0)] * -1.0f;
@@ -65,7 +67,8 @@ void BoxBlur(const std::vector<Color>& in, std::vector<Color>& tmp, std::vector<
     }
     for (int x = 0; x < w; ++x) {
         Color sum(0, 0, 0, 0);
-        for (int i = -r; i <= r; ++i) sum = sum + tmp[static_cast<std::size_t>(std::clamp(i, 0, h - 1)) * w + x];
+        for (int i = -r; i <= r; ++i)
+            sum = sum + tmp[static_cast<std::size_t>(std::clamp(i, 0, h - 1)) * w + x];
         for (int y = 0; y < h; ++y) {
             out[static_cast<std::size_t>(y) * w + x] = sum * norm;
             sum = sum + tmp[static_cast<std::size_t>(std::min(y + r + 1, h - 1)) * w + x] +

@@ -49,7 +49,8 @@ public:
             return;
         }
         Bounds bounds(_vertices.front(), Vector3::Zero());
-        for (const Vector3& v : _vertices) bounds.Encapsulate(v);
+        for (const Vector3& v : _vertices)
+            bounds.Encapsulate(v);
         _bounds = bounds;
     }
     void Optimize() noexcept { ++_optimizeCount; }

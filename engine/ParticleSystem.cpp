@@ -10,14 +10,18 @@ namespace ql::engine {
 namespace {
 
 void Visit(Transform* node, const std::function<void(ParticleSystem&)>& action) {
-    if (!node || !node->gameObject()) return;
-    if (auto system = node->gameObject()->GetComponent<ParticleSystem>()) action(*system);
-    for (std::size_t i = 0; i < node->ChildCount(); ++i) Visit(node->GetChild(i), action);
+    if (!node || !node->gameObject())
+        return;
+    if (auto system = node->gameObject()->GetComponent<ParticleSystem>())
+        action(*system);
+    for (std::size_t i = 0; i < node->ChildCount(); ++i)
+        Visit(node->GetChild(i), action);
 }
 
 std::shared_ptr<GameObject> CopyObject(const GameObject& original, Transform* parent) {
     auto copy = GameObject::Create(original.Name());
-    if (parent) copy->transform()->SetParent(parent, false);
+    if (parent)
+        copy->transform()->SetParent(parent, false);
     if (auto system = original.GetComponent<ParticleSystem>()) {
         auto clone = copy->AddComponent<ParticleSystem>();
         clone->Emission = system->Emission;
@@ -25,7 +29,8 @@ std::shared_ptr<GameObject> CopyObject(const GameObject& original, Transform* pa
     }
     Transform* from = original.transform();
     for (std::size_t i = 0; i < from->ChildCount(); ++i)
-        if (GameObject* child = from->GetChild(i)->gameObject()) CopyObject(*child, copy->transform());
+        if (GameObject* child = from->GetChild(i)->gameObject())
+            CopyObject(*child, copy->transform());
     return copy;
 }
 
@@ -42,7 +47,8 @@ void ParticleSystem::ForEach(bool withChildren, F&& action) {
 
 void ParticleSystem::Play(bool withChildren) {
     ForEach(withChildren, [](ParticleSystem& s) {
-        if (!s._playing) s._particles += s.Emission;
+        if (!s._playing)
+            s._particles += s.Emission;
         s._playing = true;
     });
 }
@@ -50,7 +56,8 @@ void ParticleSystem::Play(bool withChildren) {
 void ParticleSystem::Stop(bool withChildren, ParticleSystemStopBehavior behavior) {
     ForEach(withChildren, [behavior](ParticleSystem& s) {
         s._playing = false;
-        if (behavior == ParticleSystemStopBehavior::StopEmittingAndClear) s._particles = 0;
+        if (behavior == ParticleSystemStopBehavior::StopEmittingAndClear)
+            s._particles = 0;
     });
 }
 
@@ -58,9 +65,11 @@ void ParticleSystem::Clear(bool withChildren) {
     ForEach(withChildren, [](ParticleSystem& s) { s._particles = 0; });
 }
 
-std::shared_ptr<ParticleSystem> ParticleSystem::Instantiate(const ParticleSystem& original, Transform* parent) {
+std::shared_ptr<ParticleSystem> ParticleSystem::Instantiate(const ParticleSystem& original,
+                                                            Transform* parent) {
     GameObject* source = original.gameObject();
-    if (!source) return nullptr;
+    if (!source)
+        return nullptr;
     return CopyObject(*source, parent)->GetComponent<ParticleSystem>();
 }
 

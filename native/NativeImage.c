@@ -33,7 +33,8 @@ static bool DecodePng(const uint8_t* bytes, uint32_t length, Pixels* out) {
     png_image image;
     memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes, length)) return false;
+    if (!png_image_begin_read_from_memory(&image, bytes, length))
+        return false;
     /* The header alone decides whether the pixels are allocated. */
     if (!SizeAllowed(image.width, image.height)) {
         png_image_free(&image);
@@ -58,10 +59,12 @@ static bool DecodePng(const uint8_t* bytes, uint32_t length, Pixels* out) {
 
 static bool DecodeWebp(const uint8_t* bytes, uint32_t length, Pixels* out) {
     int width = 0, height = 0;
-    if (!WebPGetInfo(bytes, length, &width, &height) || !SizeAllowed(width, height)) return false;
+    if (!WebPGetInfo(bytes, length, &width, &height) || !SizeAllowed(width, height))
+        return false;
     const size_t stride = (size_t)width * 4;
     uint8_t* rgba = malloc(stride * (size_t)height);
-    if (!rgba) return false;
+    if (!rgba)
+        return false;
     if (!WebPDecodeRGBAInto(bytes, length, rgba, stride * (size_t)height, (int)stride)) {
         free(rgba);
         return false;
@@ -75,32 +78,42 @@ static bool DecodeWebp(const uint8_t* bytes, uint32_t length, Pixels* out) {
 /* Shrinks by averaging the source pixels each target pixel covers. */
 static bool Shrink(Pixels* pixels, int maxSize) {
     const int larger = pixels->width > pixels->height ? pixels->width : pixels->height;
-    if (maxSize <= 0 || larger <= maxSize) return true;
+    if (maxSize <= 0 || larger <= maxSize)
+        return true;
     const double scale = (double)maxSize / larger;
     int w = (int)(pixels->width * scale + 0.5), h = (int)(pixels->height * scale + 0.5);
-    if (w < 1) w = 1;
-    if (h < 1) h = 1;
-    if (w > maxSize) w = maxSize;
-    if (h > maxSize) h = maxSize;
+    if (w < 1)
+        w = 1;
+    if (h < 1)
+        h = 1;
+    if (w > maxSize)
+        w = maxSize;
+    if (h > maxSize)
+        h = maxSize;
     uint8_t* out = malloc((size_t)w * (size_t)h * 4);
-    if (!out) return false;
+    if (!out)
+        return false;
     for (int y = 0; y < h; ++y) {
         const int y0 = (int)((int64_t)y * pixels->height / h);
         int y1 = (int)((int64_t)(y + 1) * pixels->height / h);
-        if (y1 <= y0) y1 = y0 + 1;
+        if (y1 <= y0)
+            y1 = y0 + 1;
         for (int x = 0; x < w; ++x) {
             const int x0 = (int)((int64_t)x * pixels->width / w);
             int x1 = (int)((int64_t)(x + 1) * pixels->width / w);
-            if (x1 <= x0) x1 = x0 + 1;
+            if (x1 <= x0)
+                x1 = x0 + 1;
             uint64_t sum[4] = {0, 0, 0, 0};
             for (int sy = y0; sy < y1; ++sy) {
                 const uint8_t* row = pixels->rgba + ((size_t)sy * pixels->width + x0) * 4;
                 for (int sx = x0; sx < x1; ++sx, row += 4)
-                    for (int c = 0; c < 4; ++c) sum[c] += row[c];
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += row[c];
             }
             const uint64_t count = (uint64_t)(y1 - y0) * (uint64_t)(x1 - x0);
             uint8_t* dst = out + ((size_t)y * w + x) * 4;
-            for (int c = 0; c < 4; ++c) dst[c] = (uint8_t)((sum[c] + count / 2) / count);
+            for (int c = 0; c < 4; ++c)
+                dst[c] = (uint8_t)((sum[c] + count / 2) / count);
         }
     }
     free(pixels->rgba);
@@ -111,15 +124,18 @@ static bool Shrink(Pixels* pixels, int maxSize) {
 }
 
 EncodedImage* EncodeImage(const uint8_t* bytes, uint32_t length, int32_t maxSize, int32_t encoding) {
-    if (!bytes || length == 0 || encoding != NATIVE_ENCODING_WEBP) return NULL;
+    if (!bytes || length == 0 || encoding != NATIVE_ENCODING_WEBP)
+        return NULL;
     Pixels pixels = {NULL, 0, 0};
-    if (!DecodePng(bytes, length, &pixels) && !DecodeWebp(bytes, length, &pixels)) return NULL;
+    if (!DecodePng(bytes, length, &pixels) && !DecodeWebp(bytes, length, &pixels))
+        return NULL;
     if (!Shrink(&pixels, maxSize)) {
         free(pixels.rgba);
         return NULL;
     }
     uint8_t* webp = NULL;
-    const size_t size = WebPEncodeRGBA(pixels.rgba, pixels.width, pixels.height, pixels.width * 4, 80.0f, &webp);
+    const size_t size =
+        WebPEncodeRGBA(pixels.rgba, pixels.width, pixels.height, pixels.width * 4, 80.0f, &webp);
     free(pixels.rgba);
     if (size == 0 || size > UINT32_MAX) {
         WebPFree(webp);
@@ -138,7 +154,8 @@ EncodedImage* EncodeImage(const uint8_t* bytes, uint32_t length, int32_t maxSize
 }
 
 void EncodeFree(EncodedImage* image) {
-    if (!image) return;
+    if (!image)
+        return;
     WebPFree(image->data);
     free(image);
     atomic_fetch_sub(&g_liveObjects, 1);
@@ -148,14 +165,17 @@ static bool DocumentBounds(RsvgHandle* handle, SvgRect* rect) {
     gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
     RsvgLength width, height;
     RsvgRectangle viewBox;
-    rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &width, &hasHeight, &height, &hasViewBox, &viewBox);
+    rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &width, &hasHeight, &height, &hasViewBox,
+                                         &viewBox);
     double w = 0, h = 0;
     if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) {
-        if (!hasViewBox) return false;
+        if (!hasViewBox)
+            return false;
         w = viewBox.width;
         h = viewBox.height;
     }
-    if (!(w >= 1 && h >= 1 && w <= NATIVE_SVG_MAX_SIDE && h <= NATIVE_SVG_MAX_SIDE)) return false;
+    if (!(w >= 1 && h >= 1 && w <= NATIVE_SVG_MAX_SIDE && h <= NATIVE_SVG_MAX_SIDE))
+        return false;
     rect->x = hasViewBox ? (int32_t)viewBox.x : 0;
     rect->y = hasViewBox ? (int32_t)viewBox.y : 0;
     rect->width = (int32_t)(w + 0.5);
@@ -165,16 +185,21 @@ static bool DocumentBounds(RsvgHandle* handle, SvgRect* rect) {
 
 SvgDocument* SvgLoad(const char* text, SvgRect* rect, int32_t* estimatedSize, bool legacy) {
     SvgRect bounds = {0, 0, 0, 0};
-    if (rect) *rect = bounds;
-    if (estimatedSize) *estimatedSize = 0;
-    if (!text) return NULL;
+    if (rect)
+        *rect = bounds;
+    if (estimatedSize)
+        *estimatedSize = 0;
+    if (!text)
+        return NULL;
     const size_t length = strnlen(text, NATIVE_SVG_MAX_TEXT + 1);
-    if (length == 0 || length > NATIVE_SVG_MAX_TEXT) return NULL;
+    if (length == 0 || length > NATIVE_SVG_MAX_TEXT)
+        return NULL;
 
     GError* error = NULL;
     RsvgHandle* handle = rsvg_handle_new_from_data((const guint8*)text, length, &error);
     if (!handle) {
-        if (error) g_error_free(error);
+        if (error)
+            g_error_free(error);
         return NULL;
     }
     if (!DocumentBounds(handle, &bounds)) {
@@ -190,7 +215,8 @@ SvgDocument* SvgLoad(const char* text, SvgRect* rect, int32_t* estimatedSize, bo
     document->rect = bounds;
     document->legacy = legacy;
     atomic_fetch_add(&g_liveObjects, 1);
-    if (rect) *rect = bounds;
+    if (rect)
+        *rect = bounds;
     if (estimatedSize) {
         /* The text and one raster at the document's own size. */
         const size_t estimate = length + (size_t)bounds.width * (size_t)bounds.height * 4;
@@ -199,10 +225,13 @@ SvgDocument* SvgLoad(const char* text, SvgRect* rect, int32_t* estimatedSize, bo
     return document;
 }
 
-bool SvgIsLegacy(const SvgDocument* document) { return document && document->legacy; }
+bool SvgIsLegacy(const SvgDocument* document) {
+    return document && document->legacy;
+}
 
 bool SvgRender(const SvgDocument* document, int32_t width, int32_t height, uint8_t* rgba) {
-    if (!document || !rgba || width < 1 || height < 1 || width > NATIVE_SVG_MAX_SIDE || height > NATIVE_SVG_MAX_SIDE)
+    if (!document || !rgba || width < 1 || height < 1 || width > NATIVE_SVG_MAX_SIDE ||
+        height > NATIVE_SVG_MAX_SIDE)
         return false;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -210,11 +239,13 @@ bool SvgRender(const SvgDocument* document, int32_t width, int32_t height, uint8
         return false;
     }
     cairo_t* cr = cairo_create(surface);
-    if (document->legacy) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    if (document->legacy)
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     RsvgRectangle viewport = {0, 0, width, height};
     GError* error = NULL;
     const gboolean drawn = rsvg_handle_render_document(document->handle, cr, &viewport, &error);
-    if (error) g_error_free(error);
+    if (error)
+        g_error_free(error);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     if (drawn) {
@@ -240,10 +271,13 @@ bool SvgRender(const SvgDocument* document, int32_t width, int32_t height, uint8
 }
 
 void SvgFree(SvgDocument* document) {
-    if (!document) return;
+    if (!document)
+        return;
     g_object_unref(document->handle);
     free(document);
     atomic_fetch_sub(&g_liveObjects, 1);
 }
 
-int64_t NativeImageLiveObjects(void) { return atomic_load(&g_liveObjects); }
+int64_t NativeImageLiveObjects(void) {
+    return atomic_load(&g_liveObjects);
+}

@@ -26,7 +26,8 @@ const std::vector<std::string>& Constants::AvatarRandomIdleAnimations() {
 }
 
 const std::set<std::string>& Constants::AvatarRandomIdleAnimationsSet() {
-    static const std::set<std::string> names(AvatarRandomIdleAnimations().begin(), AvatarRandomIdleAnimations().end());
+    static const std::set<std::string> names(AvatarRandomIdleAnimations().begin(),
+                                             AvatarRandomIdleAnimations().end());
     return names;
 }
 
@@ -40,7 +41,9 @@ void Constants::SetPersistentDataPath(std::string path) {
     g_persistentDataPath = std::move(path);
 }
 
-void Constants::Initialize() { SetPersistentDataPath(engine::Application::PersistentDataPath()); }
+void Constants::Initialize() {
+    SetPersistentDataPath(engine::Application::PersistentDataPath());
+}
 
 const std::string& Constants::RandomAvatarIdleAnimation() {
     thread_local std::mt19937 generator{std::random_device{}()};

@@ -93,7 +93,8 @@ public:
     static constexpr std::chrono::sys_seconds UnixEpoch{};
     static const std::set<std::string>& AvatarMouthStates();
     static constexpr std::array<const char*, 8> AvatarEyeStates{
-        "LeftEye", "LeftEyeClosed", "LeftLash", "LeftPupil", "RightEye", "RightEyeClosed", "RightLash", "RightPupil"};
+        "LeftEye",  "LeftEyeClosed",  "LeftLash",  "LeftPupil",
+        "RightEye", "RightEyeClosed", "RightLash", "RightPupil"};
     static const std::set<std::string>& AvatarRandomIdleAnimationsSet();
     static const std::vector<std::string>& AvatarRandomIdleAnimations();
     static constexpr const char* DefaultFilterId = "all_default";
@@ -101,7 +102,8 @@ public:
     static constexpr const char* DefaultBodySizeId = "humanoid-size-default";
     // {0} is the article's path.
     static constexpr const char* SupportUrl = "https://help.quillmar.com/hc/articles/{0}";
-    static constexpr const char* AppStoreUrl = "https://play.google.com/store/apps/details?id=com.zk.quillmar";
+    static constexpr const char* AppStoreUrl =
+        "https://play.google.com/store/apps/details?id=com.zk.quillmar";
 
     // Member counts of enumerations defined with the models that own them.
     static constexpr int IsoDirectionCount = 4;

@@ -30,7 +30,8 @@ std::shared_ptr<JavaObjectScript> AndroidBridge::RegisterClass(const std::string
     auto& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
     auto& slot = registry.classes[className];
-    if (!slot) slot = std::make_shared<JavaObjectScript>(className);
+    if (!slot)
+        slot = std::make_shared<JavaObjectScript>(className);
     return slot;
 }
 
@@ -53,9 +54,15 @@ void AndroidBridge::Clear() {
     registry.classes.clear();
 }
 
-int AndroidBridge::LiveReferences() { return g_liveReferences.load(); }
-void AndroidBridge::AddReference() { g_liveReferences.fetch_add(1); }
-void AndroidBridge::ReleaseReference() { g_liveReferences.fetch_sub(1); }
+int AndroidBridge::LiveReferences() {
+    return g_liveReferences.load();
+}
+void AndroidBridge::AddReference() {
+    g_liveReferences.fetch_add(1);
+}
+void AndroidBridge::ReleaseReference() {
+    g_liveReferences.fetch_sub(1);
+}
 
 void JavaObjectScript::SetMethod(const std::string& name, Method method) {
     std::lock_guard lock(_mutex);
@@ -85,7 +92,8 @@ JavaValue JavaObjectScript::GetField(const std::string& name) const {
     std::lock_guard lock(_mutex);
     auto it = _fields.find(name);
     if (it == _fields.end())
-        throw AndroidJavaException("java.lang.NoSuchFieldError: no field \"" + name + "\" in class " + _className);
+        throw AndroidJavaException("java.lang.NoSuchFieldError: no field \"" + name + "\" in class " +
+                                   _className);
     return it->second;
 }
 
@@ -96,7 +104,8 @@ int JavaObjectScript::CallCount(const std::string& name) const {
 }
 
 AndroidJavaObject::AndroidJavaObject(std::shared_ptr<JavaObjectScript> target) : _target(std::move(target)) {
-    if (_target) AndroidBridge::AddReference();
+    if (_target)
+        AndroidBridge::AddReference();
 }
 
 AndroidJavaObject& AndroidJavaObject::operator=(AndroidJavaObject&& other) noexcept {
@@ -115,7 +124,8 @@ void AndroidJavaObject::Dispose() noexcept {
 }
 
 const JavaObjectScript& AndroidJavaObject::Require() const {
-    if (!_target) throw AndroidJavaException("java.lang.NullPointerException: the reference was released");
+    if (!_target)
+        throw AndroidJavaException("java.lang.NullPointerException: the reference was released");
     return *_target;
 }
 
@@ -125,7 +135,8 @@ void AndroidJavaObject::WrongType(const std::string& member) {
 
 AndroidJavaClass::AndroidJavaClass(const std::string& className) {
     auto script = AndroidBridge::FindClass(className);
-    if (!script) throw AndroidJavaException("java.lang.ClassNotFoundException: " + className);
+    if (!script)
+        throw AndroidJavaException("java.lang.ClassNotFoundException: " + className);
     _class = AndroidJavaObject(std::move(script));
 }
 

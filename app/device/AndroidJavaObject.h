@@ -63,7 +63,7 @@ private:
         return v._target ? JavaValue(v._target) : JavaValue();
     }
     template <class P>
-        requires std::is_base_of_v<AndroidJavaProxy, P>
+    requires std::is_base_of_v<AndroidJavaProxy, P>
     static JavaValue ToJava(const std::shared_ptr<P>& proxy) {
         return std::static_pointer_cast<AndroidJavaProxy>(proxy);
     }
@@ -75,15 +75,20 @@ private:
         if constexpr (std::is_void_v<R>) {
             return;
         } else if constexpr (std::is_same_v<R, std::optional<std::string>>) {
-            if (std::holds_alternative<std::monostate>(value)) return std::nullopt;
-            if (auto* s = std::get_if<std::string>(&value)) return std::move(*s);
+            if (std::holds_alternative<std::monostate>(value))
+                return std::nullopt;
+            if (auto* s = std::get_if<std::string>(&value))
+                return std::move(*s);
             WrongType(member);
         } else if constexpr (std::is_same_v<R, AndroidJavaObject>) {
-            if (std::holds_alternative<std::monostate>(value)) return AndroidJavaObject();
-            if (auto* o = std::get_if<std::shared_ptr<JavaObjectScript>>(&value)) return AndroidJavaObject(*o);
+            if (std::holds_alternative<std::monostate>(value))
+                return AndroidJavaObject();
+            if (auto* o = std::get_if<std::shared_ptr<JavaObjectScript>>(&value))
+                return AndroidJavaObject(*o);
             WrongType(member);
         } else {
-            if (auto* v = std::get_if<R>(&value)) return *v;
+            if (auto* v = std::get_if<R>(&value))
+                return *v;
             WrongType(member);
         }
     }

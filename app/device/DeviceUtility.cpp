@@ -22,7 +22,8 @@ base::Task<std::optional<std::string>> RequestId(const char* method, bool dropUn
     base::TaskCompletionSource<std::optional<std::string>> source;
     auto callback = std::make_shared<DeviceUtility::AndroidIDCallback>();
     callback->OnId = [source, dropUnavailable](std::optional<std::string> id) {
-        if (dropUnavailable && id && *id == DeviceUtility::UnavailableId) id.reset();
+        if (dropUnavailable && id && *id == DeviceUtility::UnavailableId)
+            id.reset();
         source.TrySetResult(std::move(id));
     };
     PluginInstance(DeviceUtility::SecurityPluginClass).Call<void>(method, callback);
@@ -32,7 +33,8 @@ base::Task<std::optional<std::string>> RequestId(const char* method, bool dropUn
 }  // namespace
 
 void DeviceUtility::AndroidIDCallback::onString(std::optional<std::string> value) {
-    if (OnId) OnId(std::move(value));
+    if (OnId)
+        OnId(std::move(value));
 }
 
 engine::JavaValue DeviceUtility::AndroidIDCallback::Invoke(const std::string& methodName,
@@ -40,28 +42,37 @@ engine::JavaValue DeviceUtility::AndroidIDCallback::Invoke(const std::string& me
     if (methodName == "onString") {
         std::optional<std::string> value;
         if (!args.empty())
-            if (auto* text = std::get_if<std::string>(&args[0])) value = *text;
+            if (auto* text = std::get_if<std::string>(&args[0]))
+                value = *text;
         onString(std::move(value));
     }
     return {};
 }
 
-bool DeviceUtility::IsAndroidTablet() { return PluginInstance(DeviceInfoPluginClass).Call<bool>("isTablet"); }
+bool DeviceUtility::IsAndroidTablet() {
+    return PluginInstance(DeviceInfoPluginClass).Call<bool>("isTablet");
+}
 
 float DeviceUtility::GetBatteryTemperature() {
     return PluginInstance(DeviceInfoPluginClass).Call<float>("getBatteryTemperature");
 }
 
-std::string DeviceUtility::GetDeviceId() { return ApplicationIdentity::VendorId(); }
+std::string DeviceUtility::GetDeviceId() {
+    return ApplicationIdentity::VendorId();
+}
 
 std::string DeviceUtility::GetAID() {
     auto id = PluginInstance(SecurityPluginClass).Call<std::optional<std::string>>("getAndroidId");
     return id ? *id : engine::SystemInfo::DeviceUniqueIdentifier();
 }
 
-base::Task<std::optional<std::string>> DeviceUtility::GetGAID() { return RequestId("getAdId", true); }
+base::Task<std::optional<std::string>> DeviceUtility::GetGAID() {
+    return RequestId("getAdId", true);
+}
 
-base::Task<std::optional<std::string>> DeviceUtility::GetASID() { return RequestId("getAppSetId", false); }
+base::Task<std::optional<std::string>> DeviceUtility::GetASID() {
+    return RequestId("getAppSetId", false);
+}
 
 bool DeviceUtility::CheckAndroidThermals(AndroidThermalStatus& status, float& headroom) {
     // Each handle releases its reference when it leaves scope, also on a throw.

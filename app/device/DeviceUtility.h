@@ -39,7 +39,8 @@ public:
         AndroidIDCallback() : AndroidJavaProxy(StringCallbackInterface) {}
         std::function<void(std::optional<std::string>)> OnId;
         void onString(std::optional<std::string> value);
-        engine::JavaValue Invoke(const std::string& methodName, std::span<const engine::JavaValue> args) override;
+        engine::JavaValue Invoke(const std::string& methodName,
+                                 std::span<const engine::JavaValue> args) override;
     };
 
     static std::string Platform() { return "Android"; }

@@ -17,7 +17,8 @@ namespace {
 
 std::string OpenFileDialog::VerifyPath(const std::optional<std::string>& path) {
     std::error_code error;
-    if (path && !path->empty() && std::filesystem::exists(*path, error)) return *path;
+    if (path && !path->empty() && std::filesystem::exists(*path, error))
+        return *path;
     return std::filesystem::current_path().string();
 }
 
@@ -33,7 +34,8 @@ std::string OpenFileDialog::OpenFile(const std::vector<std::string>&, const std:
 }
 
 std::vector<std::string> OpenFileDialog::OpenFiles(const std::vector<std::string>&,
-                                                   const std::optional<std::string>& path, const std::string&) {
+                                                   const std::optional<std::string>& path,
+                                                   const std::string&) {
     (void)VerifyPath(path);
     NoNativePicker();
 }

@@ -16,10 +16,11 @@ public:
     static std::string VerifyPath(const std::optional<std::string>& path);
 
     static std::string OpenFolder(const std::optional<std::string>& path, const std::string& title);
-    static std::string OpenFile(const std::vector<std::string>& extensions, const std::optional<std::string>& path,
-                                const std::string& title);
+    static std::string OpenFile(const std::vector<std::string>& extensions,
+                                const std::optional<std::string>& path, const std::string& title);
     static std::vector<std::string> OpenFiles(const std::vector<std::string>& extensions,
-                                              const std::optional<std::string>& path, const std::string& title);
+                                              const std::optional<std::string>& path,
+                                              const std::string& title);
 };
 
 }  // namespace ql

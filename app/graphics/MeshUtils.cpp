@@ -34,8 +34,8 @@ Vector2 Disc(float turn) {
     return {std::cos(a) * 0.5f + 0.5f, std::sin(a) * 0.5f + 0.5f};
 }
 
-std::shared_ptr<Mesh> Finish(std::vector<Vector3> vertices, std::vector<Vector3> normals, std::vector<Vector2> uv,
-                             std::vector<int> triangles) {
+std::shared_ptr<Mesh> Finish(std::vector<Vector3> vertices, std::vector<Vector3> normals,
+                             std::vector<Vector2> uv, std::vector<int> triangles) {
     auto mesh = Mesh::Create();
     mesh->SetVertices(std::move(vertices));
     mesh->SetNormals(std::move(normals));
@@ -47,7 +47,8 @@ std::shared_ptr<Mesh> Finish(std::vector<Vector3> vertices, std::vector<Vector3>
 }
 
 void RequirePositive(int count, const char* name) {
-    if (count < 1) throw base::ArgumentOutOfRangeException(std::string(name) + " must be at least 1");
+    if (count < 1)
+        throw base::ArgumentOutOfRangeException(std::string(name) + " must be at least 1");
 }
 
 std::shared_ptr<Mesh> Arc(const std::vector<Vector3>& rim, const Vector3& center, float angle, int k) {
@@ -63,13 +64,15 @@ std::shared_ptr<Mesh> Arc(const std::vector<Vector3>& rim, const Vector3& center
     uv.emplace_back(0.5f, 0.5f);
     std::vector<int> triangles;
     triangles.reserve(static_cast<std::size_t>(k) * 3);
-    for (int j = 0; j < k; ++j) triangles.insert(triangles.end(), {k + 1, j, j + 1});
+    for (int j = 0; j < k; ++j)
+        triangles.insert(triangles.end(), {k + 1, j, j + 1});
     return Finish(std::move(vertices), std::move(normals), std::move(uv), std::move(triangles));
 }
 
 }  // namespace
 
-std::shared_ptr<Mesh> MeshUtils::Quad(const Vector3& c, const Vector3& n, const Vector3& u, const Vector2& s) {
+std::shared_ptr<Mesh> MeshUtils::Quad(const Vector3& c, const Vector3& n, const Vector3& u,
+                                      const Vector2& s) {
     const Vector3 right = s.x * Vector3::Cross(n, u);
     const Vector3 up = s.y * u;
     auto mesh = Mesh::Create();
@@ -79,8 +82,8 @@ std::shared_ptr<Mesh> MeshUtils::Quad(const Vector3& c, const Vector3& n, const 
     return mesh;
 }
 
-std::shared_ptr<Mesh> MeshUtils::CreateArc(const Vector3& c, const Vector3& start, const Vector3& axis, float r,
-                                           float angle, int k) {
+std::shared_ptr<Mesh> MeshUtils::CreateArc(const Vector3& c, const Vector3& start, const Vector3& axis,
+                                           float r, float angle, int k) {
     RequirePositive(k, "segments");
     const Vector3 dir = NormalizedOrZero(start - c);
     std::vector<Vector3> rim;
@@ -126,7 +129,8 @@ std::shared_ptr<Mesh> MeshUtils::CreateGrid(float w, float h, int sx, int sy) {
 
 std::shared_ptr<Mesh> MeshUtils::CreateBox(const Vector3& center, const Vector3& size) {
     std::vector<Vector3> vertices;
-    for (const Vector3& corner : s_boxVerticies) vertices.push_back(center + Vector3::Scale(size, corner));
+    for (const Vector3& corner : s_boxVerticies)
+        vertices.push_back(center + Vector3::Scale(size, corner));
     auto mesh = Mesh::Create();
     mesh->SetVertices(std::move(vertices));
     mesh->SetTriangles(std::vector<int>(std::begin(s_boxTriangles), std::end(s_boxTriangles)));
@@ -199,9 +203,11 @@ std::shared_ptr<Mesh> MeshUtils::CreateCone(float h, float rb, float rt, int n, 
 
     std::vector<int> triangles;
     triangles.reserve(static_cast<std::size_t>(12 * n + 3));
-    for (int t = 0; t <= n - 2; ++t) triangles.insert(triangles.end(), {0, t + 1, t + 2});
+    for (int t = 0; t <= n - 2; ++t)
+        triangles.insert(triangles.end(), {0, t + 1, t + 2});
     triangles.insert(triangles.end(), {0, n, 1});
-    for (int t = n; t <= 2 * n - 1; ++t) triangles.insert(triangles.end(), {t + 2, t + 1, n + 1});
+    for (int t = n; t <= 2 * n - 1; ++t)
+        triangles.insert(triangles.end(), {t + 2, t + 1, n + 1});
     triangles.insert(triangles.end(), {n + 2, 2 * n + 1, n + 1});
     for (int l = 2 * n + 2; l <= 4 * n; l += 2)
         triangles.insert(triangles.end(), {l + 2, l + 1, l, l + 2, l + 3, l + 1});
@@ -230,10 +236,18 @@ std::shared_ptr<Mesh> MeshUtils::CreateTube(float h, int n, float rb, float tb, 
             vertices.push_back(Ring(angleTurn, block.r1, block.y1));
             Vector3 normal;
             switch (block.normal) {
-                case 0: normal = Vector3::Down(); break;
-                case 1: normal = Vector3::Up(); break;
-                case 2: normal = Ring(angleTurn, 1, 0); break;
-                default: normal = -Ring(angleTurn, 1, 0); break;
+                case 0:
+                    normal = Vector3::Down();
+                    break;
+                case 1:
+                    normal = Vector3::Up();
+                    break;
+                case 2:
+                    normal = Ring(angleTurn, 1, 0);
+                    break;
+                default:
+                    normal = -Ring(angleTurn, 1, 0);
+                    break;
             }
             normals.push_back(normal);
             normals.push_back(normal);
@@ -279,10 +293,12 @@ std::shared_ptr<Mesh> MeshUtils::CreateTorus(float R, float t, int m, int n) {
     std::size_t pos = 0;
     for (int i = 0; i <= m; ++i)
         for (int k = 0; k < n; ++k) {
-            if (triangles.size() - pos <= 6) continue;
+            if (triangles.size() - pos <= 6)
+                continue;
             const int b = k + (n + 1) * i;
             const int c = i == m ? k : k + (n + 1) * (i + 1);
-            for (int index : {b, c, c + 1, b, c + 1, b + 1}) triangles[pos++] = index;
+            for (int index : {b, c, c + 1, b, c + 1, b + 1})
+                triangles[pos++] = index;
         }
     return Finish(std::move(vertices), std::move(normals), std::move(uv), std::move(triangles));
 }
@@ -298,14 +314,16 @@ std::shared_ptr<Mesh> MeshUtils::CreateSphere(float r, int lon, int lat) {
         const float a = j * kPi / (lat + 1);
         for (int k = 0; k <= lon; ++k) {
             const float b = k == lon ? 0.0f : static_cast<float>(k) / lon * kTau;
-            vertices.emplace_back(std::sin(a) * std::cos(b) * r, std::cos(a) * r, std::sin(a) * std::sin(b) * r);
+            vertices.emplace_back(std::sin(a) * std::cos(b) * r, std::cos(a) * r,
+                                  std::sin(a) * std::sin(b) * r);
             uv.emplace_back(static_cast<float>(k) / lon, 1.0f - static_cast<float>(j) / (lat + 1));
         }
     }
     vertices.emplace_back(0.0f, -r, 0.0f);
     uv.emplace_back(0.0f, 0.0f);
     std::vector<Vector3> normals;
-    for (const Vector3& v : vertices) normals.push_back(NormalizedOrZero(v));
+    for (const Vector3& v : vertices)
+        normals.push_back(NormalizedOrZero(v));
 
     const int V = static_cast<int>(vertices.size());
     std::vector<int> triangles(static_cast<std::size_t>(V) * 6, 0);
@@ -315,14 +333,16 @@ std::shared_ptr<Mesh> MeshUtils::CreateSphere(float r, int lon, int lat) {
         triangles[pos++] = b;
         triangles[pos++] = c;
     };
-    for (int k = 0; k < lon; ++k) put(k + 2, k + 1, 0);
+    for (int k = 0; k < lon; ++k)
+        put(k + 2, k + 1, 0);
     for (int l = 0; l <= lat - 2; ++l)
         for (int m = 0; m < lon; ++m) {
             const int h = 1 + l * (lon + 1) + m;
             put(h, h + 1, h + lon + 2);
             put(h, h + lon + 2, h + lon + 1);
         }
-    for (int h = V - 3; h >= V - 2 - lon; --h) put(V - 1, h, h + 1);
+    for (int h = V - 3; h >= V - 2 - lon; --h)
+        put(V - 1, h, h + 1);
     return Finish(std::move(vertices), std::move(normals), std::move(uv), std::move(triangles));
 }
 

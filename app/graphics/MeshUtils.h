@@ -19,18 +19,22 @@ public:
     // size is the half extent along right (normal x up) and up.
     static std::shared_ptr<engine::Mesh> Quad(const engine::Vector3& center, const engine::Vector3& normal,
                                               const engine::Vector3& up, const engine::Vector2& size);
-    static std::shared_ptr<engine::Mesh> CreateArc(const engine::Vector3& center, const engine::Vector3& start,
-                                                   const engine::Vector3& axis, float radius, float angle,
-                                                   int segments);
+    static std::shared_ptr<engine::Mesh> CreateArc(const engine::Vector3& center,
+                                                   const engine::Vector3& start, const engine::Vector3& axis,
+                                                   float radius, float angle, int segments);
     static std::shared_ptr<engine::Mesh> CreateArc(float radius, float angle, int segments);
-    static std::shared_ptr<engine::Mesh> CreateGrid(float width, float height, int segmentsX = 1, int segmentsY = 1);
-    static std::shared_ptr<engine::Mesh> CreateBox(const engine::Vector3& center, const engine::Vector3& size);
+    static std::shared_ptr<engine::Mesh> CreateGrid(float width, float height, int segmentsX = 1,
+                                                    int segmentsY = 1);
+    static std::shared_ptr<engine::Mesh> CreateBox(const engine::Vector3& center,
+                                                   const engine::Vector3& size);
     static std::shared_ptr<engine::Mesh> CreateBox(float width, float height, float depth);
-    static std::shared_ptr<engine::Mesh> CreateCone(float height, float bottomRadius, float topRadius, int sides,
-                                                    int heightSegments);
+    static std::shared_ptr<engine::Mesh> CreateCone(float height, float bottomRadius, float topRadius,
+                                                    int sides, int heightSegments);
     static std::shared_ptr<engine::Mesh> CreateTube(float height, int sides, float bottomRadius,
-                                                    float bottomThickness, float topRadius, float topThickness);
-    static std::shared_ptr<engine::Mesh> CreateTorus(float radius, float thickness, int radiusSegments, int sides);
+                                                    float bottomThickness, float topRadius,
+                                                    float topThickness);
+    static std::shared_ptr<engine::Mesh> CreateTorus(float radius, float thickness, int radiusSegments,
+                                                     int sides);
     static std::shared_ptr<engine::Mesh> CreateSphere(float radius, int longitude, int latitude);
 
     static constexpr engine::Vector3 s_boxVerticies[8] = {

@@ -16,12 +16,15 @@ struct EncodeFreer {
     void operator()(EncodedImage* image) const noexcept { EncodeFree(image); }
 };
 
-const char* EncodingName(Encoding encoding) { return encoding == Encoding::WebP ? "WebP" : "Unknown"; }
+const char* EncodingName(Encoding encoding) {
+    return encoding == Encoding::WebP ? "WebP" : "Unknown";
+}
 
 }  // namespace
 
 std::vector<uint8_t> ImageUtils::Encode(std::span<const uint8_t> image, Encoding encoding, int maxSize) {
-    if (image.size() < 4) throw base::InvalidDataException("Image is null or empty");
+    if (image.size() < 4)
+        throw base::InvalidDataException("Image is null or empty");
     // Whatever happens next, the native result is released once, by this holder.
     std::unique_ptr<EncodedImage, EncodeFreer> result(EncodeImage(
         image.data(), static_cast<uint32_t>(image.size()), maxSize, static_cast<int32_t>(encoding)));
@@ -35,7 +38,8 @@ std::vector<uint8_t> ImageUtils::Encode(std::span<const uint8_t> image, Encoding
     return std::vector<uint8_t>(result->data, result->data + result->size);
 }
 
-base::Task<std::vector<uint8_t>> ImageUtils::EncodeAsync(std::vector<uint8_t> image, Encoding encoding, int maxSize) {
+base::Task<std::vector<uint8_t>> ImageUtils::EncodeAsync(std::vector<uint8_t> image, Encoding encoding,
+                                                         int maxSize) {
     co_await Async::SwitchToWorkerThread();
     co_return Encode(image, encoding, maxSize);
 }

@@ -21,8 +21,8 @@ public:
     // encoding:…" when the library cannot encode it.
     static std::vector<uint8_t> Encode(std::span<const uint8_t> image, Encoding encoding = Encoding::WebP,
                                        int maxSize = -1);
-    static base::Task<std::vector<uint8_t>> EncodeAsync(std::vector<uint8_t> image, Encoding encoding = Encoding::WebP,
-                                                        int maxSize = -1);
+    static base::Task<std::vector<uint8_t>> EncodeAsync(std::vector<uint8_t> image,
+                                                        Encoding encoding = Encoding::WebP, int maxSize = -1);
 };
 
 }  // namespace ql

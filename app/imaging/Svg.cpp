@@ -13,9 +13,15 @@ Svg::Svg(const std::string& text, std::optional<std::string> name, std::optional
         _legacy = *legacy;
     } else {
         switch (Renderer) {
-            case RendererType::Legacy: _legacy = true; break;
-            case RendererType::Default: _legacy = false; break;
-            default: _legacy = text.find("<!--4.0-->") == std::string::npos; break;
+            case RendererType::Legacy:
+                _legacy = true;
+                break;
+            case RendererType::Default:
+                _legacy = false;
+                break;
+            default:
+                _legacy = text.find("<!--4.0-->") == std::string::npos;
+                break;
         }
     }
     SvgRect rect{};
@@ -29,18 +35,22 @@ Svg::Svg(const std::string& text, std::optional<std::string> name, std::optional
     }
 }
 
-Svg::~Svg() { Dispose(); }
+Svg::~Svg() {
+    Dispose();
+}
 
 void Svg::Dispose() {
     SvgDocument* handle = nullptr;
     {
         std::lock_guard lock(_mutex);
-        if (_isDisposed) return;
+        if (_isDisposed)
+            return;
         _isDisposed = true;
         handle = _nativePtr;
         _nativePtr = nullptr;
     }
-    if (handle) SvgFree(handle);
+    if (handle)
+        SvgFree(handle);
 }
 
 }  // namespace ql

@@ -1,9 +1,9 @@
 #include "app/palettes/AppearanceManager.h"
 
+#include "app/Settings.h"
 #include "app/device/AndroidJavaClass.h"
 #include "app/device/DeviceUtility.h"
 #include "app/palettes/AppearanceExtensions.h"
-#include "app/Settings.h"
 #include "app/palettes/NativeSystemAppearance.h"
 #include "app/signals/AppFocusChanged.h"
 #include "app/signals/AppearanceChanged.h"
@@ -39,17 +39,23 @@ const char* AppearanceExtensions::Name(Appearance appearance) {
 
 bool AppearanceExtensions::IsDark(Appearance appearance) {
     switch (appearance) {
-        case Appearance::Dark: return true;
-        case Appearance::Light: return false;
-        default: return NativeSystemAppearance::IsDark();
+        case Appearance::Dark:
+            return true;
+        case Appearance::Light:
+            return false;
+        default:
+            return NativeSystemAppearance::IsDark();
     }
 }
 
 bool AppearanceExtensions::IsLight(Appearance appearance) {
     switch (appearance) {
-        case Appearance::Dark: return false;
-        case Appearance::Light: return true;
-        default: return !NativeSystemAppearance::IsDark();
+        case Appearance::Dark:
+            return false;
+        case Appearance::Light:
+            return true;
+        default:
+            return !NativeSystemAppearance::IsDark();
     }
 }
 
@@ -61,11 +67,17 @@ bool NativeSystemAppearance::IsDarkAndroid() {
 
 void NativeSystemAppearance::ChangeStatusBarStyle(bool) {}
 
-bool AppearanceManager::IsLightModeEnabled() { return !TheState().isDark; }
+bool AppearanceManager::IsLightModeEnabled() {
+    return !TheState().isDark;
+}
 
-std::string AppearanceManager::RootUssClass() { return TheState().isDark ? UssDarkMode : UssLightMode; }
+std::string AppearanceManager::RootUssClass() {
+    return TheState().isDark ? UssDarkMode : UssLightMode;
+}
 
-Appearance AppearanceManager::CurrentAppearance() { return TheState().appearance; }
+Appearance AppearanceManager::CurrentAppearance() {
+    return TheState().appearance;
+}
 
 void AppearanceManager::Load(const std::shared_ptr<engine::VisualElement>& visualTree) {
     auto& state = TheState();
@@ -82,26 +94,32 @@ void AppearanceManager::Load(const std::shared_ptr<engine::VisualElement>& visua
 
 void AppearanceManager::Unload() {
     auto& state = TheState();
-    if (!state.listening) return;
+    if (!state.listening)
+        return;
     Signal<>::RemoveListener(SignalDelegate<AppFocusChanged>(&AppearanceManager::OnAppFocusChanged));
     state.listening = false;
 }
 
 void AppearanceManager::SetAppearance(Appearance appearance) {
     auto& state = TheState();
-    if (appearance == state.appearance) return;
+    if (appearance == state.appearance)
+        return;
     state.appearance = appearance;
     Settings::SetAppearance(appearance);
     UpdateIsDark(AppearanceExtensions::IsDark(appearance));
 }
 
-void AppearanceManager::SetVisualTreeAppearance(const std::shared_ptr<engine::VisualElement>& tree, bool isDark) {
-    if (!tree) return;
+void AppearanceManager::SetVisualTreeAppearance(const std::shared_ptr<engine::VisualElement>& tree,
+                                                bool isDark) {
+    if (!tree)
+        return;
     tree->EnableInClassList(UssDarkMode, isDark);
     tree->EnableInClassList(UssLightMode, !isDark);
 }
 
-void AppearanceManager::SetStatusBarAppearance(bool isDark) { NativeSystemAppearance::ChangeStatusBarStyle(isDark); }
+void AppearanceManager::SetStatusBarAppearance(bool isDark) {
+    NativeSystemAppearance::ChangeStatusBarStyle(isDark);
+}
 
 void AppearanceManager::ResetForTests() {
     Unload();
@@ -114,12 +132,14 @@ void AppearanceManager::OnAppFocusChanged(AppFocusChanged) {
 
 void AppearanceManager::UpdateIsDark(bool isDark) {
     auto& state = TheState();
-    if (isDark == state.isDark) return;
+    if (isDark == state.isDark)
+        return;
     state.isDark = isDark;
     SetVisualTreeAppearance(state.visualTree.lock(), isDark);
     NativeSystemAppearance::ChangeStatusBarStyle(isDark);
     std::shared_ptr<IAssetManager> assets;
-    if (Module<>::TryGet(assets)) assets->DisposeCache();
+    if (Module<>::TryGet(assets))
+        assets->DisposeCache();
     Signal<>::Dispatch(AppearanceChanged(isDark));
 }
 

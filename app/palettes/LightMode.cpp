@@ -4,8 +4,8 @@
 #include <cmath>
 #include <regex>
 
-#include "app/palettes/AppearanceManager.h"
 #include "app/palettes/AppIconExtensions.h"
+#include "app/palettes/AppearanceManager.h"
 #include "app/palettes/Verevera.h"
 
 namespace ql {
@@ -31,13 +31,14 @@ std::map<std::string, std::string> GenerateColorSwaps() {
     using D = Verevera::Dark;
     using L = Verevera::Light;
     const std::pair<engine::Color, engine::Color> pairs[] = {
-        {D::Whitefish, L::Whitefish}, {D::Bonito, L::Bonito}, {D::Mackerel, L::Mackerel},
-        {D::Anchovy, L::Anchovy},     {D::Salmon, L::Salmon}, {D::Tuna, L::Tuna},
+        {D::Whitefish, L::Whitefish}, {D::Bonito, L::Bonito},   {D::Mackerel, L::Mackerel},
+        {D::Anchovy, L::Anchovy},     {D::Salmon, L::Salmon},   {D::Tuna, L::Tuna},
         {D::Catfish, L::Catfish},     {D::Eelfish, L::Eelfish}, {D::Eel, L::Eel},
         {D::Blackfish, L::Blackfish},
     };
     std::map<std::string, std::string> swaps;
-    for (const auto& [dark, light] : pairs) swaps.emplace(Hex(dark), Hex(light));
+    for (const auto& [dark, light] : pairs)
+        swaps.emplace(Hex(dark), Hex(light));
     return swaps;
 }
 
@@ -48,7 +49,9 @@ const std::regex& ColorRegex() {
 
 }  // namespace
 
-bool LightMode::IsEnabled() { return AppearanceManager::IsLightModeEnabled(); }
+bool LightMode::IsEnabled() {
+    return AppearanceManager::IsLightModeEnabled();
+}
 
 const std::map<std::string, std::string>& LightMode::ColorSwaps() {
     static const std::map<std::string, std::string> swaps = GenerateColorSwaps();
@@ -56,7 +59,8 @@ const std::map<std::string, std::string>& LightMode::ColorSwaps() {
 }
 
 std::string LightMode::FixColorTags(const std::string& darkModeText) {
-    if (!IsEnabled() || darkModeText.empty()) return darkModeText;
+    if (!IsEnabled() || darkModeText.empty())
+        return darkModeText;
     const auto& swaps = ColorSwaps();
     std::string out;
     out.reserve(darkModeText.size());
@@ -77,27 +81,64 @@ std::string LightMode::FixColorTags(const std::string& darkModeText) {
 }
 
 std::string AppIconExtensions::ToAddressableName(AppIcon appIcon) {
-    static constexpr const char* kAssets[] = {
-        "default",          "material_gold",        "material_silver", "material_rosegold",
-        "material_blacklight", "stylized_07",       "stylized_06",     "stylized_05",
-        "stylized_04",      "stylized_03",          "stylized_02",     "stylized_01",
-        "inverted_dragonfruit", "dragonfruit",      "inverted_banana", "banana",
-        "inverted_mint",    "mint",                 "inverted_ube",    "ube",
-        "inverted_strawberry", "strawberry",        "inverted_tangerine", "tangerine",
-        "old"};
+    static constexpr const char* kAssets[] = {"default",
+                                              "material_gold",
+                                              "material_silver",
+                                              "material_rosegold",
+                                              "material_blacklight",
+                                              "stylized_07",
+                                              "stylized_06",
+                                              "stylized_05",
+                                              "stylized_04",
+                                              "stylized_03",
+                                              "stylized_02",
+                                              "stylized_01",
+                                              "inverted_dragonfruit",
+                                              "dragonfruit",
+                                              "inverted_banana",
+                                              "banana",
+                                              "inverted_mint",
+                                              "mint",
+                                              "inverted_ube",
+                                              "ube",
+                                              "inverted_strawberry",
+                                              "strawberry",
+                                              "inverted_tangerine",
+                                              "tangerine",
+                                              "old"};
     const int i = static_cast<int>(appIcon);
     std::string name = "app_icon_";
-    if (i >= 0 && i < static_cast<int>(std::size(kAssets))) name += kAssets[i];
+    if (i >= 0 && i < static_cast<int>(std::size(kAssets)))
+        name += kAssets[i];
     return name;
 }
 
 std::string AppIconExtensions::AnalyticsName(AppIcon appIcon) {
-    static constexpr const char* kNames[] = {
-        "Default",          "MaterialGold",     "MaterialSilver",    "MaterialRosegold", "MaterialBlacklight",
-        "Stylized7",        "Stylized6",        "Stylized5",         "Stylized4",        "Stylized3",
-        "Stylized2",        "Stylized1",        "InvertedDragonfruit", "Dragonfruit",    "InvertedBanana",
-        "Banana",           "InvertedMint",     "Mint",              "InvertedUbe",      "Ube",
-        "InvertedStrawberry", "Strawberry",     "InvertedTangerine", "Tangerine",        "Old"};
+    static constexpr const char* kNames[] = {"Default",
+                                             "MaterialGold",
+                                             "MaterialSilver",
+                                             "MaterialRosegold",
+                                             "MaterialBlacklight",
+                                             "Stylized7",
+                                             "Stylized6",
+                                             "Stylized5",
+                                             "Stylized4",
+                                             "Stylized3",
+                                             "Stylized2",
+                                             "Stylized1",
+                                             "InvertedDragonfruit",
+                                             "Dragonfruit",
+                                             "InvertedBanana",
+                                             "Banana",
+                                             "InvertedMint",
+                                             "Mint",
+                                             "InvertedUbe",
+                                             "Ube",
+                                             "InvertedStrawberry",
+                                             "Strawberry",
+                                             "InvertedTangerine",
+                                             "Tangerine",
+                                             "Old"};
     const int i = static_cast<int>(appIcon);
     return i >= 0 && i < static_cast<int>(std::size(kNames)) ? kNames[i] : "";
 }

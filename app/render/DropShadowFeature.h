@@ -35,7 +35,8 @@ public:
 
         void SetTarget(const engine::RTHandle& target) { _target = target; }
         void OnCameraSetup(engine::CommandBuffer& cmd, const engine::RenderingData& renderingData) override;
-        void Execute(engine::ScriptableRenderContext& context, const engine::RenderingData& renderingData) override;
+        void Execute(engine::ScriptableRenderContext& context,
+                     const engine::RenderingData& renderingData) override;
         void Dispose();
 
         const engine::RTHandle& TmpRT1() const noexcept { return _tmpRT1; }
@@ -55,8 +56,10 @@ public:
 
     using engine::ScriptableRendererFeature::Dispose;
     void Create() override;
-    void AddRenderPasses(engine::ScriptableRenderer& renderer, const engine::RenderingData& renderingData) override;
-    void SetupRenderPasses(engine::ScriptableRenderer& renderer, const engine::RenderingData& renderingData) override;
+    void AddRenderPasses(engine::ScriptableRenderer& renderer,
+                         const engine::RenderingData& renderingData) override;
+    void SetupRenderPasses(engine::ScriptableRenderer& renderer,
+                           const engine::RenderingData& renderingData) override;
 
 protected:
     void Dispose(bool disposing) override;

@@ -14,7 +14,9 @@ using namespace engine;
 
 namespace {
 
-bool IsGameCamera(const RenderingData& data) { return data.cameraData.cameraType == CameraType::Game; }
+bool IsGameCamera(const RenderingData& data) {
+    return data.cameraData.cameraType == CameraType::Game;
+}
 
 // The camera image's description for a working texture: one sample, no
 // depth, divided by the down-sampling factor. A factor below 1 counts as 1
@@ -26,7 +28,8 @@ RenderTextureDescriptor WorkingDescriptor(const RenderingData& data, int downSam
     const int factor = downSample < 1 ? 1 : downSample;
     desc.width = std::max(1, desc.width / factor);
     desc.height = std::max(1, desc.height / factor);
-    if (eightBit) desc.colorFormat = RenderTextureFormat::ARGB32;
+    if (eightBit)
+        desc.colorFormat = RenderTextureFormat::ARGB32;
     return desc;
 }
 
@@ -43,39 +46,49 @@ int BlitTexturePropertyId() {
 }  // namespace
 
 std::shared_ptr<BlitMaterial> KawaseBlur::CreateMaterial() {
-    return BlitMaterial::Create("KawaseBlur", {[](const ShaderGlobals& globals, RenderTexture& destination) {
-        const RenderTexture* source = globals.GetTexture(BlitTexturePropertyId());
-        if (!source) return;
-        const float offset = globals.GetFloat(OffsetPropertyId());
-        const float du = offset / source->width(), dv = offset / source->height();
-        const float w = static_cast<float>(destination.width()), h = static_cast<float>(destination.height());
-        auto& out = destination.Pixels();
-        for (int y = 0; y < destination.height(); ++y) {
-            const float v = (y + 0.5f) / h;
-            for (int x = 0; x < destination.width(); ++x) {
-                const float u = (x + 0.5f) / w;
-                const Color sum = source->Sample(u - du, v - dv) + source->Sample(u + du, v - dv) +
-                                  source->Sample(u - du, v + dv) + source->Sample(u + du, v + dv);
-                out[static_cast<std::size_t>(y) * destination.width() + x] = sum * 0.25f;
+    return BlitMaterial::Create(
+        "KawaseBlur", {[](const ShaderGlobals& globals, RenderTexture& destination) {
+            const RenderTexture* source = globals.GetTexture(BlitTexturePropertyId());
+            if (!source)
+                return;
+            const float offset = globals.GetFloat(OffsetPropertyId());
+            const float du = offset / source->width(), dv = offset / source->height();
+            const float w = static_cast<float>(destination.width()),
+                        h = static_cast<float>(destination.height());
+            auto& out = destination.Pixels();
+            for (int y = 0; y < destination.height(); ++y) {
+                const float v = (y + 0.5f) / h;
+                for (int x = 0; x < destination.width(); ++x) {
+                    const float u = (x + 0.5f) / w;
+                    const Color sum = source->Sample(u - du, v - dv) + source->Sample(u + du, v - dv) +
+                                      source->Sample(u - du, v + dv) + source->Sample(u + du, v + dv);
+                    out[static_cast<std::size_t>(y) * destination.width() + x] = sum * 0.25f;
+                }
             }
-        }
-    }});
+        }});
 }
 
-int UIBlurFeature::CustomRenderPass::OffsetId() { return OffsetPropertyId(); }
+int UIBlurFeature::CustomRenderPass::OffsetId() {
+    return OffsetPropertyId();
+}
 
 UIBlurFeature::CustomRenderPass::CustomRenderPass(std::shared_ptr<Settings> settings)
     : _settings(std::move(settings)), _target(RTHandles::Alloc(_settings->RenderTexture)) {}
 
 void UIBlurFeature::CustomRenderPass::OnCameraSetup(CommandBuffer&, const RenderingData& renderingData) {
     const RenderTextureDescriptor desc = WorkingDescriptor(renderingData, _settings->DownSample, true);
-    RTHandles::ReAllocateIfNeeded(_tmpRT1, desc, FilterMode::Bilinear, TextureWrapMode::Clamp, 1, 0, "_tmpBlur1");
-    RTHandles::ReAllocateIfNeeded(_tmpRT2, desc, FilterMode::Bilinear, TextureWrapMode::Clamp, 1, 0, "_tmpBlur2");
+    RTHandles::ReAllocateIfNeeded(_tmpRT1, desc, FilterMode::Bilinear, TextureWrapMode::Clamp, 1, 0,
+                                  "_tmpBlur1");
+    RTHandles::ReAllocateIfNeeded(_tmpRT2, desc, FilterMode::Bilinear, TextureWrapMode::Clamp, 1, 0,
+                                  "_tmpBlur2");
 }
 
-void UIBlurFeature::CustomRenderPass::Execute(ScriptableRenderContext& context, const RenderingData& renderingData) {
-    const RTHandle source = renderingData.renderer ? renderingData.renderer->cameraColorTargetHandle : RTHandle();
-    if (!source || !source.rt() || !_target) return;
+void UIBlurFeature::CustomRenderPass::Execute(ScriptableRenderContext& context,
+                                              const RenderingData& renderingData) {
+    const RTHandle source =
+        renderingData.renderer ? renderingData.renderer->cameraColorTargetHandle : RTHandle();
+    if (!source || !source.rt() || !_target)
+        return;
     auto cmd = CommandBufferPool::Get("UIBlur");
     const auto& first = _settings->MaterialPass0 ? _settings->MaterialPass0 : _settings->MaterialPass;
     cmd->SetGlobalFloat(OffsetId(), 1.5f);
@@ -98,29 +111,35 @@ void UIBlurFeature::CustomRenderPass::Dispose() {
 }
 
 void UIBlurFeature::Create() {
-    if (!_pass) _pass = std::make_unique<CustomRenderPass>(_settings);
+    if (!_pass)
+        _pass = std::make_unique<CustomRenderPass>(_settings);
     _pass->renderPassEvent = _settings->RenderPassEvent;
 }
 
 void UIBlurFeature::AddRenderPasses(ScriptableRenderer& renderer, const RenderingData& renderingData) {
-    if (_pass && IsGameCamera(renderingData)) renderer.EnqueuePass(_pass.get());
+    if (_pass && IsGameCamera(renderingData))
+        renderer.EnqueuePass(_pass.get());
 }
 
 void UIBlurFeature::Dispose(bool disposing) {
     ScriptableRendererFeature::Dispose(disposing);
-    if (_pass) _pass->Dispose();
+    if (_pass)
+        _pass->Dispose();
     _pass.reset();
 }
 
 void DropShadowFeature::RenderPass::OnCameraSetup(CommandBuffer&, const RenderingData& renderingData) {
     ConfigureTarget(_target);
     const RenderTextureDescriptor desc = WorkingDescriptor(renderingData, _settings->DownSample, false);
-    RTHandles::ReAllocateIfNeeded(_tmpRT1, desc, FilterMode::Bilinear, TextureWrapMode::Clamp, 1, 0, "_tmpBlur1");
-    RTHandles::ReAllocateIfNeeded(_tmpRT2, desc, FilterMode::Bilinear, TextureWrapMode::Clamp, 1, 0, "_tmpBlur2");
+    RTHandles::ReAllocateIfNeeded(_tmpRT1, desc, FilterMode::Bilinear, TextureWrapMode::Clamp, 1, 0,
+                                  "_tmpBlur1");
+    RTHandles::ReAllocateIfNeeded(_tmpRT2, desc, FilterMode::Bilinear, TextureWrapMode::Clamp, 1, 0,
+                                  "_tmpBlur2");
 }
 
 void DropShadowFeature::RenderPass::Execute(ScriptableRenderContext& context, const RenderingData&) {
-    if (!_target || !_target.rt()) return;
+    if (!_target || !_target.rt())
+        return;
     auto cmd = CommandBufferPool::Get("DropShadow");
     cmd->Blit(_target, _tmpRT1);
     RTHandle source = _tmpRT1, destination = _tmpRT2;
@@ -147,23 +166,27 @@ void DropShadowFeature::RenderPass::Dispose() {
 }
 
 void DropShadowFeature::Create() {
-    if (!_pass) _pass = std::make_unique<RenderPass>(_settings);
+    if (!_pass)
+        _pass = std::make_unique<RenderPass>(_settings);
     _pass->renderPassEvent = _settings->RenderPassEvent;
 }
 
 void DropShadowFeature::AddRenderPasses(ScriptableRenderer& renderer, const RenderingData& renderingData) {
-    if (_pass && IsGameCamera(renderingData)) renderer.EnqueuePass(_pass.get());
+    if (_pass && IsGameCamera(renderingData))
+        renderer.EnqueuePass(_pass.get());
 }
 
 void DropShadowFeature::SetupRenderPasses(ScriptableRenderer& renderer, const RenderingData& renderingData) {
-    if (!_pass || !IsGameCamera(renderingData)) return;
+    if (!_pass || !IsGameCamera(renderingData))
+        return;
     _pass->ConfigureInput(ScriptableRenderPassInput::Color);
     _pass->SetTarget(renderer.cameraColorTargetHandle);
 }
 
 void DropShadowFeature::Dispose(bool disposing) {
     ScriptableRendererFeature::Dispose(disposing);
-    if (_pass) _pass->Dispose();
+    if (_pass)
+        _pass->Dispose();
     _pass.reset();
 }
 

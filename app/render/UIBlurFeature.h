@@ -34,7 +34,8 @@ public:
         explicit CustomRenderPass(std::shared_ptr<Settings> settings);
 
         void OnCameraSetup(engine::CommandBuffer& cmd, const engine::RenderingData& renderingData) override;
-        void Execute(engine::ScriptableRenderContext& context, const engine::RenderingData& renderingData) override;
+        void Execute(engine::ScriptableRenderContext& context,
+                     const engine::RenderingData& renderingData) override;
         void Dispose();
 
         const engine::RTHandle& TmpRT1() const noexcept { return _tmpRT1; }
@@ -56,7 +57,8 @@ public:
 
     using engine::ScriptableRendererFeature::Dispose;
     void Create() override;
-    void AddRenderPasses(engine::ScriptableRenderer& renderer, const engine::RenderingData& renderingData) override;
+    void AddRenderPasses(engine::ScriptableRenderer& renderer,
+                         const engine::RenderingData& renderingData) override;
 
 protected:
     void Dispose(bool disposing) override;

@@ -8,20 +8,24 @@ namespace ql {
 
 namespace {
 
-void OnFocusChanged(bool hasFocus) { Signal<>::Dispatch(AppFocusChanged(hasFocus)); }
+void OnFocusChanged(bool hasFocus) {
+    Signal<>::Dispatch(AppFocusChanged(hasFocus));
+}
 
 bool g_installed = false;
 
 }  // namespace
 
 void AppFocusForwarder::Install() {
-    if (g_installed) return;
+    if (g_installed)
+        return;
     engine::Application::AddFocusChangedListener(&OnFocusChanged);
     g_installed = true;
 }
 
 void AppFocusForwarder::Uninstall() {
-    if (!g_installed) return;
+    if (!g_installed)
+        return;
     engine::Application::RemoveFocusChangedListener(&OnFocusChanged);
     g_installed = false;
 }

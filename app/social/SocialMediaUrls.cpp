@@ -9,7 +9,8 @@ SocialMediaUrl SocialMediaUrl::Facebook() {
     return {"https://www.facebook.com/quillmar", "fb://page/104861567931282", "com.facebook.katana"};
 }
 SocialMediaUrl SocialMediaUrl::Instagram() {
-    return {"https://www.instagram.com/quillmar", "instagram://user?username=quillmar", "com.instagram.android"};
+    return {"https://www.instagram.com/quillmar", "instagram://user?username=quillmar",
+            "com.instagram.android"};
 }
 SocialMediaUrl SocialMediaUrl::Discord() {
     return {"https://discord.gg/quillmar", "discord://invite/quillmar", "com.discord"};

@@ -24,19 +24,22 @@ VFXManager::ParticlePool::ParticlePool(std::shared_ptr<VFXSource> source, engine
 }
 
 std::shared_ptr<ParticleSystem> VFXManager::ParticlePool::MakeCopy() const {
-    if (!_source->ParticleSystem()) throw base::InvalidOperationException("VFX source '" + _source->Id() + "' has no particle system");
+    if (!_source->ParticleSystem())
+        throw base::InvalidOperationException("VFX source '" + _source->Id() + "' has no particle system");
     return ParticleSystem::Instantiate(*_source->ParticleSystem(), _root ? _root->transform() : nullptr);
 }
 
 std::shared_ptr<ParticleSystem> VFXManager::ParticlePool::Get() {
     const int n = static_cast<int>(_particles.size());
-    if (n == 0) throw base::InvalidOperationException("VFX pool '" + _source->Id() + "' has no copies");
+    if (n == 0)
+        throw base::InvalidOperationException("VFX pool '" + _source->Id() + "' has no copies");
     _index = (_index + 1) % n;
     const int start = _index;
     std::shared_ptr<ParticleSystem> candidate = _particles[static_cast<std::size_t>(_index)];
     while (candidate->isPlaying()) {
         _index = (_index + 1) % n;
-        if (_index == start) break;
+        if (_index == start)
+            break;
         candidate = _particles[static_cast<std::size_t>(_index)];
     }
     if (candidate->isPlaying()) {
@@ -53,7 +56,8 @@ std::shared_ptr<ParticleSystem> VFXManager::ParticlePool::Get() {
 
 void VFXManager::ParticlePool::DestroyAll() {
     for (const auto& particle : _particles)
-        if (engine::GameObject* go = particle->gameObject()) engine::Object::Destroy(go);
+        if (engine::GameObject* go = particle->gameObject())
+            engine::Object::Destroy(go);
     _particles.clear();
 }
 
@@ -70,9 +74,11 @@ base::Task<> VFXManager::LoadAsync(std::shared_ptr<AsyncContext>) {
 }
 
 void VFXManager::Unload() {
-    for (auto& [id, pool] : _vfxPools) pool->DestroyAll();
+    for (auto& [id, pool] : _vfxPools)
+        pool->DestroyAll();
     _vfxPools.clear();
-    if (_vfxRoot && _vfxRoot->IsAlive()) engine::Object::Destroy(_vfxRoot);
+    if (_vfxRoot && _vfxRoot->IsAlive())
+        engine::Object::Destroy(_vfxRoot);
     _vfxRoot.reset();
 }
 

@@ -32,7 +32,9 @@ public:
         // for a pool whose copies all play. Activates it.
         std::shared_ptr<engine::ParticleSystem> Get();
 
-        const std::vector<std::shared_ptr<engine::ParticleSystem>>& Particles() const noexcept { return _particles; }
+        const std::vector<std::shared_ptr<engine::ParticleSystem>>& Particles() const noexcept {
+            return _particles;
+        }
         int Index() const noexcept { return _index; }
         void DestroyAll();
 

@@ -19,7 +19,8 @@ public:
     bool CanExpandPool() const noexcept { return _canExpandPool; }
     std::string Id() const { return Name(); }
 
-    void SetContent(std::shared_ptr<engine::ParticleSystem> particleSystem, int defaultPoolSize, bool canExpandPool) {
+    void SetContent(std::shared_ptr<engine::ParticleSystem> particleSystem, int defaultPoolSize,
+                    bool canExpandPool) {
         _particleSystem = std::move(particleSystem);
         _defaultPoolSize = defaultPoolSize;
         _canExpandPool = canExpandPool;

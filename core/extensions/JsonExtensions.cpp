@@ -19,27 +19,36 @@ namespace {
 
 std::string_view Trim(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
 std::optional<double> ParseNumber(std::string_view text) {
     text = Trim(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
     double value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
     return value;
 }
 
 // The token as a number, by the conversion rules of the readers.
 std::optional<double> AsNumber(const Json* value) {
-    if (!value) return std::nullopt;
-    if (value->is_number()) return value->get<double>();
-    if (value->is_boolean()) return value->get<bool>() ? 1.0 : 0.0;
-    if (value->is_string()) return ParseNumber(value->get_ref<const std::string&>());
+    if (!value)
+        return std::nullopt;
+    if (value->is_number())
+        return value->get<double>();
+    if (value->is_boolean())
+        return value->get<bool>() ? 1.0 : 0.0;
+    if (value->is_string())
+        return ParseNumber(value->get_ref<const std::string&>());
     return std::nullopt;
 }
 
@@ -48,7 +57,8 @@ std::optional<I> AsInteger(const Json* value) {
     if (value && value->is_number_integer()) {
         if (value->is_number_unsigned()) {
             const auto u = value->get<uint64_t>();
-            if (u > static_cast<uint64_t>(std::numeric_limits<I>::max())) return std::nullopt;
+            if (u > static_cast<uint64_t>(std::numeric_limits<I>::max()))
+                return std::nullopt;
             return static_cast<I>(u);
         }
         const auto s = value->get<int64_t>();
@@ -60,14 +70,17 @@ std::optional<I> AsInteger(const Json* value) {
     if (value && value->is_string()) {
         // Integer text only: "1.5" is not an integer.
         std::string_view text = Trim(value->get_ref<const std::string&>());
-        if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+        if (!text.empty() && text.front() == '+')
+            text.remove_prefix(1);
         I parsed{};
         auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-        if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+        if (text.empty() || error != std::errc() || end != text.data() + text.size())
+            return std::nullopt;
         return parsed;
     }
     auto number = AsNumber(value);
-    if (!number) return std::nullopt;
+    if (!number)
+        return std::nullopt;
     const double rounded = std::nearbyint(*number);
     if (!(rounded >= static_cast<double>(std::numeric_limits<I>::min()) &&
           rounded <= static_cast<double>(std::numeric_limits<I>::max())))
@@ -76,76 +89,102 @@ std::optional<I> AsInteger(const Json* value) {
 }
 
 std::optional<bool> AsBool(const Json* value) {
-    if (!value) return std::nullopt;
-    if (value->is_boolean()) return value->get<bool>();
-    if (value->is_number()) return value->get<double>() != 0;
+    if (!value)
+        return std::nullopt;
+    if (value->is_boolean())
+        return value->get<bool>();
+    if (value->is_number())
+        return value->get<double>() != 0;
     if (value->is_string()) {
         std::string text(Trim(value->get_ref<const std::string&>()));
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (text == "true") return true;
-        if (text == "false") return false;
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (text == "true")
+            return true;
+        if (text == "false")
+            return false;
     }
     return std::nullopt;
 }
 
 std::optional<std::string> AsText(const Json* token) {
-    if (!token) return std::nullopt;
-    if (token->is_string()) return token->get<std::string>();
-    if (token->is_boolean()) return token->get<bool>() ? "true" : "false";
-    if (token->is_number()) return token->dump();
+    if (!token)
+        return std::nullopt;
+    if (token->is_string())
+        return token->get<std::string>();
+    if (token->is_boolean())
+        return token->get<bool>() ? "true" : "false";
+    if (token->is_number())
+        return token->dump();
     return std::nullopt;
 }
 
 const Json* Property(const Json* obj, std::string_view name) {
-    if (!obj || !obj->is_object()) return nullptr;
+    if (!obj || !obj->is_object())
+        return nullptr;
     auto it = obj->find(name);
     return it == obj->end() ? nullptr : &*it;
 }
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 std::optional<engine::Color> ParseHtmlColor(const std::string& text) {
-    if (text.empty() || text[0] != '#') return std::nullopt;
+    if (text.empty() || text[0] != '#')
+        return std::nullopt;
     const std::string_view digits = std::string_view(text).substr(1);
     const std::size_t n = digits.size();
-    if (n != 3 && n != 4 && n != 6 && n != 8) return std::nullopt;
+    if (n != 3 && n != 4 && n != 6 && n != 8)
+        return std::nullopt;
     int channel[4] = {255, 255, 255, 255};
     const bool shortForm = n <= 4;
     const std::size_t count = shortForm ? n : n / 2;
     for (std::size_t i = 0; i < count; ++i) {
         if (shortForm) {
             const int d = HexDigit(digits[i]);
-            if (d < 0) return std::nullopt;
+            if (d < 0)
+                return std::nullopt;
             channel[i] = d * 17;
         } else {
             const int hi = HexDigit(digits[2 * i]), lo = HexDigit(digits[2 * i + 1]);
-            if (hi < 0 || lo < 0) return std::nullopt;
+            if (hi < 0 || lo < 0)
+                return std::nullopt;
             channel[i] = hi * 16 + lo;
         }
     }
     return engine::Color(channel[0] / 255.0f, channel[1] / 255.0f, channel[2] / 255.0f, channel[3] / 255.0f);
 }
 
-int Channel(float v) { return static_cast<int>(std::clamp(std::nearbyint(v * 255.0f), 0.0f, 255.0f)); }
+int Channel(float v) {
+    return static_cast<int>(std::clamp(std::nearbyint(v * 255.0f), 0.0f, 255.0f));
+}
 
 template <std::size_t N>
 bool ReadFloats(const Json* value, float (&out)[N]) {
-    if (!value || !value->is_array() || value->size() != N) return false;
-    for (std::size_t i = 0; i < N; ++i) out[i] = JsonExtensions::GetFloat(&(*value)[i], 0);
+    if (!value || !value->is_array() || value->size() != N)
+        return false;
+    for (std::size_t i = 0; i < N; ++i)
+        out[i] = JsonExtensions::GetFloat(&(*value)[i], 0);
     return true;
 }
 
 const char* WeightedModeName(engine::WeightedMode mode) {
     switch (mode) {
-        case engine::WeightedMode::In: return "In";
-        case engine::WeightedMode::Out: return "Out";
-        case engine::WeightedMode::Both: return "Both";
-        default: return "None";
+        case engine::WeightedMode::In:
+            return "In";
+        case engine::WeightedMode::Out:
+            return "Out";
+        case engine::WeightedMode::Both:
+            return "Both";
+        default:
+            return "None";
     }
 }
 
@@ -167,7 +206,8 @@ uint32_t JsonExtensions::GetUInt32(const Json* obj, std::string_view name, uint3
 
 std::string JsonExtensions::GetPath(const Json* value, const std::string& defaultPath) {
     auto text = AsText(value);
-    if (!text) return defaultPath;
+    if (!text)
+        return defaultPath;
     const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
     std::replace(text->begin(), text->end(), '/', separator);
     return *text;
@@ -180,7 +220,8 @@ std::string JsonExtensions::GetPath(const Json* obj, std::string_view name, cons
 
 bool JsonExtensions::GetBool(const Json* obj, std::string_view name, bool defaultValue) {
     const Json* property = Property(obj, name);
-    if (!property) return false;
+    if (!property)
+        return false;
     return AsBool(property).value_or(defaultValue);
 }
 
@@ -200,13 +241,14 @@ T JsonExtensions::GetValue(const Json* value, T defaultValue) {
 
 template <class T>
 T JsonExtensions::GetValue(const Json* obj, std::string_view name, T defaultValue) {
-    if (!obj) throw base::ArgumentNullException("Value cannot be null. (Parameter 'obj')");
+    if (!obj)
+        throw base::ArgumentNullException("Value cannot be null. (Parameter 'obj')");
     const Json* property = Property(obj, name);
     return property ? GetValue<T>(property, std::move(defaultValue)) : defaultValue;
 }
 
-#define QL_JSON_VALUE(T)                                                    \
-    template T JsonExtensions::GetValue<T>(const Json*, T);                 \
+#define QL_JSON_VALUE(T)                                    \
+    template T JsonExtensions::GetValue<T>(const Json*, T); \
     template T JsonExtensions::GetValue<T>(const Json*, std::string_view, T);
 QL_JSON_VALUE(float)
 QL_JSON_VALUE(double)
@@ -245,7 +287,8 @@ engine::Vector3 JsonExtensions::GetVector3(const Json* value, const engine::Vect
     return ReadFloats(value, v) ? engine::Vector3(v[0], v[1], v[2]) : defaultValue;
 }
 
-engine::Vector3 JsonExtensions::GetVector3(const Json* obj, std::string_view name, const engine::Vector3& defaultValue) {
+engine::Vector3 JsonExtensions::GetVector3(const Json* obj, std::string_view name,
+                                           const engine::Vector3& defaultValue) {
     return GetVector3(Property(obj, name), defaultValue);
 }
 
@@ -261,22 +304,27 @@ engine::Quaternion JsonExtensions::GetQuaternion(const Json* value, const engine
 
 engine::Color JsonExtensions::GetColor(const Json* value, const engine::Color& defaultValue) {
     std::optional<std::string> text;
-    if (!TryGetString(value, text)) return defaultValue;
-    if (text->empty() || (*text)[0] != '#') text->insert(0, "#");
+    if (!TryGetString(value, text))
+        return defaultValue;
+    if (text->empty() || (*text)[0] != '#')
+        text->insert(0, "#");
     return ParseHtmlColor(*text).value_or(defaultValue);
 }
 
-engine::Color JsonExtensions::GetColor(const Json* obj, std::string_view name, const engine::Color& defaultValue) {
+engine::Color JsonExtensions::GetColor(const Json* obj, std::string_view name,
+                                       const engine::Color& defaultValue) {
     return GetColor(Property(obj, name), defaultValue);
 }
 
 std::optional<engine::AnimationCurve> JsonExtensions::GetAnimationCurve(const Json* token) {
-    if (!token || !token->is_array()) return std::nullopt;
+    if (!token || !token->is_array())
+        return std::nullopt;
     std::vector<engine::Keyframe> keys;
     keys.reserve(token->size());
     for (const Json& element : *token) {
         // A non-object element fails the read with the library's type error.
-        if (!element.is_object()) (void)element.at("time");
+        if (!element.is_object())
+            (void)element.at("time");
         engine::Keyframe key;
         key.inTangent = GetFloat(Property(&element, "inTangent"));
         key.outTangent = GetFloat(Property(&element, "outTangent"));
@@ -290,7 +338,8 @@ std::optional<engine::AnimationCurve> JsonExtensions::GetAnimationCurve(const Js
 }
 
 std::optional<engine::Gradient> JsonExtensions::GetGradient(const Json* token) {
-    if (!token || !token->is_object()) return std::nullopt;
+    if (!token || !token->is_object())
+        return std::nullopt;
     std::vector<engine::GradientColorKey> colorKeys;
     std::vector<engine::GradientAlphaKey> alphaKeys;
     const Json* colors = Property(token, "colorKeys");
@@ -312,9 +361,15 @@ std::optional<engine::Gradient> JsonExtensions::GetGradient(const Json* token) {
     return gradient;
 }
 
-Json JsonExtensions::SerializeToJson(const engine::Vector3& v) { return Json::array({v.x, v.y, v.z}); }
-Json JsonExtensions::SerializeToJson(const engine::Vector4& v) { return Json::array({v.x, v.y, v.z, v.w}); }
-Json JsonExtensions::SerializeToJson(const engine::Quaternion& q) { return Json::array({q.x, q.y, q.z, q.w}); }
+Json JsonExtensions::SerializeToJson(const engine::Vector3& v) {
+    return Json::array({v.x, v.y, v.z});
+}
+Json JsonExtensions::SerializeToJson(const engine::Vector4& v) {
+    return Json::array({v.x, v.y, v.z, v.w});
+}
+Json JsonExtensions::SerializeToJson(const engine::Quaternion& q) {
+    return Json::array({q.x, q.y, q.z, q.w});
+}
 
 Json JsonExtensions::SerializeToJson(const engine::Color& color) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -344,7 +399,8 @@ Json JsonExtensions::SerializeToJson(const engine::AnimationCurve& curve) {
 
 void JsonExtensions::WriteProperty(JsonWriter& writer, const std::string& name,
                                    const std::optional<std::string>& value) {
-    if (!value || value->empty()) return;
+    if (!value || value->empty())
+        return;
     writer.WritePropertyName(name);
     writer.WriteValue(*value);
 }
@@ -360,12 +416,15 @@ void JsonWriter::BeforeValue() {
         return;
     }
     if (!_hasMember.empty()) {
-        if (_hasMember.back()) _text += ',';
+        if (_hasMember.back())
+            _text += ',';
         _hasMember.back() = true;
     }
 }
 
-void JsonWriter::WriteString(const std::string& text) { _text += nlohmann::json(text).dump(); }
+void JsonWriter::WriteString(const std::string& text) {
+    _text += nlohmann::json(text).dump();
+}
 
 void JsonWriter::WriteStartObject() {
     BeforeValue();
@@ -375,7 +434,8 @@ void JsonWriter::WriteStartObject() {
 
 void JsonWriter::WriteEndObject() {
     _text += '}';
-    if (!_hasMember.empty()) _hasMember.pop_back();
+    if (!_hasMember.empty())
+        _hasMember.pop_back();
 }
 
 void JsonWriter::WriteStartArray() {
@@ -386,7 +446,8 @@ void JsonWriter::WriteStartArray() {
 
 void JsonWriter::WriteEndArray() {
     _text += ']';
-    if (!_hasMember.empty()) _hasMember.pop_back();
+    if (!_hasMember.empty())
+        _hasMember.pop_back();
 }
 
 void JsonWriter::WritePropertyName(const std::string& name) {

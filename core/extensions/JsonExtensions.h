@@ -64,10 +64,11 @@ public:
     // text of decimal digits is taken as the member's number. False and the
     // zero value otherwise.
     template <class T>
-    static bool TryGetEnum(const Json* obj, std::string_view name, std::span<const std::pair<std::string_view, T>> names,
-                           T& value) {
+    static bool TryGetEnum(const Json* obj, std::string_view name,
+                           std::span<const std::pair<std::string_view, T>> names, T& value) {
         int64_t number = 0;
-        const int found = FindEnum(obj, name, names.size(), [&](std::size_t i) { return names[i].first; }, number);
+        const int found = FindEnum(
+            obj, name, names.size(), [&](std::size_t i) { return names[i].first; }, number);
         if (found >= 0) {
             value = names[static_cast<std::size_t>(found)].second;
             return true;
@@ -80,8 +81,8 @@ public:
         return false;
     }
     template <class T>
-    static T GetEnumValue(const Json* obj, std::string_view name, std::span<const std::pair<std::string_view, T>> names,
-                          T defaultValue) {
+    static T GetEnumValue(const Json* obj, std::string_view name,
+                          std::span<const std::pair<std::string_view, T>> names, T defaultValue) {
         T value{};
         return TryGetEnum(obj, name, names, value) ? value : defaultValue;
     }
@@ -91,11 +92,13 @@ public:
     static bool TryGetObjectId(const Json* token, ObjectId& objectId);
 
     static engine::Vector3 GetVector3(const Json* value, const engine::Vector3& defaultValue = {});
-    static engine::Vector3 GetVector3(const Json* obj, std::string_view name, const engine::Vector3& defaultValue = {});
+    static engine::Vector3 GetVector3(const Json* obj, std::string_view name,
+                                      const engine::Vector3& defaultValue = {});
     static engine::Vector4 GetVector4(const Json* value, const engine::Vector4& defaultValue = {});
-    static engine::Quaternion GetQuaternion(const Json* value,
-                                            const engine::Quaternion& defaultValue = engine::Quaternion::Identity());
-    static engine::Color GetColor(const Json* value, const engine::Color& defaultValue = engine::Color::White());
+    static engine::Quaternion GetQuaternion(
+        const Json* value, const engine::Quaternion& defaultValue = engine::Quaternion::Identity());
+    static engine::Color GetColor(const Json* value,
+                                  const engine::Color& defaultValue = engine::Color::White());
     static engine::Color GetColor(const Json* obj, std::string_view name,
                                   const engine::Color& defaultValue = engine::Color::White());
     // nullopt for a token of the wrong kind; an element that is not an
@@ -111,7 +114,8 @@ public:
     static Json SerializeToJson(const engine::AnimationCurve& curve);
 
     // Writes nothing at all for an absent or empty value.
-    static void WriteProperty(JsonWriter& writer, const std::string& name, const std::optional<std::string>& value);
+    static void WriteProperty(JsonWriter& writer, const std::string& name,
+                              const std::optional<std::string>& value);
     // Writes the name and opens an array, which the caller closes.
     static void WriterStartArrayProperty(JsonWriter& writer, const std::string& name);
 
@@ -123,16 +127,21 @@ private:
 };
 
 template <class F>
-int JsonExtensions::FindEnum(const Json* obj, std::string_view name, std::size_t count, F nameAt, int64_t& number) {
+int JsonExtensions::FindEnum(const Json* obj, std::string_view name, std::size_t count, F nameAt,
+                             int64_t& number) {
     std::optional<std::string> text = PropertyText(obj, name);
-    if (!text || text->empty()) return -1;
+    if (!text || text->empty())
+        return -1;
     for (std::size_t i = 0; i < count; ++i)
-        if (nameAt(i) == *text) return static_cast<int>(i);
+        if (nameAt(i) == *text)
+            return static_cast<int>(i);
     const std::string& t = *text;
     std::size_t start = (t[0] == '-') ? 1 : 0;
-    if (start == t.size() || t.size() - start > 18) return -1;
+    if (start == t.size() || t.size() - start > 18)
+        return -1;
     for (std::size_t i = start; i < t.size(); ++i)
-        if (t[i] < '0' || t[i] > '9') return -1;
+        if (t[i] < '0' || t[i] > '9')
+            return -1;
     number = std::stoll(t);
     return kNumeric;
 }

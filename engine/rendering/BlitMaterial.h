@@ -19,7 +19,8 @@ class BlitMaterial {
 public:
     using Pass = std::function<void(const ShaderGlobals& globals, RenderTexture& destination)>;
 
-    BlitMaterial(std::string name, std::vector<Pass> passes) : _name(std::move(name)), _passes(std::move(passes)) {}
+    BlitMaterial(std::string name, std::vector<Pass> passes)
+        : _name(std::move(name)), _passes(std::move(passes)) {}
     static std::shared_ptr<BlitMaterial> Create(std::string name, std::vector<Pass> passes) {
         return std::make_shared<BlitMaterial>(std::move(name), std::move(passes));
     }

@@ -35,8 +35,8 @@ public:
     // Copies source into destination: through the material's pass, with the
     // source as the global "_BlitTexture", or, without a material, as a
     // plain resampling copy.
-    void Blit(const RTHandle& source, const RTHandle& destination, std::shared_ptr<BlitMaterial> material = nullptr,
-              int pass = 0);
+    void Blit(const RTHandle& source, const RTHandle& destination,
+              std::shared_ptr<BlitMaterial> material = nullptr, int pass = 0);
     void SetRenderTarget(const RTHandle& target, bool clear = false);
     // Draws the material's pass over the whole current render target.
     void DrawFullScreen(std::shared_ptr<BlitMaterial> material, int pass = 0);

@@ -18,7 +18,8 @@ public:
     const std::string& name() const;
     explicit operator bool() const noexcept { return static_cast<bool>(_rt); }
     void Release() {
-        if (_rt) _rt->Release();
+        if (_rt)
+            _rt->Release();
     }
     friend bool operator==(const RTHandle& a, const RTHandle& b) noexcept { return a._rt == b._rt; }
 
@@ -32,9 +33,9 @@ public:
     static RTHandle Alloc(std::shared_ptr<RenderTexture> texture) { return RTHandle(std::move(texture)); }
     // Makes the handle's texture anew when there is none, or when its
     // descriptor, sampling or name no longer match; true when it did.
-    static bool ReAllocateIfNeeded(RTHandle& handle, const RenderTextureDescriptor& descriptor, FilterMode filterMode,
-                                   TextureWrapMode wrapMode, int anisoLevel, float mipMapBias,
-                                   const std::string& name);
+    static bool ReAllocateIfNeeded(RTHandle& handle, const RenderTextureDescriptor& descriptor,
+                                   FilterMode filterMode, TextureWrapMode wrapMode, int anisoLevel,
+                                   float mipMapBias, const std::string& name);
 };
 
 }  // namespace ql::engine

@@ -17,7 +17,8 @@ namespace ql::engine {
 class RenderTexture {
 public:
     RenderTexture(const RenderTextureDescriptor& descriptor, std::string name);
-    static std::shared_ptr<RenderTexture> Create(const RenderTextureDescriptor& descriptor, std::string name = {});
+    static std::shared_ptr<RenderTexture> Create(const RenderTextureDescriptor& descriptor,
+                                                 std::string name = {});
 
     const std::string& name() const noexcept { return _name; }
     const RenderTextureDescriptor& descriptor() const noexcept { return _descriptor; }

@@ -21,32 +21,39 @@ constexpr int kMaxSide = 16384;
 
 RenderTexture::RenderTexture(const RenderTextureDescriptor& descriptor, std::string name)
     : _descriptor(descriptor), _name(std::move(name)) {
-    if (descriptor.width < 1 || descriptor.height < 1 || descriptor.width > kMaxSide || descriptor.height > kMaxSide)
+    if (descriptor.width < 1 || descriptor.height < 1 || descriptor.width > kMaxSide ||
+        descriptor.height > kMaxSide)
         throw base::ArgumentOutOfRangeException("render texture sides must be 1 to 16384");
     _pixels.assign(static_cast<std::size_t>(descriptor.width) * static_cast<std::size_t>(descriptor.height),
                    Color::Clear());
 }
 
-std::shared_ptr<RenderTexture> RenderTexture::Create(const RenderTextureDescriptor& descriptor, std::string name) {
+std::shared_ptr<RenderTexture> RenderTexture::Create(const RenderTextureDescriptor& descriptor,
+                                                     std::string name) {
     return std::make_shared<RenderTexture>(descriptor, std::move(name));
 }
 
 Color RenderTexture::GetPixel(int x, int y) const {
-    if (_pixels.empty()) return Color::Clear();
+    if (_pixels.empty())
+        return Color::Clear();
     x = std::clamp(x, 0, width() - 1);
     y = std::clamp(y, 0, height() - 1);
     return _pixels[static_cast<std::size_t>(y) * width() + x];
 }
 
 void RenderTexture::SetPixel(int x, int y, const Color& color) {
-    if (_pixels.empty() || x < 0 || y < 0 || x >= width() || y >= height()) return;
+    if (_pixels.empty() || x < 0 || y < 0 || x >= width() || y >= height())
+        return;
     _pixels[static_cast<std::size_t>(y) * width() + x] = color;
 }
 
-void RenderTexture::Fill(const Color& color) { std::fill(_pixels.begin(), _pixels.end(), color); }
+void RenderTexture::Fill(const Color& color) {
+    std::fill(_pixels.begin(), _pixels.end(), color);
+}
 
 Color RenderTexture::Sample(float u, float v) const {
-    if (_pixels.empty()) return Color::Clear();
+    if (_pixels.empty())
+        return Color::Clear();
     const float fx = u * width() - 0.5f, fy = v * height() - 0.5f;
     if (filterMode == FilterMode::Point)
         return GetPixel(static_cast<int>(std::floor(fx + 0.5f)), static_cast<int>(std::floor(fy + 0.5f)));
@@ -68,9 +75,9 @@ const std::string& RTHandle::name() const {
     return _rt ? _rt->name() : empty;
 }
 
-bool RTHandles::ReAllocateIfNeeded(RTHandle& handle, const RenderTextureDescriptor& descriptor, FilterMode filterMode,
-                                   TextureWrapMode wrapMode, int anisoLevel, float mipMapBias,
-                                   const std::string& name) {
+bool RTHandles::ReAllocateIfNeeded(RTHandle& handle, const RenderTextureDescriptor& descriptor,
+                                   FilterMode filterMode, TextureWrapMode wrapMode, int anisoLevel,
+                                   float mipMapBias, const std::string& name) {
     const auto& rt = handle.rt();
     if (rt && rt->IsCreated() && rt->descriptor() == descriptor && rt->filterMode == filterMode &&
         rt->wrapMode == wrapMode && rt->anisoLevel == anisoLevel && rt->mipMapBias == mipMapBias &&
@@ -100,8 +107,8 @@ void CommandBuffer::SetGlobalTexture(int id, const RTHandle& texture) {
     _commands.push_back(std::move(c));
 }
 
-void CommandBuffer::Blit(const RTHandle& source, const RTHandle& destination, std::shared_ptr<BlitMaterial> material,
-                         int pass) {
+void CommandBuffer::Blit(const RTHandle& source, const RTHandle& destination,
+                         std::shared_ptr<BlitMaterial> material, int pass) {
     RenderCommand c{RenderCommand::Kind::Blit};
     c.source = source;
     c.destination = destination;
@@ -143,7 +150,8 @@ std::shared_ptr<CommandBuffer> CommandBufferPool::Get(const std::string& name) {
     auto& pool = ThePool();
     std::lock_guard lock(pool.mutex);
     ++pool.outstanding;
-    if (pool.free.empty()) return std::make_shared<CommandBuffer>(name);
+    if (pool.free.empty())
+        return std::make_shared<CommandBuffer>(name);
     auto buffer = std::move(pool.free.back());
     pool.free.pop_back();
     buffer->name = name;
@@ -151,7 +159,8 @@ std::shared_ptr<CommandBuffer> CommandBufferPool::Get(const std::string& name) {
 }
 
 void CommandBufferPool::Release(const std::shared_ptr<CommandBuffer>& buffer) {
-    if (!buffer) return;
+    if (!buffer)
+        return;
     buffer->Clear();
     auto& pool = ThePool();
     std::lock_guard lock(pool.mutex);
@@ -190,7 +199,8 @@ void ScriptableRenderContext::Run(const RenderCommand& command) {
             break;
         case RenderCommand::Kind::SetRenderTarget:
             _target = command.destination;
-            if (command.clear && _target.rt()) _target.rt()->Fill(Color::Clear());
+            if (command.clear && _target.rt())
+                _target.rt()->Fill(Color::Clear());
             break;
         case RenderCommand::Kind::Blit: {
             if (!command.source.rt() || !command.destination.rt())
@@ -211,24 +221,30 @@ void ScriptableRenderContext::Run(const RenderCommand& command) {
             break;
         }
         case RenderCommand::Kind::DrawFullScreen:
-            if (!_target.rt()) throw base::InvalidOperationException("no render target is set");
-            if (!command.material) throw base::InvalidOperationException("a draw needs a material");
+            if (!_target.rt())
+                throw base::InvalidOperationException("no render target is set");
+            if (!command.material)
+                throw base::InvalidOperationException("a draw needs a material");
             Draw(*command.material, command.pass, *_target.rt());
             break;
     }
 }
 
-void ScriptableRenderer::RenderCamera(ScriptableRenderContext& context, CameraData camera,
-                                      const std::vector<std::shared_ptr<ScriptableRendererFeature>>& features) {
+void ScriptableRenderer::RenderCamera(
+    ScriptableRenderContext& context, CameraData camera,
+    const std::vector<std::shared_ptr<ScriptableRendererFeature>>& features) {
     _passes.clear();
     RenderingData data{camera, this};
     for (const auto& feature : features)
-        if (feature && feature->isActive()) feature->AddRenderPasses(*this, data);
+        if (feature && feature->isActive())
+            feature->AddRenderPasses(*this, data);
     for (const auto& feature : features)
-        if (feature && feature->isActive()) feature->SetupRenderPasses(*this, data);
-    std::stable_sort(_passes.begin(), _passes.end(), [](const ScriptableRenderPass* a, const ScriptableRenderPass* b) {
-        return a->renderPassEvent < b->renderPassEvent;
-    });
+        if (feature && feature->isActive())
+            feature->SetupRenderPasses(*this, data);
+    std::stable_sort(_passes.begin(), _passes.end(),
+                     [](const ScriptableRenderPass* a, const ScriptableRenderPass* b) {
+                         return a->renderPassEvent < b->renderPassEvent;
+                     });
     for (ScriptableRenderPass* pass : _passes) {
         auto cmd = CommandBufferPool::Get("CameraSetup");
         pass->OnCameraSetup(*cmd, data);

@@ -11,9 +11,9 @@ namespace ql::engine {
 class ScriptableRendererFeature;
 
 // The renderer of one camera: its colour target and the passes enqueued for
-// the latest frame (kept until the next one, for inspection). RenderCamera asks every active feature for its passes, lets
-// them set up, and runs the passes in order of their event (stable among
-// equal events) against the context. Main thread.
+// the latest frame (kept until the next one, for inspection). RenderCamera asks every active feature for its
+// passes, lets them set up, and runs the passes in order of their event (stable among equal events) against
+// the context. Main thread.
 class ScriptableRenderer {
 public:
     RTHandle cameraColorTargetHandle;

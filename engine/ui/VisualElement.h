@@ -22,7 +22,8 @@ public:
     const Style& style() const noexcept { return _style; }
 
     void AddToClassList(const std::string& className) {
-        if (!ClassListContains(className)) _classes.push_back(className);
+        if (!ClassListContains(className))
+            _classes.push_back(className);
     }
     void RemoveFromClassList(const std::string& className) { std::erase(_classes, className); }
     void EnableInClassList(const std::string& className, bool enable) {

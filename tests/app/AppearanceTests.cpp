@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "app/Settings.h"
 #include "app/device/AndroidBridge.h"
 #include "app/device/DeviceUtility.h"
 #include "app/palettes/AppIconExtensions.h"
 #include "app/palettes/AppearanceManager.h"
-#include "app/Settings.h"
 #include "app/palettes/LightMode.h"
 #include "app/signals/AppFocusForwarder.h"
 #include "app/signals/AppearanceChanged.h"

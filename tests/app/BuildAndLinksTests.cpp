@@ -27,17 +27,20 @@ TEST_F(BuildManifestTests, BuildIdPadsIntegersToFiveDigits) {
         const char* number;
         const char* id;
     };
-    for (const Case& c : {Case{"7", "00007"}, Case{"-7", "-00007"}, Case{"42", "00042"}, Case{"123456", "123456"},
-                          Case{"1.2", "1.2"}, Case{" 15 ", "00015"}, Case{"2147483648", "2147483648"},
-                          Case{"-2147483648", "-2147483648"}, Case{"abc", "abc"}}) {
-        BuildManifest::SetResource(std::string(R"({"scmCommitId": "c0ffee", "buildNumber": ")") + c.number + "\"}");
+    for (const Case& c :
+         {Case{"7", "00007"}, Case{"-7", "-00007"}, Case{"42", "00042"}, Case{"123456", "123456"},
+          Case{"1.2", "1.2"}, Case{" 15 ", "00015"}, Case{"2147483648", "2147483648"},
+          Case{"-2147483648", "-2147483648"}, Case{"abc", "abc"}}) {
+        BuildManifest::SetResource(std::string(R"({"scmCommitId": "c0ffee", "buildNumber": ")") + c.number +
+                                   "\"}");
         EXPECT_EQ(BuildManifest::BuildId(), std::optional<std::string>(c.id)) << c.number;
     }
 }
 
 TEST_F(BuildManifestTests, MissingOrBrokenManifestReadsUnknown) {
     for (const std::optional<std::string>& text :
-         {std::optional<std::string>(), std::optional<std::string>("{not json"), std::optional<std::string>("[]")}) {
+         {std::optional<std::string>(), std::optional<std::string>("{not json"),
+          std::optional<std::string>("[]")}) {
         BuildManifest::SetResource(text);
         const BuildManifest manifest = BuildManifest::Load();
         EXPECT_EQ(manifest.scmCommitId, "unknown");

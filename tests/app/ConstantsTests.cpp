@@ -23,9 +23,11 @@ TEST(ConstantsTests, AvatarSetsAndRandomIdle) {
     EXPECT_TRUE(Constants::AvatarMouthStates().contains("SurprisedMouth"));
     EXPECT_EQ(Constants::AvatarRandomIdleAnimationsSet().size(), 5u);
     std::map<std::string, int> seen;
-    for (int i = 0; i < 500; ++i) ++seen[Constants::RandomAvatarIdleAnimation()];
+    for (int i = 0; i < 500; ++i)
+        ++seen[Constants::RandomAvatarIdleAnimation()];
     EXPECT_EQ(seen.size(), 5u) << "every idle animation comes up";
-    for (const auto& [name, count] : seen) EXPECT_TRUE(Constants::AvatarRandomIdleAnimationsSet().contains(name));
+    for (const auto& [name, count] : seen)
+        EXPECT_TRUE(Constants::AvatarRandomIdleAnimationsSet().contains(name));
 }
 
 TEST(ConstantsTests, PersistentDataPathIsSetByInitialize) {

@@ -26,7 +26,8 @@ protected:
         device = AndroidBridge::RegisterSingleton(DeviceUtility::DeviceInfoPluginClass);
     }
     void TearDown() override {
-        for (auto& t : threads) t.join();
+        for (auto& t : threads)
+            t.join();
         AndroidBridge::Clear();
         EXPECT_EQ(AndroidBridge::LiveReferences(), 0);
     }

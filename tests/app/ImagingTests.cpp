@@ -15,7 +15,8 @@ namespace ql {
 namespace {
 
 std::vector<uint8_t> SolidPng(int width, int height) {
-    test::RgbaImage image{width, height, std::vector<uint8_t>(static_cast<std::size_t>(width) * height * 4, 200)};
+    test::RgbaImage image{width, height,
+                          std::vector<uint8_t>(static_cast<std::size_t>(width) * height * 4, 200)};
     return test::EncodePng(image);
 }
 
@@ -67,13 +68,15 @@ TEST_F(ImagingTests, EncodeAsyncRunsOffTheCallingThread) {
     const auto caller = std::this_thread::get_id();
     std::thread::id worker;
     auto task = EncodeAndRecordThread(SolidPng(8, 8), &worker);
-    for (int i = 0; i < 5000 && !task.IsCompleted(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && !task.IsCompleted(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(task.IsCompletedSuccessfully());
     EXPECT_FALSE(task.Result().empty());
     EXPECT_NE(worker, caller);
 
     auto failing = ImageUtils::EncodeAsync({1, 2});
-    for (int i = 0; i < 5000 && !failing.IsCompleted(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && !failing.IsCompleted(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(failing.IsFaulted());
 }
 

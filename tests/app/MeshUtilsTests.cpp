@@ -31,7 +31,8 @@ TEST(MeshUtilsTests, QuadCornersFaceForward) {
 TEST(MeshUtilsTests, GridVerticesAndTriangleOrder) {
     auto grid = MeshUtils::CreateGrid(2, 1, 2, 1);
     EXPECT_EQ(grid->vertices(),
-              (std::vector<Vector3>{{-1, 0, -0.5f}, {0, 0, -0.5f}, {1, 0, -0.5f}, {-1, 0, 0.5f}, {0, 0, 0.5f}, {1, 0, 0.5f}}));
+              (std::vector<Vector3>{
+                  {-1, 0, -0.5f}, {0, 0, -0.5f}, {1, 0, -0.5f}, {-1, 0, 0.5f}, {0, 0, 0.5f}, {1, 0, 0.5f}}));
     EXPECT_EQ(grid->triangles(), (std::vector<int>{3, 1, 0, 3, 4, 1, 4, 2, 1, 4, 5, 2}));
     EXPECT_EQ(grid->uv()[5], Vector2(1, 1));
     EXPECT_EQ(grid->normals(), std::vector<Vector3>(6, Vector3::Up()));
@@ -55,7 +56,8 @@ TEST(MeshUtilsTests, ArcsFanAroundTheCentre) {
 
     const Vector3 c(1, 2, 3);
     auto collapsed = MeshUtils::CreateArc(c, c, Vector3::Up(), 5, 1.0f, 3);
-    for (const Vector3& v : collapsed->vertices()) EXPECT_EQ(v, c);
+    for (const Vector3& v : collapsed->vertices())
+        EXPECT_EQ(v, c);
 
     auto turned = MeshUtils::CreateArc(Vector3::Zero(), {3, 0, 0}, Vector3::Up(), 1, 1.57079637f, 1);
     EXPECT_EQ(turned->vertices()[0], Vector3(1, 0, 0)) << "the start direction is normalised";
@@ -131,7 +133,8 @@ TEST(MeshUtilsTests, TorusAndSphere) {
     EXPECT_EQ(torus->normals()[1], Vector3(1, 0, 0));
     EXPECT_EQ(torus->triangles().size(), 150u);
     EXPECT_EQ(Triangles(*torus, 0, 6), (std::vector<int>{0, 5, 6, 0, 6, 1}));
-    EXPECT_EQ(Triangles(*torus, 96, 6), (std::vector<int>{20, 0, 1, 20, 1, 21})) << "the last ring closes onto the first";
+    EXPECT_EQ(Triangles(*torus, 96, 6), (std::vector<int>{20, 0, 1, 20, 1, 21}))
+        << "the last ring closes onto the first";
     EXPECT_EQ(torus->triangles()[120], 0) << "unfilled entries stay 0";
 
     auto sphere = MeshUtils::CreateSphere(1, 4, 1);

@@ -54,19 +54,24 @@ TEST_F(PaletteTests, ModeDependentColoursFollowTheFlagOnEveryRead) {
         {&ProfileBackground::Default, {0.196f, 0.196f, 0.212f, 1}, {0.973f, 0.973f, 0.98f, 1}},
     };
     LoadAs("Dark");
-    for (const Case& c : cases) EXPECT_EQ(c.read(), c.dark);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.read(), c.dark);
     AppearanceManager::SetAppearance(Appearance::Light);
-    for (const Case& c : cases) EXPECT_EQ(c.read(), c.light);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.read(), c.light);
 }
 
 TEST_F(PaletteTests, ConstantsIgnoreTheMode) {
-    Color (*const constants[])() = {&Accents::Secondary75, &Basic::Destructive25, &Tertiary::Banana25,
-                                    &Rarities::DarkText, &Missions::MacaroniAndCheese, &ProfileBackground::PastelPink};
+    Color (*const constants[])() = {&Accents::Secondary75,        &Basic::Destructive25,
+                                    &Tertiary::Banana25,          &Rarities::DarkText,
+                                    &Missions::MacaroniAndCheese, &ProfileBackground::PastelPink};
     LoadAs("Dark");
     Color dark[std::size(constants)];
-    for (std::size_t i = 0; i < std::size(constants); ++i) dark[i] = constants[i]();
+    for (std::size_t i = 0; i < std::size(constants); ++i)
+        dark[i] = constants[i]();
     AppearanceManager::SetAppearance(Appearance::Light);
-    for (std::size_t i = 0; i < std::size(constants); ++i) EXPECT_EQ(constants[i](), dark[i]) << i;
+    for (std::size_t i = 0; i < std::size(constants); ++i)
+        EXPECT_EQ(constants[i](), dark[i]) << i;
 }
 
 TEST(PaletteValues, AlphaDoesNotAlwaysMatchTheName) {

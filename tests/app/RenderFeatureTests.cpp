@@ -40,7 +40,8 @@ struct RefImage {
 
 RefImage FromTexture(const RenderTexture& t) {
     RefImage r{t.width(), t.height(), {}};
-    for (const Color& c : t.Pixels()) r.px.insert(r.px.end(), {c.r, c.g, c.b, c.a});
+    for (const Color& c : t.Pixels())
+        r.px.insert(r.px.end(), {c.r, c.g, c.b, c.a});
     return r;
 }
 
@@ -53,7 +54,8 @@ RefImage ReferenceKawase(const RefImage& src, int w, int h, double offset) {
                 const double u = (x + 0.5) / w, v = (y + 0.5) / h;
                 out.px[(static_cast<std::size_t>(y) * w + x) * 4 + c] =
                     (src.Bilinear(u - du, v - dv, c) + src.Bilinear(u + du, v - dv, c) +
-                     src.Bilinear(u - du, v + dv, c) + src.Bilinear(u + du, v + dv, c)) / 4;
+                     src.Bilinear(u - du, v + dv, c) + src.Bilinear(u + du, v + dv, c)) /
+                    4;
             }
     return out;
 }
@@ -74,7 +76,8 @@ void ExpectClose(const RenderTexture& actual, const RefImage& expected, const st
     ASSERT_EQ(actual.height(), expected.h);
     const RefImage got = FromTexture(actual);
     double worst = 0;
-    for (std::size_t i = 0; i < got.px.size(); ++i) worst = std::max(worst, std::abs(got.px[i] - expected.px[i]));
+    for (std::size_t i = 0; i < got.px.size(); ++i)
+        worst = std::max(worst, std::abs(got.px[i] - expected.px[i]));
     EXPECT_LT(worst, 1e-4) << "saved " << test::SavePng(ToPng(got), name + "-actual") << " and "
                            << test::SavePng(ToPng(expected), name + "-expected");
 }
@@ -87,7 +90,10 @@ std::shared_ptr<RenderTexture> Scene(int w, int h) {
             const double dx = x - w * 0.4, dy = y - h * 0.5;
             const bool disc = dx * dx + dy * dy < (h * 0.25) * (h * 0.25);
             const bool bar = x > w * 0.7 && x < w * 0.8;
-            t->SetPixel(x, y, disc ? Color(1, 0.8f, 0.2f, 1) : bar ? Color(0.1f, 0.4f, 1, 1) : Color(0.05f, 0.05f, 0.1f, 1));
+            t->SetPixel(x, y,
+                        disc  ? Color(1, 0.8f, 0.2f, 1)
+                        : bar ? Color(0.1f, 0.4f, 1, 1)
+                              : Color(0.05f, 0.05f, 0.1f, 1));
         }
     return t;
 }
@@ -108,7 +114,8 @@ struct Copy {
 std::vector<Copy> Copies(const ScriptableRenderContext& context) {
     std::vector<Copy> out;
     for (const auto& c : context.ExecutedCommands())
-        if (c.kind == RenderCommand::Kind::Blit) out.push_back({c.source.name(), c.destination.name()});
+        if (c.kind == RenderCommand::Kind::Blit)
+            out.push_back({c.source.name(), c.destination.name()});
     return out;
 }
 
@@ -163,7 +170,8 @@ TEST_F(UIBlurTests, BlurredOutputMatchesTheReference) {
         Render();
         const RefImage camera0 = FromTexture(*renderer.cameraColorTargetHandle.rt());
         RefImage step = ReferenceKawase(camera0, 30, 20, 1.5);
-        for (int i = 1; i < passes - 1; ++i) step = ReferenceKawase(step, 30, 20, i + 0.5);
+        for (int i = 1; i < passes - 1; ++i)
+            step = ReferenceKawase(step, 30, 20, i + 0.5);
         step = ReferenceKawase(step, 30, 20, passes - 0.5);
         ExpectClose(*feature->settings().RenderTexture, step, "ui-blur-" + std::to_string(passes));
     }
@@ -218,7 +226,8 @@ TEST_F(UIBlurTests, FirstCopyUsesMaterialPass0AndDisposeReleases) {
                              }});
     Render();
     EXPECT_EQ(firstCalls, 1);
-    EXPECT_EQ(feature->settings().RenderTexture->GetPixel(3, 3), Color(1, 0, 0, 1)) << "blurring red gives red";
+    EXPECT_EQ(feature->settings().RenderTexture->GetPixel(3, 3), Color(1, 0, 0, 1))
+        << "blurring red gives red";
     const auto tmp = feature->pass()->TmpRT1().rt();
     feature->Dispose();
     EXPECT_EQ(feature->pass(), nullptr);
@@ -244,8 +253,10 @@ protected:
         std::vector<std::string> out;
         std::string target;
         for (const auto& c : context.ExecutedCommands()) {
-            if (c.kind == RenderCommand::Kind::SetRenderTarget) target = c.destination.name();
-            if (c.kind == RenderCommand::Kind::DrawFullScreen) out.push_back(target);
+            if (c.kind == RenderCommand::Kind::SetRenderTarget)
+                target = c.destination.name();
+            if (c.kind == RenderCommand::Kind::DrawFullScreen)
+                out.push_back(target);
         }
         return out;
     }
@@ -275,7 +286,8 @@ TEST_F(DropShadowTests, OnePassDrawsOnceFromTheCopy) {
     Render();
     EXPECT_EQ(Offsets(context), (std::vector<float>{1.5f}));
     EXPECT_EQ(DrawTargets(), (std::vector<std::string>{"camera"}));
-    ExpectClose(*renderer.cameraColorTargetHandle.rt(), ReferenceKawase(original, 64, 40, 1.5), "drop-shadow-1");
+    ExpectClose(*renderer.cameraColorTargetHandle.rt(), ReferenceKawase(original, 64, 40, 1.5),
+                "drop-shadow-1");
 }
 
 TEST_F(DropShadowTests, DownSampledWorkingTexturesAndThreePasses) {
@@ -294,7 +306,8 @@ TEST_F(DropShadowTests, DownSampledWorkingTexturesAndThreePasses) {
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 32; ++x)
             for (int c = 0; c < 4; ++c)
-                copy.px[(static_cast<std::size_t>(y) * 32 + x) * 4 + c] = original.Bilinear((x + 0.5) / 32, (y + 0.5) / 20, c);
+                copy.px[(static_cast<std::size_t>(y) * 32 + x) * 4 + c] =
+                    original.Bilinear((x + 0.5) / 32, (y + 0.5) / 20, c);
     RefImage expected = ReferenceKawase(copy, 32, 20, 0.5);
     expected = ReferenceKawase(expected, 32, 20, 1.5);
     expected = ReferenceKawase(expected, 65, 41, 3.5);

@@ -10,16 +10,16 @@ using engine::Vector3;
 
 // Every engine setting as a comparable tuple, so one check covers them all.
 auto EngineSettings() {
-    return std::make_tuple(Physics::gravity.x, Physics::gravity.y, Physics::gravity.z, Physics::bounceThreshold,
-                           Physics::defaultMaxDepenetrationVelocity, Physics::sleepThreshold,
-                           Physics::defaultContactOffset, Physics::defaultSolverIterations,
-                           Physics::defaultSolverVelocityIterations, Physics::queriesHitBackfaces,
-                           Physics::queriesHitTriggers, Physics::simulationMode, Physics::autoSyncTransforms,
-                           Physics::reuseCollisionCallbacks, Physics::invokeCollisionCallbacks,
-                           Physics::clothGravity.x, Physics::clothGravity.y, Physics::clothGravity.z,
-                           Physics::improvedPatchFriction, Physics::defaultMaxAngularSpeed,
-                           Physics::interCollisionSettingsToggle, Physics::interCollisionDistance,
-                           Physics::interCollisionStiffness);
+    return std::make_tuple(Physics::gravity.x, Physics::gravity.y, Physics::gravity.z,
+                           Physics::bounceThreshold, Physics::defaultMaxDepenetrationVelocity,
+                           Physics::sleepThreshold, Physics::defaultContactOffset,
+                           Physics::defaultSolverIterations, Physics::defaultSolverVelocityIterations,
+                           Physics::queriesHitBackfaces, Physics::queriesHitTriggers, Physics::simulationMode,
+                           Physics::autoSyncTransforms, Physics::reuseCollisionCallbacks,
+                           Physics::invokeCollisionCallbacks, Physics::clothGravity.x,
+                           Physics::clothGravity.y, Physics::clothGravity.z, Physics::improvedPatchFriction,
+                           Physics::defaultMaxAngularSpeed, Physics::interCollisionSettingsToggle,
+                           Physics::interCollisionDistance, Physics::interCollisionStiffness);
 }
 
 SerializedPhysics WorldSettings() {

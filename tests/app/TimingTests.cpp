@@ -22,7 +22,8 @@ constexpr float kFrame = 0.1f;
 class TimingTests : public ::testing::Test {
 protected:
     void Frames(int count) {
-        for (int i = 0; i < count; ++i) engine.Step(kFrame);
+        for (int i = 0; i < count; ++i)
+            engine.Step(kFrame);
     }
     static float Now() { return engine::Time::Now(); }
 

@@ -88,7 +88,8 @@ TEST_F(VFXManagerTests, PlayingCopiesAreSkipped) {
 TEST_F(VFXManagerTests, AllPlayingWithoutExpansionRecyclesTheCopyBeforeTheStart) {
     Load({Source("pop", 2, false)});
     const auto copies = Pool("pop").Particles();
-    for (const auto& c : copies) c->Play();
+    for (const auto& c : copies)
+        c->Play();
     ASSERT_EQ(Pool("pop").Index(), 0);
     const auto got = manager->GetParticleSystem("pop");
     EXPECT_EQ(got, copies[0]);
@@ -105,7 +106,8 @@ TEST_F(VFXManagerTests, AllPlayingWithoutExpansionRecyclesTheCopyBeforeTheStart)
 TEST_F(VFXManagerTests, AllPlayingWithExpansionInsertsANewCopy) {
     Load({Source("pop", 2, true)});
     const auto copies = Pool("pop").Particles();
-    for (const auto& c : copies) c->Play();
+    for (const auto& c : copies)
+        c->Play();
     const auto got = manager->GetParticleSystem("pop");
     const auto& now = Pool("pop").Particles();
     ASSERT_EQ(now.size(), 3u);
@@ -139,7 +141,8 @@ TEST_F(VFXManagerTests, UnloadDestroysCopiesAndRoot) {
     manager->Unbind();
     engine.Step();
     EXPECT_FALSE(root->IsAlive());
-    for (const auto& c : copies) EXPECT_FALSE(c->IsAlive());
+    for (const auto& c : copies)
+        EXPECT_FALSE(c->IsAlive());
     EXPECT_EQ(manager->Root(), nullptr);
     EXPECT_EQ(manager->FindPool("pop"), nullptr);
     EXPECT_TRUE(templateObject->IsAlive()) << "the template is content, not the pool's";

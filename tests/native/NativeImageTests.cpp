@@ -67,15 +67,23 @@ TEST_F(NativeImageTests, RefusesGarbageAndOversizedHeaders) {
     EXPECT_EQ(EncodeImage(junk, sizeof junk, -1, 0), nullptr);
     EXPECT_EQ(EncodeImage(nullptr, 0, -1, 0), nullptr);
     auto png = test::EncodePng(Gradient(4, 4));
-    EXPECT_EQ(EncodeImage(png.data(), static_cast<uint32_t>(png.size()), -1, 7), nullptr) << "unknown encoding";
+    EXPECT_EQ(EncodeImage(png.data(), static_cast<uint32_t>(png.size()), -1, 7), nullptr)
+        << "unknown encoding";
 
     // A header that claims 100000 x 100000 pixels: refused before any pixel
     // memory is taken (ASan would report the 40 GB request otherwise).
-    png[16] = 0x00; png[17] = 0x01; png[18] = 0x86; png[19] = 0xA0;
-    png[20] = 0x00; png[21] = 0x01; png[22] = 0x86; png[23] = 0xA0;
+    png[16] = 0x00;
+    png[17] = 0x01;
+    png[18] = 0x86;
+    png[19] = 0xA0;
+    png[20] = 0x00;
+    png[21] = 0x01;
+    png[22] = 0x86;
+    png[23] = 0xA0;
     // The header chunk's checksum is made right, so only the size is at fault.
     const uLong crc = crc32(0, &png[12], 17);
-    for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
     test::RgbaImage probe;
     EXPECT_FALSE(test::DecodePng(png, probe)) << "the helper caps sizes too";
     ASSERT_EQ(probe.width, 100000) << "libpng itself accepts the header";

@@ -16,16 +16,18 @@ using Json = JsonExtensions::Json;
 using engine::Color;
 using engine::Vector3;
 
-Json Parse(const char* text) { return Json::parse(text); }
+Json Parse(const char* text) {
+    return Json::parse(text);
+}
 
 TEST(JsonScalars, NumbersConvertLeniently) {
     struct Case {
         const char* json;
         float expected;
     };
-    for (const Case& c : {Case{"1.5", 1.5f}, Case{"\"2.25\"", 2.25f}, Case{"\" 3 \"", 3.0f}, Case{"true", 1.0f},
-                          Case{"\"abc\"", -1.0f}, Case{"null", -1.0f}, Case{"[1]", -1.0f}, Case{"{}", -1.0f},
-                          Case{"\"1,5\"", -1.0f}}) {
+    for (const Case& c : {Case{"1.5", 1.5f}, Case{"\"2.25\"", 2.25f}, Case{"\" 3 \"", 3.0f},
+                          Case{"true", 1.0f}, Case{"\"abc\"", -1.0f}, Case{"null", -1.0f}, Case{"[1]", -1.0f},
+                          Case{"{}", -1.0f}, Case{"\"1,5\"", -1.0f}}) {
         Json v = Parse(c.json);
         EXPECT_FLOAT_EQ(J::GetFloat(&v, -1), c.expected) << c.json;
     }
@@ -147,12 +149,14 @@ TEST(JsonValues, ColourWrittenWithoutAlphaRoundsHalfToEven) {
 }
 
 TEST(JsonValues, CurvesRoundTripWithModeLost) {
-    engine::AnimationCurve curve({engine::Keyframe{0.5f, 2, 0.1f, 0.2f, 0.3f, 0.4f, engine::WeightedMode::Both},
-                                  engine::Keyframe{1, -1, 0, 0, 0, 0, engine::WeightedMode::None}});
+    engine::AnimationCurve curve(
+        {engine::Keyframe{0.5f, 2, 0.1f, 0.2f, 0.3f, 0.4f, engine::WeightedMode::Both},
+         engine::Keyframe{1, -1, 0, 0, 0, 0, engine::WeightedMode::None}});
     const Json written = J::SerializeToJson(curve);
-    EXPECT_EQ(written[0].dump(),
-              R"({"inTangent":0.10000000149011612,"outTangent":0.20000000298023224,"inWeight":0.30000001192092896,)"
-              R"("outWeight":0.4000000059604645,"weightedMode":"Both","time":0.5,"value":2.0})");
+    EXPECT_EQ(
+        written[0].dump(),
+        R"({"inTangent":0.10000000149011612,"outTangent":0.20000000298023224,"inWeight":0.30000001192092896,)"
+        R"("outWeight":0.4000000059604645,"weightedMode":"Both","time":0.5,"value":2.0})");
     auto read = J::GetAnimationCurve(&written);
     ASSERT_TRUE(read);
     ASSERT_EQ(read->length(), 2);
