@@ -303,12 +303,17 @@ engine::Quaternion JsonExtensions::GetQuaternion(const Json* value, const engine
 }
 
 engine::Color JsonExtensions::GetColor(const Json* value, const engine::Color& defaultValue) {
-    std::optional<std::string> text;
-    if (!TryGetString(value, text))
+    std::optional<std::string> token;
+    if (!TryGetString(value, token))
         return defaultValue;
-    if (text->empty() || (*text)[0] != '#')
-        text->insert(0, "#");
-    return ParseHtmlColor(*text).value_or(defaultValue);
+    // Built by appending into a plain string: inserting at the front of the
+    // optional's text trips false warnings in g++ 12's release builds.
+    std::string text;
+    text.reserve(token->size() + 1);
+    if (token->empty() || token->front() != '#')
+        text.push_back('#');
+    text.append(*token);
+    return ParseHtmlColor(text).value_or(defaultValue);
 }
 
 engine::Color JsonExtensions::GetColor(const Json* obj, std::string_view name,
