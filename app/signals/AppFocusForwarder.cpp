@@ -8,26 +8,16 @@ namespace ql {
 
 namespace {
 
-void OnFocusChanged(bool hasFocus) {
-    Signal<>::Dispatch(AppFocusChanged(hasFocus));
-}
-
-bool g_installed = false;
+void OnFocusChanged(bool hasFocus) { Signal<>::Dispatch(AppFocusChanged(hasFocus)); }
 
 }  // namespace
 
 void AppFocusForwarder::Install() {
-    if (g_installed)
-        return;
+    // The engine keeps its listeners; removing first keeps it to one.
+    engine::Application::RemoveFocusChangedListener(&OnFocusChanged);
     engine::Application::AddFocusChangedListener(&OnFocusChanged);
-    g_installed = true;
 }
 
-void AppFocusForwarder::Uninstall() {
-    if (!g_installed)
-        return;
-    engine::Application::RemoveFocusChangedListener(&OnFocusChanged);
-    g_installed = false;
-}
+void AppFocusForwarder::Uninstall() { engine::Application::RemoveFocusChangedListener(&OnFocusChanged); }
 
 }  // namespace ql

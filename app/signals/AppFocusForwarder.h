@@ -4,7 +4,8 @@ namespace ql {
 
 // Turns the engine's focus event into the AppFocusChanged signal, for gains
 // and losses alike. The application root installs it once at start-up;
-// Install and Uninstall are idempotent. Main thread; needs a running engine.
+// Install and Uninstall are idempotent, and Install is needed again for a
+// new engine. Main thread; needs a running engine.
 class AppFocusForwarder {
 public:
     static void Install();

@@ -49,6 +49,7 @@ protected:
         Signal<>::AddListener(listener);
     }
     void TearDown() override {
+        AppFocusForwarder::Uninstall();
         Signal<>::RemoveListener(listener);
         AppearanceManager::ResetForTests();
         assets->Unbind();
@@ -160,6 +161,7 @@ TEST_F(AppearanceTests, WithoutAssetModuleTheChangeStillSignals) {
 
 TEST_F(AppearanceTests, DeviceSwitchInBackgroundIsPickedUpOnFocusGainAndLoss) {
     AppFocusForwarder::Install();
+    AppFocusForwarder::Install();
     deviceDark = true;
     AppearanceManager::Load(root);
     ASSERT_FALSE(AppearanceManager::IsLightModeEnabled());
@@ -181,7 +183,6 @@ TEST_F(AppearanceTests, DeviceSwitchInBackgroundIsPickedUpOnFocusGainAndLoss) {
     deviceDark = false;
     engine.SetFocus(true);
     EXPECT_EQ(signals.size(), 2u) << "no listener after Unload";
-    AppFocusForwarder::Uninstall();
 }
 
 TEST_F(AppearanceTests, ChosenAppearanceIgnoresTheDeviceOnFocus) {
@@ -193,7 +194,6 @@ TEST_F(AppearanceTests, ChosenAppearanceIgnoresTheDeviceOnFocus) {
     engine.SetFocus(false);
     engine.SetFocus(true);
     EXPECT_TRUE(signals.empty());
-    AppFocusForwarder::Uninstall();
 }
 
 TEST_F(AppearanceTests, FixColorTagsInLightMode) {
