@@ -263,6 +263,10 @@ bool SvgRender(const SvgDocument* document, int32_t width, int32_t height, uint8
                 dst[1] = (uint8_t)(a ? (g * 255 + a / 2) / a : 0);
                 dst[2] = (uint8_t)(a ? (b * 255 + a / 2) / a : 0);
                 dst[3] = (uint8_t)a;
+                /* The legacy renderer draws hard edges: librsvg picks its own
+                 * anti-aliasing, so coverage is cut at one half afterwards. */
+                if (document->legacy)
+                    dst[3] = a >= 128 ? 255 : 0;
             }
         }
     }

@@ -54,7 +54,8 @@ void EncodeFree(EncodedImage* image);
  * document's bounds and estimatedSize with the memory the document and one
  * raster of it take; NULL (with both zeroed) when the text is no SVG or
  * exceeds the caps. legacy selects the renderer the document is later drawn
- * with: the legacy one draws without anti-aliasing, as the old art expects. */
+ * with: the legacy one draws hard edges (coverage cut at one half), as the
+ * old art expects. */
 SvgDocument* SvgLoad(const char* text, SvgRect* rect, int32_t* estimatedSize, bool legacy);
 /* Draws the document scaled to width x height into rgba (straight alpha,
  * rows top to bottom, width * 4 bytes each). False when the size is outside

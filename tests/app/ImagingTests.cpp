@@ -47,9 +47,12 @@ protected:
 TEST_F(ImagingTests, EncodeHonoursTheMaximumSize) {
     const auto webp = ImageUtils::Encode(SolidPng(300, 150), Encoding::WebP, 212);
     int width = 0, height = 0;
-    ASSERT_TRUE(WebPGetInfo(webp.data(), webp.size(), &width, &height));
+    uint8_t* decoded = WebPDecodeRGBA(webp.data(), webp.size(), &width, &height);
+    ASSERT_NE(decoded, nullptr) << "the result decodes as WebP";
     EXPECT_EQ(width, 212);
     EXPECT_EQ(height, 106);
+    EXPECT_NEAR(decoded[(53 * 212 + 100) * 4], 200, 3) << "the picture survives the trip";
+    WebPFree(decoded);
 }
 
 TEST_F(ImagingTests, EncodeErrorsCarryTheirTexts) {

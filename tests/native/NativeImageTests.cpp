@@ -115,6 +115,26 @@ TEST_F(NativeImageTests, SvgLoadsWithBoundsAndRenders) {
     SvgFree(nullptr);
 }
 
+TEST_F(NativeImageTests, LegacyRendererDrawsHardEdges) {
+    constexpr const char* circle =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32"><circle cx="16" cy="16" r="11" fill="#fff"/></svg>)";
+    auto partialAlphas = [&](bool legacy) {
+        SvgRect rect{};
+        int32_t estimated = 0;
+        SvgDocument* doc = SvgLoad(circle, &rect, &estimated, legacy);
+        EXPECT_NE(doc, nullptr);
+        std::vector<uint8_t> rgba(32 * 32 * 4);
+        EXPECT_TRUE(SvgRender(doc, 32, 32, rgba.data()));
+        SvgFree(doc);
+        int partial = 0;
+        for (std::size_t i = 3; i < rgba.size(); i += 4)
+            partial += rgba[i] != 0 && rgba[i] != 255;
+        return partial;
+    };
+    EXPECT_EQ(partialAlphas(true), 0);
+    EXPECT_GT(partialAlphas(false), 0) << "the default renderer smooths the rim";
+}
+
 TEST_F(NativeImageTests, SvgRefusals) {
     SvgRect rect{1, 1, 1, 1};
     int32_t estimated = 5;
