@@ -31,8 +31,10 @@ private:
 class RTHandles {
 public:
     static RTHandle Alloc(std::shared_ptr<RenderTexture> texture) { return RTHandle(std::move(texture)); }
-    // Makes the handle's texture anew when there is none, or when its
-    // descriptor, sampling or name no longer match; true when it did.
+    // Makes the handle's texture anew, with the given name, when there is
+    // none or its descriptor or sampling no longer match; true when it did.
+    // The name alone never causes a new texture, so handles that passes swap
+    // keep their textures.
     static bool ReAllocateIfNeeded(RTHandle& handle, const RenderTextureDescriptor& descriptor,
                                    FilterMode filterMode, TextureWrapMode wrapMode, int anisoLevel,
                                    float mipMapBias, const std::string& name);

@@ -80,8 +80,7 @@ bool RTHandles::ReAllocateIfNeeded(RTHandle& handle, const RenderTextureDescript
                                    float mipMapBias, const std::string& name) {
     const auto& rt = handle.rt();
     if (rt && rt->IsCreated() && rt->descriptor() == descriptor && rt->filterMode == filterMode &&
-        rt->wrapMode == wrapMode && rt->anisoLevel == anisoLevel && rt->mipMapBias == mipMapBias &&
-        rt->name() == name)
+        rt->wrapMode == wrapMode && rt->anisoLevel == anisoLevel && rt->mipMapBias == mipMapBias)
         return false;
     auto texture = RenderTexture::Create(descriptor, name);
     texture->filterMode = filterMode;

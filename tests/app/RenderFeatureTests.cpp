@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,18 @@ TEST_F(UIBlurTests, PhoneSizedCameraGivesSmallWorkingTexturesKeptAcrossFrames) {
     Render();
     EXPECT_EQ(pass->TmpRT1().rt()->width(), 60);
     EXPECT_NE(pass->TmpRT1().rt(), first);
+}
+
+TEST_F(UIBlurTests, OddPassCountsKeepTheirSwappedTextures) {
+    Setup(3);
+    Render();
+    auto* pass = feature->pass();
+    const std::set<RenderTexture*> first{pass->TmpRT1().rt().get(), pass->TmpRT2().rt().get()};
+    EXPECT_EQ(pass->TmpRT1().name(), "_tmpBlur2") << "one swap in the loop";
+    for (int frame = 0; frame < 3; ++frame) {
+        Render();
+        EXPECT_EQ((std::set<RenderTexture*>{pass->TmpRT1().rt().get(), pass->TmpRT2().rt().get()}), first);
+    }
 }
 
 TEST_F(UIBlurTests, OnlyGameCamerasWithAColourTargetAreBlurred) {
