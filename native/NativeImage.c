@@ -10,6 +10,12 @@
 #include <webp/decode.h>
 #include <webp/encode.h>
 
+/* The record's layout is part of the entry points' contract. */
+_Static_assert(offsetof(EncodedImage, size) == 0, "size at offset 0");
+_Static_assert(offsetof(EncodedImage, data) == 4, "data at offset 4");
+_Static_assert(offsetof(EncodedImage, encoding) == 12, "encoding at offset 12");
+_Static_assert(sizeof(EncodedImage) == 16, "packed record of 16 bytes");
+
 static atomic_llong g_liveObjects;
 
 struct SvgDocument {

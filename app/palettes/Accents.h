@@ -34,4 +34,8 @@ public:
     static constexpr engine::Color Secondary75() { return {0.522f, 0.38f, 1.0f, 0.75f}; }
 };
 
+// The mode tables under the names the rest of the client uses.
+using DarkAccents = Accents::Dark;
+using LightAccents = Accents::Light;
+
 }  // namespace ql

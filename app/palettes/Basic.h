@@ -35,4 +35,8 @@ public:
     static constexpr engine::Color Grey() { return {0.835f, 0.835f, 0.835f, 1.0f}; }
 };
 
+// The mode tables under the names the rest of the client uses.
+using DarkBasic = Basic::Dark;
+using LightBasic = Basic::Light;
+
 }  // namespace ql

@@ -28,8 +28,8 @@ std::string Hex(const engine::Color& c) {
 }
 
 std::map<std::string, std::string> GenerateColorSwaps() {
-    using D = Verevera::Dark;
-    using L = Verevera::Light;
+    using D = DarkVerevera;
+    using L = LightVerevera;
     const std::pair<engine::Color, engine::Color> pairs[] = {
         {D::Whitefish, L::Whitefish}, {D::Bonito, L::Bonito},   {D::Mackerel, L::Mackerel},
         {D::Anchovy, L::Anchovy},     {D::Salmon, L::Salmon},   {D::Tuna, L::Tuna},

@@ -53,4 +53,8 @@ public:
     static constexpr engine::Color PastelPink() { return {0.992f, 0.686f, 1.0f, 1.0f}; }
 };
 
+// The mode tables under the names the rest of the client uses.
+using DarkProfileBackground = ProfileBackground::Dark;
+using LightProfileBackground = ProfileBackground::Light;
+
 }  // namespace ql

@@ -42,4 +42,8 @@ public:
     static constexpr engine::Color MythicalProgress() { return {0.0f, 0.839f, 0.894f, 1.0f}; }
 };
 
+// The mode tables under the names the rest of the client uses.
+using DarkRarities = Rarities::Dark;
+using LightRarities = Rarities::Light;
+
 }  // namespace ql

@@ -30,4 +30,8 @@ public:
     static engine::Color Blueberry25();
 };
 
+// The mode tables under the names the rest of the client uses.
+using DarkTertiary = Tertiary::Dark;
+using LightTertiary = Tertiary::Light;
+
 }  // namespace ql

@@ -101,4 +101,8 @@ public:
     static engine::Color Blackfish15();
 };
 
+// The mode tables under the names the rest of the client uses.
+using DarkVerevera = Verevera::Dark;
+using LightVerevera = Verevera::Light;
+
 }  // namespace ql
