@@ -8,7 +8,9 @@ namespace ql {
 
 namespace {
 
-void OnFocusChanged(bool hasFocus) { Signal<>::Dispatch(AppFocusChanged(hasFocus)); }
+void OnFocusChanged(bool hasFocus) {
+    Signal<>::Dispatch(AppFocusChanged(hasFocus));
+}
 
 }  // namespace
 
@@ -18,6 +20,8 @@ void AppFocusForwarder::Install() {
     engine::Application::AddFocusChangedListener(&OnFocusChanged);
 }
 
-void AppFocusForwarder::Uninstall() { engine::Application::RemoveFocusChangedListener(&OnFocusChanged); }
+void AppFocusForwarder::Uninstall() {
+    engine::Application::RemoveFocusChangedListener(&OnFocusChanged);
+}
 
 }  // namespace ql
