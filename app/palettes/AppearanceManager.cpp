@@ -1,6 +1,7 @@
 #include "app/palettes/AppearanceManager.h"
 
 #include "app/Settings.h"
+#include "app/device/AndroidBridge.h"
 #include "app/device/AndroidJavaClass.h"
 #include "app/device/DeviceUtility.h"
 #include "app/palettes/AppearanceExtensions.h"
@@ -57,6 +58,11 @@ bool AppearanceExtensions::IsLight(Appearance appearance) {
         default:
             return !NativeSystemAppearance::IsDark();
     }
+}
+
+bool NativeSystemAppearance::IsDark() {
+    if (!engine::AndroidBridge::FindClass(DeviceUtility::DeviceInfoPluginClass)) return false;
+    return IsDarkAndroid();
 }
 
 bool NativeSystemAppearance::IsDarkAndroid() {

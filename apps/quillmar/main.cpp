@@ -16,6 +16,10 @@
 #include <vector>
 
 #include "app/CoreModule.h"
+#include "app/build/BuildManifest.h"
+#include "app/constants/Constants.h"
+#include "app/palettes/AppearanceManager.h"
+#include "app/signals/AppFocusForwarder.h"
 #include "app/Settings.h"
 #include "base/Exceptions.h"
 #include "base/Tasks.h"
@@ -37,6 +41,7 @@
 #include "engine/Engine.h"
 #include "engine/ScriptableObject.h"
 #include "engine/Time.h"
+#include "engine/ui/VisualElement.h"
 #include "net/HttpManager.h"
 #include "net/RemoteEnvironment.h"
 
@@ -197,6 +202,15 @@ int main(int argc, char** argv) {
                  ql::engine::ScriptableObject::CreateInstance<ql::AssetManager>(),
                  ql::engine::ScriptableObject::CreateInstance<ql::HttpManager>(),
                  ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>()});
+        ql::Constants::Initialize();
+        ql::Log::Info("Application: build " + ql::BuildManifest::BuildId().value_or("unknown"));
+        // The root of the UI, whose classes follow the light or dark appearance.
+        auto root = std::make_shared<ql::engine::VisualElement>("root");
+        root->AddToClassList("panel");
+        ql::AppFocusForwarder::Install();
+        ql::AppearanceManager::Load(root);
+        ql::Log::Info("Application: appearance " + ql::AppearanceManager::RootUssClass());
+
         auto start = ql::Async::Run([modules](ql::AsyncContext::Ptr ctx) -> ql::base::Task<> {
             co_await StartAsync(ctx);
             ql::Log::Info("Application: loading modules");
@@ -220,6 +234,8 @@ int main(int argc, char** argv) {
         ql::AsyncContext::Cancel(start);
         ql::Log::Info("Application.Dispose");
         modules->UnloadModules();
+        ql::AppearanceManager::Unload();
+        ql::AppFocusForwarder::Uninstall();
         ql::Async::Unload();
         ql::CrashManager::Unload();
     }

@@ -101,6 +101,17 @@ TEST_F(AppearanceTests, FreshInstallFollowsTheDeviceAndLoadSendsNoSignal) {
     EXPECT_EQ(CacheDrops(), 0);
 }
 
+TEST_F(AppearanceTests, WithoutTheDevicePlugInTheSystemCountsAsLight) {
+    engine::AndroidBridge::Clear();  // the desktop player has no Android runtime
+    BindAssetsWithACachedImage();
+    AppearanceManager::Load(root);
+    EXPECT_TRUE(AppearanceManager::IsLightModeEnabled());
+    EXPECT_TRUE(root->ClassListContains("lightmode"));
+    AppearanceManager::SetAppearance(Appearance::Dark);
+    EXPECT_TRUE(root->ClassListContains("darkmode"));
+    EXPECT_EQ(signals, (std::vector<bool>{true}));
+}
+
 TEST_F(AppearanceTests, StoredByNameAndUnreadableTextIsNone) {
     struct Case {
         const char* stored;
