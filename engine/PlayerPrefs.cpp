@@ -1,5 +1,7 @@
 #include "engine/PlayerPrefs.h"
 
+#include "base/Hex.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -74,10 +76,9 @@ std::string ToHex(const std::string& bytes) {
 
 std::string FromHex(const std::string& hex) {
     auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        throw std::runtime_error("bad hex digit");
+        const int value = base::HexDigitValue(c);
+        if (value < 0) throw std::runtime_error("bad hex digit");
+        return value;
     };
     if (hex.size() % 2 != 0) throw std::runtime_error("odd hex length");
     std::string out;

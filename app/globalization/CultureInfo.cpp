@@ -1,5 +1,7 @@
 #include "app/globalization/CultureInfo.h"
 
+#include "app/globalization/IcuText.h"
+
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
@@ -28,15 +30,8 @@ struct CultureInfo::Impl {
 
 namespace {
 
-icu::UnicodeString ToIcu(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string FromIcu(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
+using icutext::FromIcu;
+using icutext::ToIcu;
 
 const std::set<std::string>& KnownLanguages() {
     static const std::set<std::string> languages = [] {

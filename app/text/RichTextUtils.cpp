@@ -1,5 +1,7 @@
 #include "app/text/RichTextUtils.h"
 
+#include "app/globalization/IcuText.h"
+
 #include <unicode/locid.h>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -44,15 +46,8 @@ const icu::RegexPattern& ShortColorRegex() {
     return *regex;
 }
 
-icu::UnicodeString ToIcu(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string FromIcu(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
+using icutext::FromIcu;
+using icutext::ToIcu;
 
 // Replaces every match, left to right without overlaps, by what replace
 // returns; reports through changed whether any match was replaced by

@@ -1,5 +1,7 @@
 #include "app/text/StringExtensions.h"
 
+#include "app/globalization/IcuText.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/regex.h>
@@ -19,15 +21,8 @@ namespace ql {
 
 namespace {
 
-icu::UnicodeString ToIcu(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string FromIcu(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
+using icutext::FromIcu;
+using icutext::ToIcu;
 
 std::mutex g_badgeMutex;
 std::shared_ptr<const IUserNameBadgeDecorations> g_badgeDecorations;

@@ -1,5 +1,7 @@
 #include "core/content/ObjectId.h"
 
+#include "base/Hex.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -80,15 +82,6 @@ void CheckFourParts(int32_t machine, int32_t increment) {
     }
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Decodes hexadecimal with an implied leading zero for an odd length; false
 // when a character is not a digit.
@@ -96,15 +89,15 @@ bool DecodeHex(std::string_view text, std::string& bytes) {
     bytes.clear();
     size_t i = 0;
     if (text.size() % 2 == 1) {
-        const int v = HexValue(text[0]);
+        const int v = base::HexDigitValue(text[0]);
         if (v < 0)
             return false;
         bytes.push_back(static_cast<char>(v));
         i = 1;
     }
     for (; i < text.size(); i += 2) {
-        const int hi = HexValue(text[i]);
-        const int lo = HexValue(text[i + 1]);
+        const int hi = base::HexDigitValue(text[i]);
+        const int lo = base::HexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         bytes.push_back(static_cast<char>((hi << 4) | lo));

@@ -1,5 +1,7 @@
 #include "core/extensions/JsonExtensions.h"
 
+#include "base/Hex.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -126,15 +128,6 @@ const Json* Property(const Json* obj, std::string_view name) {
     return it == obj->end() ? nullptr : &*it;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::optional<engine::Color> ParseHtmlColor(const std::string& text) {
     if (text.empty() || text[0] != '#')
@@ -148,12 +141,12 @@ std::optional<engine::Color> ParseHtmlColor(const std::string& text) {
     const std::size_t count = shortForm ? n : n / 2;
     for (std::size_t i = 0; i < count; ++i) {
         if (shortForm) {
-            const int d = HexDigit(digits[i]);
+            const int d = base::HexDigitValue(digits[i]);
             if (d < 0)
                 return std::nullopt;
             channel[i] = d * 17;
         } else {
-            const int hi = HexDigit(digits[2 * i]), lo = HexDigit(digits[2 * i + 1]);
+            const int hi = base::HexDigitValue(digits[2 * i]), lo = base::HexDigitValue(digits[2 * i + 1]);
             if (hi < 0 || lo < 0)
                 return std::nullopt;
             channel[i] = hi * 16 + lo;
