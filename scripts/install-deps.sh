@@ -15,7 +15,7 @@ packages=(
   liblua5.4-dev
   libicu-dev
   libwebp-dev libpng-dev
-  libsecret-1-dev libssl-dev
+  libsecret-1-dev
   librsvg2-dev
   xz-utils openssl gzip
 )
