@@ -66,17 +66,18 @@ const StringStyles::Range* StringStyles::FindRange(int entryIndex, int rangeInde
     return &range;
 }
 
-void StringStyles::Begin(int entryIndex, int rangeIndex, std::string& builder) const {
+std::span<const StringStyles::Style> StringStyles::RangeStyles(int entryIndex, int rangeIndex) const {
     const Range* range = FindRange(entryIndex, rangeIndex);
-    if (range == nullptr) {
-        return;
+    if (range == nullptr || range->StyleCount <= 0 || static_cast<size_t>(range->StyleIndex) >= _styles.size()) {
+        return {};
     }
-    for (int i = 0; i < range->StyleCount; ++i) {
-        size_t position = static_cast<size_t>(range->StyleIndex) + static_cast<size_t>(i);
-        if (position >= _styles.size()) {
-            return;
-        }
-        const Style& style = _styles[position];
+    const size_t first = static_cast<size_t>(range->StyleIndex);
+    const size_t count = std::min(static_cast<size_t>(range->StyleCount), _styles.size() - first);
+    return std::span<const Style>(_styles).subspan(first, count);
+}
+
+void StringStyles::Begin(int entryIndex, int rangeIndex, std::string& builder) const {
+    for (const Style& style : RangeStyles(entryIndex, rangeIndex)) {
         switch (style.Type) {
             case StyleType::Size:
                 builder += "<size=";
@@ -108,16 +109,7 @@ void StringStyles::Begin(int entryIndex, int rangeIndex, std::string& builder) c
 }
 
 void StringStyles::End(int entryIndex, int rangeIndex, std::string& builder) const {
-    const Range* range = FindRange(entryIndex, rangeIndex);
-    if (range == nullptr) {
-        return;
-    }
-    for (int i = 0; i < range->StyleCount; ++i) {
-        size_t position = static_cast<size_t>(range->StyleIndex) + static_cast<size_t>(i);
-        if (position >= _styles.size()) {
-            return;
-        }
-        const Style& style = _styles[position];
+    for (const Style& style : RangeStyles(entryIndex, rangeIndex)) {
         switch (style.Type) {
             case StyleType::Size:
                 builder += "</size>";

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,9 @@ public:
 private:
     StringStyles() = default;
     const Range* FindRange(int entryIndex, int rangeIndex) const;
+    // The styles of a range, cut at the end of the style list; empty when
+    // the range has none.
+    std::span<const Style> RangeStyles(int entryIndex, int rangeIndex) const;
 
     std::vector<Entry> _entries;
     std::vector<Range> _ranges;
