@@ -1,6 +1,11 @@
 #include "engine/Engine.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -28,11 +33,43 @@ detail::EngineState* g_state = nullptr;
 // the same end of frame, up to this many rounds.
 constexpr int kMaxDestroyRounds = 100;
 
+// Scratch folders of this engine are named after the process, so one left by
+// a run that was killed can be told from one of a run still going.
+constexpr std::string_view kScratchPrefix = "ql-engine-run-";
+
+void RemoveLeftoverScratchFolders(const std::filesystem::path& temp) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(temp, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, kScratchPrefix.size(), kScratchPrefix) != 0)
+            continue;
+        const std::string rest = name.substr(kScratchPrefix.size());
+        const auto dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || dash > 9)
+            continue;
+        if (!std::all_of(rest.begin(), rest.begin() + static_cast<long>(dash),
+                         [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM)
+            continue;
+        // Only folders this user owns: another user's scratch is theirs to clean.
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(it->path(), ignored);
+    }
+}
+
 std::filesystem::path MakeOwnedRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ql-engine-XXXXXX").string();
+    const auto temp = std::filesystem::temp_directory_path();
+    RemoveLeftoverScratchFolders(temp);
+    std::string pattern =
+        (temp / (std::string(kScratchPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
-        throw base::IOException("Cannot create the engine's temporary folder under " +
-                                std::filesystem::temp_directory_path().string());
+        throw base::IOException("Cannot create the engine's temporary folder under " + temp.string());
     }
     return pattern;
 }
@@ -62,7 +99,8 @@ void RunEntry(const PlayerLoopSystem& entry) {
             Debug::LogException(std::current_exception());
         }
     }
-    for (const auto& child : entry.subSystemList) RunEntry(child);
+    for (const auto& child : entry.subSystemList)
+        RunEntry(child);
 }
 
 // The live behaviours, in the order added; entries of released or destroyed
@@ -75,7 +113,8 @@ std::vector<std::shared_ptr<MonoBehaviour>>& LiveBehaviours(detail::EngineState&
     all.erase(std::remove_if(all.begin(), all.end(),
                              [&live](const auto& weak) {
                                  auto b = weak.lock();
-                                 if (!b || !b->IsAlive()) return true;
+                                 if (!b || !b->IsAlive())
+                                     return true;
                                  live.push_back(std::move(b));
                                  return false;
                              }),
@@ -88,7 +127,8 @@ std::vector<std::shared_ptr<MonoBehaviour>>& LiveBehaviours(detail::EngineState&
 template <class F>
 void ForLiveBehaviours(detail::EngineState& state, F&& hook) {
     auto& live = LiveBehaviours(state);
-    for (std::size_t i = 0; i < live.size(); ++i) hook(live[i]);
+    for (std::size_t i = 0; i < live.size(); ++i)
+        hook(live[i]);
     live.clear();
 }
 
@@ -96,10 +136,13 @@ void ForLiveBehaviours(detail::EngineState& state, F&& hook) {
 
 namespace detail {
 
-EngineState* CurrentState() noexcept { return g_state; }
+EngineState* CurrentState() noexcept {
+    return g_state;
+}
 
 EngineState& RequireState(const char* what) {
-    if (!g_state) throw base::InvalidOperationException(std::string(what) + " needs a running Engine.");
+    if (!g_state)
+        throw base::InvalidOperationException(std::string(what) + " needs a running Engine.");
     return *g_state;
 }
 
@@ -108,7 +151,8 @@ EngineState& RequireState(const char* what) {
 Engine::Engine() : Engine(Options{}) {}
 
 Engine::Engine(Options options) : _state(std::make_unique<detail::EngineState>()) {
-    if (g_instance) throw base::InvalidOperationException("Only one Engine may be alive at a time.");
+    if (g_instance)
+        throw base::InvalidOperationException("Only one Engine may be alive at a time.");
     auto& s = *_state;
     s.mainThread = std::this_thread::get_id();
 
@@ -118,7 +162,8 @@ Engine::Engine(Options options) : _state(std::make_unique<detail::EngineState>()
     }
     auto pick = [&s](const std::filesystem::path& given, const char* sub, bool create) {
         std::filesystem::path path = given.empty() ? s.ownedRoot / sub : given;
-        if (given.empty() || create) std::filesystem::create_directories(path);
+        if (given.empty() || create)
+            std::filesystem::create_directories(path);
         return path;
     };
     try {
@@ -127,7 +172,8 @@ Engine::Engine(Options options) : _state(std::make_unique<detail::EngineState>()
         s.streamingAssetsPath = pick(options.streamingAssetsPath, "StreamingAssets", false);
     } catch (...) {
         std::error_code ignored;
-        if (!s.ownedRoot.empty()) std::filesystem::remove_all(s.ownedRoot, ignored);
+        if (!s.ownedRoot.empty())
+            std::filesystem::remove_all(s.ownedRoot, ignored);
         throw;
     }
 
@@ -149,7 +195,8 @@ Engine::Engine(Options options) : _state(std::make_unique<detail::EngineState>()
 
 Engine::~Engine() {
     auto& s = *_state;
-    if (!s.quittingRaised) Quit();
+    if (!s.quittingRaised)
+        Quit();
     s.mainContext->DrainUntilEmpty();
     s.coroutines.clear();
     const auto objects = s.objects;
@@ -157,12 +204,14 @@ Engine::~Engine() {
         if (Object::IsAlive(go) && go->transform() && go->transform()->Parent() == nullptr)
             Object::DestroyImmediate(go.get());
     }
-    for (const auto& go : std::vector(s.objects)) Object::DestroyImmediate(go.get());
+    for (const auto& go : std::vector(s.objects))
+        Object::DestroyImmediate(go.get());
     s.destroyQueue.clear();
     s.mainContext->DrainUntilEmpty();
     s.coroutines.clear();
     s.behaviours.clear();
-    if (s.prefs.dirty && !s.prefs.Save()) Debug::LogError("PlayerPrefs could not be saved at shutdown.");
+    if (s.prefs.dirty && !s.prefs.Save())
+        Debug::LogError("PlayerPrefs could not be saved at shutdown.");
 
     base::SynchronizationContext::SetCurrent(std::move(s.previousContext));
     g_instance = nullptr;
@@ -173,13 +222,17 @@ Engine::~Engine() {
     }
 }
 
-Engine* Engine::Instance() noexcept { return g_instance; }
+Engine* Engine::Instance() noexcept {
+    return g_instance;
+}
 
 const std::shared_ptr<base::QueueSynchronizationContext>& Engine::MainContext() const noexcept {
     return _state->mainContext;
 }
 
-bool Engine::IsMainThread() const noexcept { return std::this_thread::get_id() == _state->mainThread; }
+bool Engine::IsMainThread() const noexcept {
+    return std::this_thread::get_id() == _state->mainThread;
+}
 
 void Engine::RequireMainThread(const char* operation) const {
     if (!IsMainThread())
@@ -192,8 +245,10 @@ void Engine::BuildDefaultLoop() {
     root.hasSubSystemList = true;
     root.subSystemList = {
         Phase<T::Initialization>({}),
-        Phase<T::EarlyUpdate>({System<T::EarlyUpdate::ScriptRunDelayedStartupFrame>(this, &Engine::RunStartupFrame)}),
-        Phase<T::FixedUpdate>({System<T::FixedUpdate::ScriptRunBehaviourFixedUpdate>(this, &Engine::RunFixedUpdate)}),
+        Phase<T::EarlyUpdate>(
+            {System<T::EarlyUpdate::ScriptRunDelayedStartupFrame>(this, &Engine::RunStartupFrame)}),
+        Phase<T::FixedUpdate>(
+            {System<T::FixedUpdate::ScriptRunBehaviourFixedUpdate>(this, &Engine::RunFixedUpdate)}),
         Phase<T::PreUpdate>({}),
         Phase<T::Update>({
             System<T::Update::ScriptRunBehaviourUpdate>(this, &Engine::RunUpdate),
@@ -217,7 +272,8 @@ void Engine::BuildDefaultLoop() {
 void Engine::Step(float deltaTime) {
     RequireMainThread("Engine::Step");
     auto& s = *_state;
-    if (s.inFrame) throw base::InvalidOperationException("Engine::Step cannot be called from inside a frame.");
+    if (s.inFrame)
+        throw base::InvalidOperationException("Engine::Step cannot be called from inside a frame.");
     s.inFrame = true;
     // The frame keeps the tree it began with, whatever its entries replace.
     const std::shared_ptr<const PlayerLoopSystem> loop = s.currentLoop;
@@ -226,13 +282,16 @@ void Engine::Step(float deltaTime) {
     s.inFrame = false;
 }
 
-bool Engine::RunUntil(const std::function<bool()>& predicate, int maxFrames, std::chrono::milliseconds wallTimeout,
-                      float deltaTime, std::chrono::milliseconds pauseBetweenFrames) {
+bool Engine::RunUntil(const std::function<bool()>& predicate, int maxFrames,
+                      std::chrono::milliseconds wallTimeout, float deltaTime,
+                      std::chrono::milliseconds pauseBetweenFrames) {
     RequireMainThread("Engine::RunUntil");
     const auto deadline = std::chrono::steady_clock::now() + wallTimeout;
     for (int frames = 0;; ++frames) {
-        if (predicate()) return true;
-        if (frames >= maxFrames || std::chrono::steady_clock::now() >= deadline) return false;
+        if (predicate())
+            return true;
+        if (frames >= maxFrames || std::chrono::steady_clock::now() >= deadline)
+            return false;
         Step(deltaTime);
         if (pauseBetweenFrames.count() > 0) {
             std::this_thread::sleep_for(pauseBetweenFrames);
@@ -245,7 +304,8 @@ bool Engine::RunUntil(const std::function<bool()>& predicate, int maxFrames, std
 void Engine::Quit() {
     auto& s = *_state;
     s.quitRequested = true;
-    if (s.quittingRaised) return;
+    if (s.quittingRaised)
+        return;
     s.quittingRaised = true;
     const auto listeners = s.quittingListeners;
     for (const auto& listener : listeners) {
@@ -257,11 +317,14 @@ void Engine::Quit() {
     }
 }
 
-bool Engine::IsQuitRequested() const noexcept { return _state->quitRequested; }
+bool Engine::IsQuitRequested() const noexcept {
+    return _state->quitRequested;
+}
 
 void Engine::SetFocus(bool focused) {
     auto& s = *_state;
-    if (s.focused == focused) return;
+    if (s.focused == focused)
+        return;
     s.focused = focused;
     const auto listeners = s.focusListeners;
     for (const auto& listener : listeners) {
@@ -273,7 +336,9 @@ void Engine::SetFocus(bool focused) {
     }
 }
 
-bool Engine::HasFocus() const noexcept { return _state->focused; }
+bool Engine::HasFocus() const noexcept {
+    return _state->focused;
+}
 
 void Engine::RunStartupFrame() {
     ForLiveBehaviours(*_state, [](const std::shared_ptr<MonoBehaviour>& b) {
@@ -287,7 +352,8 @@ void Engine::RunStartupFrame() {
 void Engine::RunFixedUpdate() {
     while (Time::BeginFixedStep()) {
         ForLiveBehaviours(*_state, [](const std::shared_ptr<MonoBehaviour>& b) {
-            if (b->IsRunnable()) b->Invoke(MonoBehaviour::Hook::FixedUpdate);
+            if (b->IsRunnable())
+                b->Invoke(MonoBehaviour::Hook::FixedUpdate);
         });
     }
     Time::EndFixedSteps();
@@ -295,7 +361,8 @@ void Engine::RunFixedUpdate() {
 
 void Engine::RunUpdate() {
     ForLiveBehaviours(*_state, [](const std::shared_ptr<MonoBehaviour>& b) {
-        if (b->IsRunnable()) b->Invoke(MonoBehaviour::Hook::Update);
+        if (b->IsRunnable())
+            b->Invoke(MonoBehaviour::Hook::Update);
     });
 }
 
@@ -303,7 +370,8 @@ void Engine::RunRoutines() {
     auto& s = *_state;
     const auto snapshot = s.coroutines;
     for (const auto& c : snapshot) {
-        if (c->IsFinished()) continue;
+        if (c->IsFinished())
+            continue;
         auto owner = c->_owner.lock();
         GameObject* go = owner ? owner->gameObject() : nullptr;
         if (!owner || !owner->IsAlive() || !go || !go->ActiveInHierarchy()) {
@@ -318,18 +386,22 @@ void Engine::RunRoutines() {
             c->Stop();
             continue;
         }
-        if (ready) c->Advance();
+        if (ready)
+            c->Advance();
     }
-    s.coroutines.erase(
-        std::remove_if(s.coroutines.begin(), s.coroutines.end(), [](const auto& c) { return c->IsFinished(); }),
-        s.coroutines.end());
+    s.coroutines.erase(std::remove_if(s.coroutines.begin(), s.coroutines.end(),
+                                      [](const auto& c) { return c->IsFinished(); }),
+                       s.coroutines.end());
 }
 
-void Engine::RunDelayedTasks() { _state->mainContext->Drain(); }
+void Engine::RunDelayedTasks() {
+    _state->mainContext->Drain();
+}
 
 void Engine::RunLateUpdate() {
     ForLiveBehaviours(*_state, [](const std::shared_ptr<MonoBehaviour>& b) {
-        if (b->IsRunnable()) b->Invoke(MonoBehaviour::Hook::LateUpdate);
+        if (b->IsRunnable())
+            b->Invoke(MonoBehaviour::Hook::LateUpdate);
     });
 }
 
@@ -350,6 +422,8 @@ void Engine::RunEndOfFrame() {
     }
 }
 
-void Engine::FinishFrameRendering() { Time::EndFrame(); }
+void Engine::FinishFrameRendering() {
+    Time::EndFrame();
+}
 
 }  // namespace ql::engine

@@ -32,6 +32,9 @@ struct PrefsStore {
     std::filesystem::path path;
     std::map<std::string, Value> values;
     bool dirty = false;
+    // False when the file could not be read and had to be left as it was:
+    // nothing is written over it for the rest of the run.
+    bool persistent = true;
 
     void Load();
     bool Save();

@@ -1,16 +1,15 @@
 #include "platform/FileCredentialStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "base/DurableFile.h"
 #include "base/Exceptions.h"
 #include "core/Log.h"
 
@@ -18,78 +17,111 @@ namespace ql {
 
 namespace {
 
+using base::DurableFile;
+
 constexpr mode_t kFileMode = S_IRUSR | S_IWUSR;
 constexpr mode_t kFolderMode = S_IRWXU;
+// A handful of tokens; anything near this size is not our file.
+constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 
-nlohmann::json Load(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return nlohmann::json::object();
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(path.c_str(), kFileMode) != 0)
-        Log::Warning("FileCredentialStore: could not restrict " + path.string() + ": " +
-                     std::strerror(errno));
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json document = nlohmann::json::parse(text.str(), nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
-        // The content is secret: only the fact is logged.
-        Log::Error("FileCredentialStore: " + path.string() +
-                   " is not a credential file; reading it as empty");
-        return nlohmann::json::object();
+// An advisory lock held across one read-modify-write, so that processes
+// sharing the file never drop each other's tokens. The lock lives in a file
+// of its own because the credential file itself is replaced on every write.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& path) {
+        const auto lockPath = path.string() + ".lock";
+        _fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+        if (_fd < 0)
+            throw base::IOException("Could not open " + lockPath + ": " + DurableFile::Reason(errno));
+        while (::flock(_fd, LOCK_EX) != 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(_fd);
+            throw base::IOException("Could not lock " + lockPath + ": " + DurableFile::Reason(error));
+        }
     }
-    return document;
+    ~FileLock() { ::close(_fd); }  // closing releases the lock
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int _fd = -1;
+};
+
+void EnsureFolder(const std::filesystem::path& folder) {
+    if (folder.empty())
+        return;
+    std::error_code ec;
+    if (std::filesystem::exists(folder, ec))
+        return;
+    std::filesystem::create_directories(folder, ec);
+    if (ec)
+        throw base::IOException("Could not create " + folder.string() + ": " +
+                                DurableFile::Reason(ec.value()));
+    ::chmod(folder.c_str(), kFolderMode);
 }
 
-void WriteAll(int fd, const std::string& data, const std::filesystem::path& path) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw base::IOException("Could not write " + path.string() + ": " + std::strerror(errno));
-        done += static_cast<std::size_t>(n);
+// Narrows a credential file others may read to 0600, on the file itself:
+// through a symbolic link it would change whatever the link points at.
+void Restrict(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return;
+    if (S_ISLNK(info.st_mode)) {
+        Log::Warning("FileCredentialStore: " + path.string() +
+                     " is a symbolic link; its target's permissions are left as they are");
+        return;
     }
+    if (!S_ISREG(info.st_mode) || (info.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+        return;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 || ::fchmod(fd, kFileMode) != 0)
+        Log::Warning("FileCredentialStore: could not restrict " + path.string() + ": " +
+                     DurableFile::Reason(errno));
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// The stored credentials. A file that is not a credential file is moved
+// aside (its name logged, never its content) so that the next write cannot
+// drop what it held; one that may not be read is left alone and reported.
+nlohmann::json Load(const std::filesystem::path& path) {
+    Restrict(path);
+    const auto read = DurableFile::Read(path, kMaxFileBytes);
+    using Status = DurableFile::ReadStatus;
+    if (read.Status == Status::Missing)
+        return nlohmann::json::object();
+    if (read.Status == Status::Ok) {
+        nlohmann::json document = nlohmann::json::parse(read.Data, nullptr, false);
+        if (!document.is_discarded() && document.is_object())
+            return document;
+    } else if (read.Status != Status::TooLarge) {
+        throw base::IOException("Could not read " + path.string() + ": " + read.Error);
+    }
+    const auto aside = DurableFile::MoveAside(path);
+    Log::Error("FileCredentialStore: " + path.string() + " is not a credential file; it was kept as " +
+               aside.string() + " and the store starts empty");
+    return nlohmann::json::object();
 }
 
 void Store(const std::filesystem::path& path, const nlohmann::json& document) {
-    const auto folder = path.parent_path();
-    if (!folder.empty() && !std::filesystem::exists(folder)) {
-        std::filesystem::create_directories(folder);
-        ::chmod(folder.c_str(), kFolderMode);
-    }
-    const auto temporary = std::filesystem::path(path.string() + ".tmp");
-    const int fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kFileMode);
-    if (fd < 0)
-        throw base::IOException("Could not create " + temporary.string() + ": " + std::strerror(errno));
-    try {
-        // An older temporary file may have kept a wider mode.
-        if (::fchmod(fd, kFileMode) != 0)
-            throw base::IOException("Could not restrict " + temporary.string() + ": " + std::strerror(errno));
-        WriteAll(fd, document.dump(), temporary);
-        if (::fsync(fd) != 0)
-            throw base::IOException("Could not flush " + temporary.string() + ": " + std::strerror(errno));
-    } catch (...) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    ::close(fd);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw base::IOException("Could not replace " + path.string() + ": " + std::strerror(error));
-    }
+    EnsureFolder(path.parent_path());
+    DurableFile::Write(path, document.dump(), kFileMode);
 }
 
 }  // namespace
 
-FileCredentialStore::FileCredentialStore(std::filesystem::path path) : _path(std::move(path)) {}
+FileCredentialStore::FileCredentialStore(std::filesystem::path path) : _path(std::move(path)) {
+    DurableFile::RemoveStaleTemporaries(_path);
+}
 
 std::optional<std::string> FileCredentialStore::Read(const std::string& key) {
     std::lock_guard lock(_mutex);
+    if (!std::filesystem::exists(std::filesystem::symlink_status(_path)))
+        return std::nullopt;
+    const FileLock fileLock(_path);
     const nlohmann::json document = Load(_path);
     const auto it = document.find(key);
     if (it == document.end() || !it->is_string())
@@ -99,6 +131,8 @@ std::optional<std::string> FileCredentialStore::Read(const std::string& key) {
 
 void FileCredentialStore::Write(const std::string& key, const std::string& value) {
     std::lock_guard lock(_mutex);
+    EnsureFolder(_path.parent_path());
+    const FileLock fileLock(_path);
     nlohmann::json document = Load(_path);
     document[key] = value;
     Store(_path, document);
@@ -106,6 +140,9 @@ void FileCredentialStore::Write(const std::string& key, const std::string& value
 
 void FileCredentialStore::Delete(const std::string& key) {
     std::lock_guard lock(_mutex);
+    if (!std::filesystem::exists(std::filesystem::symlink_status(_path)))
+        return;
+    const FileLock fileLock(_path);
     nlohmann::json document = Load(_path);
     if (document.erase(key) == 0)
         return;

@@ -11,10 +11,15 @@ namespace ql {
 
 // Credentials in one JSON file that only the user may read or write (mode
 // 0600, in a folder of mode 0700 when the store makes it). Every change
-// writes a temporary file of mode 0600 beside it and renames it over the old
-// one, so a crash leaves the old or the new file, never a torn one. A file
-// that others may read is tightened to 0600 when it is opened; a file that
-// cannot be parsed is logged (without its content) and read as empty.
+// writes a temporary file of mode 0600 unique to the write beside it,
+// flushes it and renames it over the old one, so a crash leaves the old or
+// the new file, never a torn one. Each call holds an advisory lock
+// ("<file>.lock") across its read-modify-write, so processes sharing the
+// file never drop each other's tokens. A file that others may read is
+// tightened to 0600 (never through a symbolic link); a file that is not a
+// credential file is moved aside as "<file>.corrupt-<UTC time>" (logged by
+// name, never by content) and the store starts empty; a file that may not be
+// read throws IOException and is left untouched.
 //
 // Threading: thread-safe; the file is read on every call, so two stores on
 // one path see each other's writes.

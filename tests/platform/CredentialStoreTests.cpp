@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "base/Exceptions.h"
+#include "engine/Debug.h"
 #include "platform/FileCredentialStore.h"
 #include "platform/SecretServiceCredentialStore.h"
 #include "tests/support/TempDirectory.h"
@@ -24,6 +32,23 @@ std::string Contents(const std::filesystem::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::vector<std::filesystem::path> FilesBeside(const std::filesystem::path& path, const std::string& mark) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+        if (entry.path().filename().string().rfind(path.filename().string() + mark, 0) == 0)
+            found.push_back(entry.path());
+    return found;
+}
+
+// A process id that ran and is gone.
+pid_t DeadProcess() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
 }
 
 class FileCredentialStoreTest : public ::testing::Test {
@@ -53,7 +78,7 @@ TEST_F(FileCredentialStoreTest, FileAndFolderAreTheUsersOnly) {
     store.Write("k", "v");
     EXPECT_EQ(ModeOf(path), 0600u);
     EXPECT_EQ(ModeOf(path.parent_path()), 0700u);
-    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+    EXPECT_TRUE(FilesBeside(path, ".tmp").empty());
 }
 
 TEST_F(FileCredentialStoreTest, WiderFileIsTightenedWhenRead) {
@@ -65,27 +90,91 @@ TEST_F(FileCredentialStoreTest, WiderFileIsTightenedWhenRead) {
     EXPECT_EQ(ModeOf(path), 0600u);
 }
 
-TEST_F(FileCredentialStoreTest, DamagedFileReadsAsEmptyAndIsReplacedOnWrite) {
+TEST_F(FileCredentialStoreTest, DamagedFileIsKeptAsideBeforeAnythingIsWritten) {
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << "{not json";
+    std::ofstream(path) << "{\"other\":\"secret-token\", truncated";
+    engine::LogRecorder log;
     FileCredentialStore store(path);
     EXPECT_FALSE(store.Read("k").has_value());
     store.Write("k", "v");
     EXPECT_EQ(store.Read("k"), "v");
     EXPECT_EQ(Contents(path), R"({"k":"v"})");
+    const auto aside = FilesBeside(path, ".corrupt-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(Contents(aside[0]), "{\"other\":\"secret-token\", truncated");
+    // The log names the copy and never the content.
+    const auto errors = log.Messages(engine::LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(aside[0].string()), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].find("secret-token"), std::string::npos) << errors[0];
 }
 
-TEST_F(FileCredentialStoreTest, StaleTemporaryFileNeitherLeaksNorBlocks) {
-    // What a crash between writing and renaming leaves behind.
+TEST_F(FileCredentialStoreTest, TemporariesOfDeadWritersAreRemovedAndLiveOnesKept) {
+    // What a kill between writing and renaming leaves behind.
     std::filesystem::create_directories(path.parent_path());
-    const auto temporary = std::filesystem::path(path.string() + ".tmp");
-    std::ofstream(temporary) << "half";
-    ::chmod(temporary.c_str(), 0666);
+    const auto dead = std::filesystem::path(path.string() + ".tmp-" + std::to_string(DeadProcess()) + "-0");
+    const auto live = std::filesystem::path(path.string() + ".tmp-1-0");  // init never goes
+    std::ofstream(dead) << "half";
+    std::ofstream(live) << "busy";
     FileCredentialStore store(path);
     store.Write("k", "v");
     EXPECT_EQ(store.Read("k"), "v");
     EXPECT_EQ(ModeOf(path), 0600u);
-    EXPECT_FALSE(std::filesystem::exists(temporary));
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(live));
+}
+
+TEST_F(FileCredentialStoreTest, ConcurrentWritersOnOneFileLoseNoToken) {
+    // Each store stands for a process: flock locks conflict between open
+    // file descriptions, also within one process.
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 25;
+    std::vector<std::thread> writers;
+    std::atomic<int> failures{0};
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&, w] {
+            FileCredentialStore store(path);
+            for (int r = 0; r < kRounds; ++r) {
+                try {
+                    store.Write("writer" + std::to_string(w) + "." + std::to_string(r), "t");
+                    if (!store.Read("writer" + std::to_string(w) + ".0"))
+                        ++failures;
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+            }
+        });
+    for (auto& writer : writers)
+        writer.join();
+    EXPECT_EQ(failures.load(), 0);
+    FileCredentialStore reader(path);
+    for (int w = 0; w < kWriters; ++w)
+        for (int r = 0; r < kRounds; ++r)
+            EXPECT_EQ(reader.Read("writer" + std::to_string(w) + "." + std::to_string(r)), "t")
+                << w << " " << r;
+    EXPECT_TRUE(FilesBeside(path, ".tmp-").empty());
+    EXPECT_TRUE(FilesBeside(path, ".corrupt-").empty());
+}
+
+TEST_F(FileCredentialStoreTest, SymlinkedFileIsReadButItsTargetKeepsItsMode) {
+    std::filesystem::create_directories(path.parent_path());
+    const auto target = dir.Path() / "elsewhere.json";
+    std::ofstream(target) << R"({"k":"v"})";
+    ::chmod(target.c_str(), 0644);
+    std::filesystem::create_symlink(target, path);
+    FileCredentialStore store(path);
+    EXPECT_EQ(store.Read("k"), "v");
+    EXPECT_EQ(ModeOf(target), 0644u);
+}
+
+TEST_F(FileCredentialStoreTest, UnreadableFileIsReportedAndLeftAlone) {
+    // A folder in the file's place: no user, root included, can read it.
+    std::filesystem::create_directories(path);
+    FileCredentialStore store(path);
+    EXPECT_THROW(store.Read("k"), base::IOException);
+    EXPECT_THROW(store.Write("k", "v"), base::IOException);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_TRUE(FilesBeside(path, ".corrupt-").empty());
 }
 
 TEST(SecretServiceCredentialStore, WithoutSessionBusNoStoreIsMade) {
