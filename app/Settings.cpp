@@ -333,30 +333,71 @@ void Settings::SetLoginUserId(const std::optional<std::string>& value) {
     SignalSynchronized(UserIdKey, value.value_or(std::string()));
 }
 
+namespace {
+
+// Moves a token that an earlier version left in the plain store into
+// protected storage, unless protected storage holds one already; the plain
+// copy is dropped either way once the protected store has a token. Returns
+// the token now in force. A token that could not be moved stays where it is
+// rather than being lost.
+std::optional<std::string> MovePlainToken(ICredentialStore& store, const std::string& key, bool& changed) {
+    const std::string legacy = PlayerPrefs::GetString(key);
+    std::optional<std::string> protectedToken;
+    try {
+        protectedToken = store.Read(key);
+        if (!protectedToken && !legacy.empty())
+            store.Write(key, legacy);
+    } catch (const base::Exception& e) {
+        Log::Error(std::string("Settings: could not move the session token to protected storage: ") +
+                   e.what());
+        return legacy.empty() ? std::nullopt : std::optional<std::string>(legacy);
+    }
+    PlayerPrefs::DeleteKey(key);
+    changed = true;
+    if (protectedToken)
+        return protectedToken;
+    return legacy.empty() ? std::nullopt : std::optional<std::string>(legacy);
+}
+
+// Every plain session token of every environment goes to protected storage
+// at load, and the plain copies leave the disk at once.
+void MovePlainTokens() {
+    const std::string suffix = std::string(".") + Settings::SessionTokenKey;
+    std::vector<std::string> keys;
+    for (const auto& key : PlayerPrefs::GetKeys())
+        if (key.size() > suffix.size() && key.rfind("Quillmar.", 0) == 0 &&
+            key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0)
+            keys.push_back(key);
+    if (keys.empty())
+        return;
+    const auto store = CredentialStorage::Current();
+    bool changed = false;
+    for (const auto& key : keys)
+        MovePlainToken(*store, key, changed);
+    if (changed)
+        PlayerPrefs::Save();
+}
+
+}  // namespace
+
 std::optional<std::string> Settings::LoginSessionToken() {
     const std::string key = Local(SessionTokenKey);
     const auto store = CredentialStorage::Current();
-    if (auto token = store->Read(key))
+    if (PlayerPrefs::HasKey(key)) {
+        bool changed = false;
+        auto token = MovePlainToken(*store, key, changed);
+        if (changed)
+            PlayerPrefs::Save();
         return token;
-    if (!PlayerPrefs::HasKey(key))
-        return std::nullopt;
-    // Left in the plain store by an earlier version: move it once.
-    const std::string legacy = PlayerPrefs::GetString(key);
-    if (legacy.empty()) {
-        PlayerPrefs::DeleteKey(key);
-        return std::nullopt;
     }
     try {
-        store->Write(key, legacy);
+        return store->Read(key);
     } catch (const base::Exception& e) {
-        // Kept where it is rather than lost; retried at the next read.
-        Log::Error(std::string("Settings: could not move the session token to protected storage: ") +
-                   e.what());
-        return legacy;
+        // A request without a token is answered as signed out, which the
+        // user can mend by signing in; failing it would leave no way on.
+        Log::Error(std::string("Settings: could not read the session token: ") + e.what());
+        return std::nullopt;
     }
-    PlayerPrefs::DeleteKey(key);
-    PlayerPrefs::Save();
-    return legacy;
 }
 
 void Settings::SetLoginSessionToken(const std::optional<std::string>& value) {
@@ -807,6 +848,8 @@ base::Task<> Settings::LoadAsync(std::shared_ptr<AsyncContext>) {
                                                                         : ql::GraphicsQuality::Quality);
         PlayerPrefs::DeleteKey(BatterySaverKey);
     }
+
+    MovePlainTokens();
 
     Taptic::SetTapticsOn(HapticFeedback());
     ImageExtensions::SetDisableImageLoading(DisableImageLoading());

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <mutex>
 #include <regex>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "base/DurableFile.h"
 #include "base/Exceptions.h"
 #include "core/Log.h"
+#include "core/content/IAssetManager.h"
+#include "core/content/IFileManager.h"
 
 namespace ql {
 
@@ -71,7 +72,12 @@ std::shared_ptr<RemoteEnvironment> RemoteEnvironment::Create(const std::string& 
 
 void RemoteEnvironment::OnEnable() {
     _hostMatchRegex.reset();
-    if (!_fields.HostMatch.empty()) {
+    if (_fields.HostMatch.size() > MaxHostMatchLength) {
+        // std::regex compiles and matches recursively: a pattern this long is
+        // a configuration fault that could take the client down.
+        Log::Error("RemoteEnvironment " + Name() + ": host pattern is longer than " +
+                   std::to_string(MaxHostMatchLength) + " characters; it recognises no host");
+    } else if (!_fields.HostMatch.empty()) {
         try {
             _hostMatchRegex = std::make_shared<const HostPattern>(
                 HostPattern{std::regex(_fields.HostMatch, std::regex::ECMAScript | std::regex::icase)});
@@ -87,8 +93,17 @@ bool RemoteEnvironment::HasFeature(const std::string& feature) const {
     return std::find(_fields.Features.begin(), _fields.Features.end(), feature) != _fields.Features.end();
 }
 
+bool RemoteEnvironment::ApplyContentFeatures(IAssetManager& assets, IFileManager& files) const {
+    if (!HasFeature(ArtToolFeature))
+        return false;
+    assets.EnableCaching(false);
+    files.ClearCache();
+    return true;
+}
+
 bool RemoteEnvironment::CheckHostMatch(const std::string& host) const {
-    if (!_hostMatchRegex)
+    // No host name is longer; the matcher's recursion stays shallow.
+    if (!_hostMatchRegex || host.size() > 253)
         return false;
     return std::regex_search(host, _hostMatchRegex->Regex);
 }
@@ -128,12 +143,14 @@ std::vector<std::shared_ptr<RemoteEnvironment>> RemoteEnvironment::Parse(const s
 }
 
 std::vector<std::shared_ptr<RemoteEnvironment>> RemoteEnvironment::Load(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw base::IOException("Could not read remote environments from " + path.string());
-    std::stringstream text;
-    text << in.rdbuf();
-    return Parse(text.str());
+    const auto read = base::DurableFile::Read(path, MaxFileBytes);
+    if (read.Status == base::DurableFile::ReadStatus::TooLarge)
+        throw base::IOException("Could not read remote environments from " + path.string() +
+                                ": it is larger than " + std::to_string(MaxFileBytes / 1024) + " KiB");
+    if (read.Status != base::DurableFile::ReadStatus::Ok)
+        throw base::IOException("Could not read remote environments from " + path.string() + ": " +
+                                read.Error);
+    return Parse(read.Data);
 }
 
 std::shared_ptr<RemoteEnvironment> RemoteEnvironment::Select(

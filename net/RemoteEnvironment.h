@@ -10,6 +10,9 @@
 
 namespace ql {
 
+class IAssetManager;
+class IFileManager;
+
 // One server deployment and every endpoint of it, named after the
 // deployment ("Production"). Environments are configuration shipped with
 // the client (data/environments.json, read at start-up) and handed over as
@@ -40,6 +43,13 @@ public:
         std::vector<std::string> Features;
     };
 
+    // Caps on what a configuration file may hold.
+    static constexpr std::size_t MaxFileBytes = 1024 * 1024;
+    static constexpr std::size_t MaxHostMatchLength = 1024;
+
+    // The feature word of environments used by the art team's tools.
+    static constexpr const char* ArtToolFeature = "ArtTool";
+
     RemoteEnvironment() = default;
 
     static std::shared_ptr<RemoteEnvironment> Current();
@@ -56,9 +66,17 @@ public:
     // The environments of a configuration file, in order: a JSON object
     // {"environments": [{"name": ..., "httpUrl": ..., ...}]}. Throws
     // FormatException for a document of another shape and IOException when
-    // the file cannot be read.
+    // the file cannot be read, is not a regular file (a FIFO, a device) or
+    // is larger than MaxFileBytes. A host pattern longer than
+    // MaxHostMatchLength is logged and recognises no host.
     static std::vector<std::shared_ptr<RemoteEnvironment>> Parse(const std::string& json);
     static std::vector<std::shared_ptr<RemoteEnvironment>> Load(const std::filesystem::path& path);
+
+    // What the environment's features ask of the content layer once the
+    // modules are loaded: an art-tool environment serves content that
+    // changes under the artists' hands, so asset caching is turned off and
+    // the file cache cleared. Returns whether anything was changed.
+    bool ApplyContentFeatures(IAssetManager& assets, IFileManager& files) const;
 
     // The first environment whose name equals `name` ignoring case, else the
     // first one; null only for an empty list.

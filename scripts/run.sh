@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the release client and runs it headless; arguments go to the client
-# (for example --frames 120).
+# (for example --frames 120). Relative paths among them are the caller's, so
+# the client runs in the folder it was called from.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+repo=$(cd "$(dirname "$0")/.." && pwd)
 
-scripts/install-deps.sh
+"$repo/scripts/install-deps.sh"
 
-build=${QL_RELEASE_DIR:-build/release}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQL_BUILD_TESTS=OFF >/dev/null
+build=${QL_RELEASE_DIR:-$repo/build/release}
+case "$build" in /*) ;; *) build="$repo/$build" ;; esac
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQL_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quillmar
 # With no arguments the headless client runs 120 frames (two seconds) and exits; pass
 # --frames N, or run the binary itself to step until interrupted.

@@ -2,7 +2,17 @@
 // steps frames until it is asked to quit (or for --frames N), then shuts
 // everything down in reverse order.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <exception>
+#include <optional>
+#include <stdexcept>
 
 #include <atomic>
 #include <chrono>
@@ -16,11 +26,12 @@
 #include <vector>
 
 #include "app/CoreModule.h"
+#include "app/Settings.h"
 #include "app/build/BuildManifest.h"
 #include "app/constants/Constants.h"
 #include "app/palettes/AppearanceManager.h"
 #include "app/signals/AppFocusForwarder.h"
-#include "app/Settings.h"
+#include "base/DurableFile.h"
 #include "base/Exceptions.h"
 #include "base/Tasks.h"
 #include "base/ThreadPool.h"
@@ -35,8 +46,10 @@
 #include "core/content/DownloadManager.h"
 #include "core/content/DownloadStats.h"
 #include "core/content/FileManager.h"
+#include "core/modules/Module.h"
 #include "core/modules/ModuleLoader.h"
 #include "core/undo/UndoManager.h"
+#include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/ScriptableObject.h"
@@ -47,52 +60,162 @@
 
 namespace {
 
-std::atomic<bool> g_quit{false};
+namespace fs = std::filesystem;
 
-void OnSignal(int) { g_quit = true; }
+// Set by the stop signals; the frame loop ends at the next frame.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void OnStopSignal(int signal) {
+    // A second interrupt means the user will not wait for a clean stop.
+    if (signal == SIGINT && g_stopSignal == SIGINT)
+        ::_exit(128 + SIGINT);
+    g_stopSignal = signal;
+}
+
+void InstallSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a blocking call returns EINTR, so a stop request is
+    // seen instead of being swallowed by an open or a read that never ends.
+    action.sa_flags = 0;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+    // Output to a closed pipe (quillmar | head) fails with EPIPE instead.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+constexpr const char* kUsage = "usage: quillmar [--frames N] [--environments FILE]\n";
+
+void PrintHelp() {
+    std::printf(
+        "%s\n"
+        "Runs the Quillmar client headless: boots the engine and the client's services and steps frames\n"
+        "at 60 per second, printing what it does.\n"
+        "\n"
+        "Options:\n"
+        "  --frames N            stop after N frames (--frames=N also works); without it the client runs\n"
+        "                        until it is interrupted (Ctrl-C, SIGTERM or SIGHUP), saving on the way out\n"
+        "  --environments FILE   read the server deployments from FILE instead of the shipped\n"
+        "                        data/environments.json beside the executable\n"
+        "  --help                show this text\n"
+        "\n"
+        "Folders:\n"
+        "  settings and credentials   $XDG_DATA_HOME/quillmar, else ~/.local/share/quillmar\n"
+        "  download cache             $XDG_CACHE_HOME/quillmar, else ~/.cache/quillmar\n"
+        "  built-in content           StreamingAssets/ beside the executable\n"
+        "Set XDG_DATA_HOME or XDG_CACHE_HOME to move them. One client runs on a data folder at a time.\n"
+        "\n"
+        "Exit status: 0 when done, 1 on an error, 2 on a wrong command line, 128 + the signal's number\n"
+        "when stopped by a signal.\n",
+        kUsage);
+}
 
 struct Arguments {
-    long frames = -1;          // until quit
+    long frames = -1;          // until stopped
     std::string environments;  // the shipped configuration when empty
-    bool ok = true;
+    bool help = false;
 };
+
+class UsageError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+long ParseFrames(const std::string& text) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        throw UsageError("--frames: '" + text + "' is not a whole number of frames");
+    errno = 0;
+    const long frames = std::strtol(text.c_str(), nullptr, 10);
+    if (errno == ERANGE)
+        throw UsageError("--frames: '" + text + "' is too large");
+    return frames;
+}
 
 Arguments Parse(int argc, char** argv) {
     Arguments args;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            args.frames = std::strtol(argv[++i], &end, 10);
-            if (!end || *end != '\0' || args.frames < 0) args.ok = false;
-        } else if (std::strcmp(argv[i], "--environments") == 0 && i + 1 < argc) {
-            args.environments = argv[++i];
-        } else if (std::strcmp(argv[i], "--help") == 0) {
-            args.ok = false;
+        const std::string argument = argv[i];
+        const auto equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        auto value = [&]() -> std::string {
+            if (equals != std::string::npos)
+                return argument.substr(equals + 1);
+            if (i + 1 >= argc)
+                throw UsageError(name + " needs a value");
+            return argv[++i];
+        };
+        if (name == "--frames") {
+            args.frames = ParseFrames(value());
+        } else if (name == "--environments") {
+            args.environments = value();
+            if (args.environments.empty())
+                throw UsageError("--environments needs a file name");
+        } else if (argument == "--help" || argument == "-h") {
+            args.help = true;
         } else {
-            std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
-            args.ok = false;
+            throw UsageError("unknown option '" + argument + "'");
         }
     }
     return args;
 }
 
-// The remote environments shipped beside the executable.
-std::filesystem::path ShippedEnvironments() {
+// An error at start-up: one line naming the path and the reason, exit 1.
+class StartupError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+fs::path ExecutableFolder() {
     std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    const auto folder = error ? std::filesystem::current_path() : executable.parent_path();
-    return folder / "data" / "environments.json";
+    const auto executable = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::current_path() : executable.parent_path();
 }
 
-// Where the settings and credentials of this user persist between runs:
-// $XDG_DATA_HOME/quillmar, else ~/.local/share/quillmar; empty (a folder of
-// this run only) when neither is known.
-std::filesystem::path PersistentFolder() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
-        return std::filesystem::path(data) / "quillmar";
+// The remote environments shipped beside the executable.
+fs::path ShippedEnvironments() {
+    return ExecutableFolder() / "data" / "environments.json";
+}
+
+// A folder of the XDG base directories: $VARIABLE/quillmar, else
+// $HOME/fallback/quillmar; empty when neither is set to an absolute path
+// (relative values are ignored, as the convention says).
+fs::path UserFolder(const char* variable, const char* fallback) {
+    if (const char* value = std::getenv(variable); value && *value == '/')
+        return fs::path(value) / "quillmar";
     if (const char* home = std::getenv("HOME"); home && *home == '/')
-        return std::filesystem::path(home) / ".local" / "share" / "quillmar";
+        return fs::path(home) / fallback / "quillmar";
     return {};
+}
+
+// Makes the folder (only the user may enter it) with its parents.
+void MakePrivateFolder(const fs::path& folder, const char* what) {
+    std::error_code ec;
+    fs::create_directories(folder.parent_path(), ec);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw StartupError(std::string("cannot create the ") + what + " " + folder.string() + ": " +
+                           ql::base::DurableFile::Reason(errno));
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        throw StartupError(std::string("the ") + what + " " + folder.string() + " is not a folder");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        throw StartupError(std::string("cannot write to the ") + what + " " + folder.string() + ": " +
+                           ql::base::DurableFile::Reason(errno));
+}
+
+// One client per data folder: two would overwrite each other's settings.
+// The lock is held by the open descriptor for the life of the process, so
+// it goes with the process however it ends.
+void LockDataFolder(const fs::path& folder) {
+    const auto path = folder / "quillmar.lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw StartupError("cannot open " + path.string() + ": " + ql::base::DurableFile::Reason(errno));
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK)
+            throw StartupError("another client is running on " + folder.string());
+        throw StartupError("cannot lock " + path.string() + ": " + ql::base::DurableFile::Reason(errno));
+    }
 }
 
 // Picks the environment of this run before any module loads: the start-up
@@ -100,43 +223,69 @@ std::filesystem::path PersistentFolder() {
 // environment of the stored name (ignoring case) becomes current, the first
 // configured one when none has that name, and its item host becomes the
 // asset layer's content base.
-bool ChooseRemoteEnvironment(const std::string& configured) {
-    const std::filesystem::path path =
-        configured.empty() ? ShippedEnvironments() : std::filesystem::path(configured);
+void ChooseRemoteEnvironment(const std::string& configured) {
+    const fs::path path = configured.empty() ? ShippedEnvironments() : fs::path(configured);
     std::vector<std::shared_ptr<ql::RemoteEnvironment>> environments;
     try {
         environments = ql::RemoteEnvironment::Load(path);
     } catch (const ql::base::Exception& e) {
-        ql::Log::Error(std::string("Application: no remote environments: ") + e.what());
-        return false;
+        throw StartupError(e.what());
     }
     ql::Settings::SetRemoteEnvironment("Production");
     auto current = ql::RemoteEnvironment::Select(environments, ql::Settings::RemoteEnvironment());
-    if (!current) {
-        ql::Log::Error("Application: " + path.string() + " configures no remote environment");
-        return false;
-    }
+    if (!current)
+        throw StartupError(path.string() + " configures no remote environment");
     ql::RemoteEnvironment::SetCurrent(current);
     ql::Asset::SetCdnUrl(current->ItemCdnUrl());
     ql::Log::Info("Application: remote environment " + current->Name());
-    return true;
 }
 
-// The engine's log, printed as the player's console.
+// The engine's log, printed as the player's console: UTC time with
+// milliseconds, the level, and one event per line (line breaks inside a
+// message are escaped, so a message can never pose as another entry).
 void PrintLog(ql::engine::LogType type, const std::string& message) {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const int millis = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
+    std::string line;
+    line.reserve(message.size() + 48);
+    line += stamp;
+    switch (type) {
+        case ql::engine::LogType::Log:
+            line += " INFO  ";
+            break;
+        case ql::engine::LogType::Warning:
+            line += " WARN  ";
+            break;
+        default:
+            line += " ERROR ";
+            break;
+    }
+    for (char c : message) {
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else
+            line += c;
+    }
+    line += '\n';
     std::FILE* out = type == ql::engine::LogType::Log ? stdout : stderr;
-    if (type == ql::engine::LogType::Log)
-        std::fprintf(out, "%s\n", message.c_str());
-    else
-        std::fprintf(out, "%s: %s\n", ql::engine::LogTypeName(type), message.c_str());
+    std::fputs(line.c_str(), out);
     std::fflush(out);
 }
 
 // Start-up work that shows the task layer running: a context on the main
 // thread hands a job to the bounded queue and one to a worker context.
 ql::base::Task<> StartAsync(ql::AsyncContext::Ptr ctx) {
-    ql::Log::Info("Application.StartAsync: main-thread context " + std::to_string(ctx->Id()) + " running at frame " +
-                  std::to_string(ql::engine::Time::FrameCount()));
+    ql::Log::Info("Application.StartAsync: main-thread context " + std::to_string(ctx->Id()) +
+                  " running at frame " + std::to_string(ql::engine::Time::FrameCount()));
     co_await ctx->Yield();
     int queuedOnWorker = 0;
     co_await ql::Async::RunQueuedAsync([&queuedOnWorker]() -> ql::base::Task<> {
@@ -145,100 +294,180 @@ ql::base::Task<> StartAsync(ql::AsyncContext::Ptr ctx) {
     });
     ql::Log::Info(std::string("Application.StartAsync: queued work ran ") +
                   (queuedOnWorker ? "on a worker thread" : "on the main thread"));
-    auto worker = ql::Async::RunInThread([](ql::AsyncContext::Ptr) -> ql::base::Task<> {
-        co_await ql::base::Delay(10);
-    });
+    auto worker = ql::Async::RunInThread(
+        [](ql::AsyncContext::Ptr) -> ql::base::Task<> { co_await ql::base::Delay(10); });
     co_await ql::AsyncContext::Wait(worker);
-    ql::Log::Info("Application.StartAsync: worker context " + std::to_string(worker->Id()) + " finished; start-up done at frame " +
-                  std::to_string(ql::engine::Time::FrameCount()));
+    ql::Log::Info("Application.StartAsync: worker context " + std::to_string(worker->Id()) +
+                  " finished; start-up done at frame " + std::to_string(ql::engine::Time::FrameCount()));
+}
+
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+    }
+    return "a signal";
+}
+
+int Run(const Arguments& args) {
+    const int sink = ql::engine::Debug::AddSink(PrintLog);
+    struct SinkGuard {
+        int sink;
+        ~SinkGuard() { ql::engine::Debug::RemoveSink(sink); }
+    } sinkGuard{sink};
+
+    ql::engine::Engine::Options roots;
+    roots.persistentDataPath = UserFolder("XDG_DATA_HOME", ".local/share");
+    roots.temporaryCachePath = UserFolder("XDG_CACHE_HOME", ".cache");
+    roots.streamingAssetsPath = ExecutableFolder() / "StreamingAssets";
+    if (roots.persistentDataPath.empty()) {
+        ql::Log::Warning(
+            "Application: neither HOME nor XDG_DATA_HOME is set; settings, credentials and downloads will "
+            "not "
+            "persist after this run");
+    } else {
+        MakePrivateFolder(roots.persistentDataPath, "data folder");
+        LockDataFolder(roots.persistentDataPath);
+    }
+    if (!roots.temporaryCachePath.empty())
+        MakePrivateFolder(roots.temporaryCachePath, "cache folder");
+
+    std::optional<ql::engine::Engine> engineHolder;
+    try {
+        engineHolder.emplace(roots);
+    } catch (const std::exception& e) {
+        throw StartupError(std::string("cannot start the engine: ") + e.what());
+    }
+    ql::Log::SetLevel(ql::LogLevel::Info);
+    ql::Log::Info("Application: data in " + ql::engine::Application::PersistentDataPath() + ", cache in " +
+                  ql::engine::Application::TemporaryCachePath());
+    ql::CrashManager::Load();
+    ql::CrashManager::DisableCloudDiagnosticsOnMobile();
+    ql::Async::Load();
+    struct TaskLayerGuard {
+        ~TaskLayerGuard() {
+            ql::Async::Unload();
+            ql::CrashManager::Unload();
+        }
+    } taskLayerGuard;
+    ql::AsyncStats::Reset();
+    ql::AssetStats::Reset();
+    ql::DownloadStats::Reset();
+    ql::Log::Info("Application: task layer loaded on the main thread (" +
+                  std::to_string(ql::base::ThreadPool::ProcessorCount()) +
+                  " processors, queued-work concurrency " + std::to_string(ql::Async::QueueConcurrency()) +
+                  ")");
+
+    ChooseRemoteEnvironment(args.environments);
+
+    // The services of the client, loaded one after another once the
+    // start-up work is done and unloaded in reverse before the task
+    // layer goes.
+    // The core module and the settings come before everything that reads
+    // them. The file manager comes before the download manager, which is
+    // injected with it, and the asset manager downloads through both.
+    auto modules = ql::ModuleLoader::CreateInstance(
+        {}, {ql::engine::ScriptableObject::CreateInstance<ql::CoreModule>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::Settings>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::FileManager>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::DownloadManager>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::AssetManager>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::HttpManager>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>()});
+    ql::Constants::Initialize();
+    ql::Log::Info("Application: build " + ql::BuildManifest::BuildId().value_or("unknown"));
+    // The root of the UI, whose classes follow the light or dark appearance.
+    auto root = std::make_shared<ql::engine::VisualElement>("root");
+    root->AddToClassList("panel");
+    ql::AppFocusForwarder::Install();
+    ql::AppearanceManager::Load(root);
+    ql::Log::Info("Application: appearance " + ql::AppearanceManager::RootUssClass());
+
+    auto start = ql::Async::Run([modules](ql::AsyncContext::Ptr ctx) -> ql::base::Task<> {
+        co_await StartAsync(ctx);
+        ql::Log::Info("Application: loading modules");
+        co_await modules->LoadModulesAsync(ctx);
+        ql::Log::Info("Application: modules loaded");
+        if (const auto environment = ql::RemoteEnvironment::Current()) {
+            std::shared_ptr<ql::IAssetManager> assets;
+            std::shared_ptr<ql::IFileManager> files;
+            if (ql::Module<>::TryGet(assets) && ql::Module<>::TryGet(files) &&
+                environment->ApplyContentFeatures(*assets, *files))
+                ql::Log::Info(
+                    "Application: " + environment->Name() +
+                    " is an art-tool environment; asset caching is off and the file cache was cleared");
+        }
+    });
+
+    // Frames are paced at 60 per second, as a display would pace them,
+    // so work on other threads gets its real time between frames.
+    auto& engine = *engineHolder;
+    constexpr auto kFrame = std::chrono::microseconds(16667);
+    auto next = std::chrono::steady_clock::now();
+    long frame = 0;
+    while (!g_stopSignal && !engine.IsQuitRequested() && (args.frames < 0 || frame < args.frames)) {
+        engine.Step(1.0f / 60);
+        ++frame;
+        next += kFrame;
+        std::this_thread::sleep_until(next);
+    }
+    const int stopSignal = g_stopSignal;
+    ql::Log::Info("Application: stopping after " + std::to_string(ql::engine::Time::FrameCount()) +
+                  " frames" + (stopSignal ? std::string(" on ") + SignalName(stopSignal) : std::string()) +
+                  (start->IsCompleted() ? "" : " (start-up still running)"));
+    ql::AsyncContext::Cancel(start);
+    ql::Log::Info("Application.Dispose");
+    modules->UnloadModules();
+    ql::AppearanceManager::Unload();
+    ql::AppFocusForwarder::Uninstall();
+    return stopSignal ? 128 + stopSignal : 0;
+}
+
+// Whatever escapes, on any thread: one line and exit 1, never an abort.
+[[noreturn]] void LastChance() {
+    std::string what = "unknown error";
+    if (auto error = std::current_exception()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+    }
+    std::fprintf(stderr, "quillmar: fatal error: %s\n", what.c_str());
+    std::fflush(stderr);
+    ::_exit(1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Arguments args = Parse(argc, argv);
-    if (!args.ok) {
-        std::fprintf(stderr, "usage: quillmar [--frames N] [--environments FILE]\n");
+    std::set_terminate(LastChance);
+    Arguments args;
+    try {
+        args = Parse(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "quillmar: %s\n%sTry 'quillmar --help' for more information.\n", e.what(),
+                     kUsage);
         return 2;
     }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-
-    const int sink = ql::engine::Debug::AddSink(PrintLog);
-    int exitCode = 0;
-    {
-        ql::engine::Engine::Options roots;
-        roots.persistentDataPath = PersistentFolder();
-        ql::engine::Engine engine(roots);
-        ql::Log::SetLevel(ql::LogLevel::Info);
-        ql::CrashManager::Load();
-        ql::CrashManager::DisableCloudDiagnosticsOnMobile();
-        ql::Async::Load();
-        ql::AsyncStats::Reset();
-        ql::AssetStats::Reset();
-        ql::DownloadStats::Reset();
-        ql::Log::Info("Application: task layer loaded on the main thread (" +
-                      std::to_string(ql::base::ThreadPool::ProcessorCount()) + " processors, queued-work concurrency " +
-                      std::to_string(ql::Async::QueueConcurrency()) + ")");
-
-        if (!ChooseRemoteEnvironment(args.environments)) {
-            ql::Async::Unload();
-            ql::CrashManager::Unload();
-            ql::engine::Debug::RemoveSink(sink);
-            return 1;
-        }
-
-        // The services of the client, loaded one after another once the
-        // start-up work is done and unloaded in reverse before the task
-        // layer goes.
-        // The core module and the settings come before everything that reads
-        // them. The file manager comes before the download manager, which is
-        // injected with it, and the asset manager downloads through both.
-        auto modules = ql::ModuleLoader::CreateInstance(
-            {}, {ql::engine::ScriptableObject::CreateInstance<ql::CoreModule>(),
-                 ql::engine::ScriptableObject::CreateInstance<ql::Settings>(),
-                 ql::engine::ScriptableObject::CreateInstance<ql::FileManager>(),
-                 ql::engine::ScriptableObject::CreateInstance<ql::DownloadManager>(),
-                 ql::engine::ScriptableObject::CreateInstance<ql::AssetManager>(),
-                 ql::engine::ScriptableObject::CreateInstance<ql::HttpManager>(),
-                 ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>()});
-        ql::Constants::Initialize();
-        ql::Log::Info("Application: build " + ql::BuildManifest::BuildId().value_or("unknown"));
-        // The root of the UI, whose classes follow the light or dark appearance.
-        auto root = std::make_shared<ql::engine::VisualElement>("root");
-        root->AddToClassList("panel");
-        ql::AppFocusForwarder::Install();
-        ql::AppearanceManager::Load(root);
-        ql::Log::Info("Application: appearance " + ql::AppearanceManager::RootUssClass());
-
-        auto start = ql::Async::Run([modules](ql::AsyncContext::Ptr ctx) -> ql::base::Task<> {
-            co_await StartAsync(ctx);
-            ql::Log::Info("Application: loading modules");
-            co_await modules->LoadModulesAsync(ctx);
-            ql::Log::Info("Application: modules loaded");
-        });
-
-        // Frames are paced at 60 per second, as a display would pace them,
-        // so work on other threads gets its real time between frames.
-        constexpr auto kFrame = std::chrono::microseconds(16667);
-        auto next = std::chrono::steady_clock::now();
-        long frame = 0;
-        while (!g_quit && !engine.IsQuitRequested() && (args.frames < 0 || frame < args.frames)) {
-            engine.Step(1.0f / 60);
-            ++frame;
-            next += kFrame;
-            std::this_thread::sleep_until(next);
-        }
-        ql::Log::Info("Application: stopping after " + std::to_string(ql::engine::Time::FrameCount()) + " frames" +
-                      (start->IsCompleted() ? "" : " (start-up still running)"));
-        ql::AsyncContext::Cancel(start);
-        ql::Log::Info("Application.Dispose");
-        modules->UnloadModules();
-        ql::AppearanceManager::Unload();
-        ql::AppFocusForwarder::Uninstall();
-        ql::Async::Unload();
-        ql::CrashManager::Unload();
+    if (args.help) {
+        PrintHelp();
+        return 0;
     }
-    ql::engine::Debug::RemoveSink(sink);
-    return exitCode;
+    InstallSignalHandlers();
+    try {
+        return Run(args);
+    } catch (const StartupError& e) {
+        std::fprintf(stderr, "quillmar: %s\n", e.what());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quillmar: unexpected error: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "quillmar: unexpected error\n");
+    }
+    return 1;
 }

@@ -333,6 +333,13 @@ base::Task<> FileManager::LoadAsync(std::shared_ptr<AsyncContext>) {
         std::string builtIn =
             (fs::path(engine::Application::StreamingAssetsPath()) / BuiltInArchiveName).string();
         std::error_code ec;
+        if (!fs::exists(fs::symlink_status(builtIn, ec))) {
+            // Streaming assets are a plain folder here, not a package the
+            // copy could read from: nothing there means no archive ships.
+            Log::Warning("FileManager.BuiltIn: no built-in content archive at " + builtIn +
+                         "; builtin:/// paths will not resolve");
+            co_return;
+        }
         if (!fs::is_regular_file(builtIn, ec))
             builtIn = co_await CopyBuiltInAsync(builtIn,
                                                 (fs::path(PersistentPath()) / "cdn/cdn.qlassets").string());

@@ -176,9 +176,22 @@ TEST_F(FileManagerTest, MatchFilesWithWildcard) {
     EXPECT_TRUE(Files().MatchFiles("cache:///none/*").empty());
 }
 
-TEST_F(FileManagerTest, BuiltInArchiveIsCopiedWhenNotInStreamingAssets) {
-    // No archive in streaming assets: the load step copies from there,
-    // fails three times and fails the load with its own text.
+TEST_F(FileManagerTest, AbsentBuiltInArchiveIsOneWarningAndTheLoadSucceeds) {
+    engine::LogRecorder log;
+    EXPECT_TRUE(BindFileManager());
+    EXPECT_TRUE(log.Messages(engine::LogType::Error).empty());
+    const auto warnings = log.Messages(engine::LogType::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("no built-in content archive at " + std::string(_streaming / "cdn.qlassets")),
+              std::string::npos);
+    EXPECT_FALSE(Files().BuiltInPath());
+    EXPECT_THROW(Files().ReadAllBytes("builtin:///cdn/text.txt"), base::ArgumentNullException);
+}
+
+TEST_F(FileManagerTest, BuiltInArchiveIsCopiedWhenNotAPlainFileInStreamingAssets) {
+    // Something that cannot be opened as a plain file: the load step copies
+    // from there, fails three times and fails the load with its own text.
+    fs::create_directories(_streaming / "cdn.qlassets");
     engine::LogRecorder log;
     EXPECT_FALSE(BindFileManager());
     EXPECT_EQ(log.Messages(engine::LogType::Error).size(), 4u);
