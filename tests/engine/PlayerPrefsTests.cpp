@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -8,8 +11,10 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/Exceptions.h"
+#include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
@@ -181,6 +186,97 @@ TEST_F(PlayerPrefsTest, AnUnreadableStoreIsLoggedAndStartsEmpty) {
     WriteStore(R"({"format": 1, "entries": [{"key": "a", "type": "int", "value": 4}]})");
     Engine engine(Options());
     EXPECT_EQ(PlayerPrefs::GetInt("a"), 4);
+}
+
+std::vector<fs::path> CorruptCopies(const fs::path& folder) {
+    std::vector<fs::path> copies;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind("PlayerPrefs.json.corrupt-", 0) == 0) copies.push_back(e.path());
+    return copies;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(PlayerPrefsTest, AStoreThatCannotBeParsedIsKeptAsideAndNeverQuoted) {
+    const std::string damaged[] = {
+        R"({"format": 1, "entries": [{"key": "Login.SessionToken", "type": "string", "value": "plain-token-123")",
+        R"({"format": 2, "entries": [{"key": "plain-token-123", "type": "int", "value": 1}]})",
+        R"({"format": 1, "entries": [{"key": "plain-token-123", "type": "blob", "value": 1}]})",
+        R"({"format": 1, "entries": [{"key": "plain-token-123", "type": "int", "value": "x"}]})",
+        std::string(9 * 1024 * 1024, ' ') + "{}",
+    };
+    for (const auto& text : damaged) {
+        fs::remove_all(_root / "data");
+        WriteStore(text);
+        {
+            LogRecorder log;
+            Engine engine(Options());
+            const auto copies = CorruptCopies(_root / "data");
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_EQ(ReadFile(copies[0]), text) << "the copy holds the file as it was";
+            const auto errors = log.Messages(LogType::Error);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find(copies[0].string()), std::string::npos) << errors[0];
+            EXPECT_EQ(errors[0].find("plain-token"), std::string::npos) << errors[0];
+            PlayerPrefs::SetInt("after", 5);
+        }
+        Engine engine(Options());
+        EXPECT_EQ(PlayerPrefs::GetInt("after"), 5);
+        EXPECT_EQ(CorruptCopies(_root / "data").size(), 1u);
+    }
+}
+
+// What the user must mend (a folder in the store's place; a file the user
+// may not open behaves alike) is left untouched: nothing is written over it.
+TEST_F(PlayerPrefsTest, AStoreThatCannotBeOpenedIsLeftAloneAndTheRunKeepsItsSettingsInMemory) {
+    fs::create_directories(StoreFile() / "inside");
+    LogRecorder log;
+    {
+        Engine engine(Options());
+        const auto errors = log.Messages(LogType::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("is a directory"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("in memory only"), std::string::npos) << errors[0];
+        PlayerPrefs::SetInt("k", 7);
+        PlayerPrefs::Save();
+        EXPECT_EQ(PlayerPrefs::GetInt("k"), 7);
+    }
+    // Neither the save nor the shutdown wrote or complained again.
+    EXPECT_EQ(log.Messages(LogType::Error).size(), 1u);
+    EXPECT_TRUE(fs::is_directory(StoreFile() / "inside"));
+    EXPECT_TRUE(CorruptCopies(_root / "data").empty());
+}
+
+TEST_F(PlayerPrefsTest, LeftoversOfKilledRunsAreRemovedAtStart) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const auto dead = std::to_string(child);
+    fs::create_directories(_root / "data");
+    const fs::path staleTemp = StoreFile().string() + ".tmp-" + dead + "-0";
+    std::ofstream(staleTemp) << "half";
+    const fs::path staleScratch = fs::temp_directory_path() / ("ql-engine-run-" + dead + "-abcdef");
+    const fs::path liveScratch = fs::temp_directory_path() / "ql-engine-run-1-abcdef";
+    fs::create_directories(staleScratch / "TemporaryCache");
+    fs::create_directories(liveScratch);
+    {
+        Engine engine(Options());
+        EXPECT_FALSE(fs::exists(staleTemp));
+    }
+    {
+        // Only an engine that needs a scratch folder of its own looks at them.
+        Engine engine;
+        EXPECT_FALSE(fs::exists(staleScratch));
+        EXPECT_TRUE(fs::exists(liveScratch));
+        EXPECT_NE(Application::TemporaryCachePath().find("ql-engine-run-" + std::to_string(::getpid()) + "-"),
+                  std::string::npos);
+    }
+    fs::remove_all(liveScratch);
 }
 
 TEST(PlayerPrefsWithoutEngineTest, NeedsARunningEngine) {
