@@ -135,13 +135,17 @@ private:
     const std::shared_ptr<ICredentialStore> _file;
 };
 
-std::shared_ptr<ICredentialStore> OpenKeyring() {
+// The keyring, or null with the reason in `why`.
+std::shared_ptr<ICredentialStore> OpenKeyring(std::string& why) {
     try {
-        return RunWithin<std::shared_ptr<ICredentialStore>>(
+        auto keyring = RunWithin<std::shared_ptr<ICredentialStore>>(
             CredentialStorage::KeyringTimeLimit,
             []() -> std::shared_ptr<ICredentialStore> { return SecretServiceCredentialStore::TryCreate(); });
+        if (!keyring)
+            why = "no Secret Service answered";
+        return keyring;
     } catch (const std::exception& e) {
-        Log::Warning(std::string("CredentialStorage: ") + e.what());
+        why = e.what();
         return nullptr;
     }
 }
@@ -153,13 +157,19 @@ std::shared_ptr<ICredentialStore> CredentialStorage::Current() {
     if (!g_store) {
         auto file = std::make_shared<FileCredentialStore>(
             std::filesystem::path(engine::Application::PersistentDataPath()) / "credentials.json");
-        auto keyring = OpenKeyring();
+        std::string why;
+        auto keyring = OpenKeyring(why);
         if (!keyring)
-            Log::Warning("CredentialStorage: no Secret Service answered; credentials are kept in " +
-                         file->Path().string() + ", readable only by you");
-        g_store = std::make_shared<FallbackCredentialStore>(std::move(keyring), std::move(file));
+            Log::Warning("CredentialStorage: " + why + "; credentials are kept in " + file->Path().string() +
+                         ", readable only by you");
+        g_store = KeyringOrFile(std::move(keyring), std::move(file));
     }
     return g_store;
+}
+
+std::shared_ptr<ICredentialStore> CredentialStorage::KeyringOrFile(std::shared_ptr<ICredentialStore> keyring,
+                                                                  std::shared_ptr<ICredentialStore> file) {
+    return std::make_shared<FallbackCredentialStore>(std::move(keyring), std::move(file));
 }
 
 void CredentialStorage::SetCurrent(std::shared_ptr<ICredentialStore> store) {

@@ -23,6 +23,10 @@ public:
     static constexpr std::chrono::milliseconds KeyringTimeLimit{2000};
 
     static std::shared_ptr<ICredentialStore> Current();
+    // The store Current makes: `keyring` (may be null) while it answers in
+    // time, `file` from its first failure on.
+    static std::shared_ptr<ICredentialStore> KeyringOrFile(std::shared_ptr<ICredentialStore> keyring,
+                                                           std::shared_ptr<ICredentialStore> file);
     // Replaces the store; null goes back to picking one at the next use.
     static void SetCurrent(std::shared_ptr<ICredentialStore> store);
 };

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -14,6 +21,8 @@
 
 #include "base/Exceptions.h"
 #include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "platform/CredentialStorage.h"
 #include "platform/FileCredentialStore.h"
 #include "platform/SecretServiceCredentialStore.h"
 #include "tests/support/TempDirectory.h"
@@ -184,6 +193,114 @@ TEST(SecretServiceCredentialStore, WithoutSessionBusNoStoreIsMade) {
     EXPECT_EQ(SecretServiceCredentialStore::TryCreate(), nullptr);
     if (saved)
         ::setenv("DBUS_SESSION_BUS_ADDRESS", keep.c_str(), 1);
+}
+
+// A session bus that takes connections and never says a word, as a hung
+// desktop bus does.
+class SilentBus {
+public:
+    explicit SilentBus(const std::filesystem::path& path) {
+        _fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(_fd, 8) != 0)
+            throw std::runtime_error("cannot listen on " + path.string());
+        _address = "unix:path=" + path.string();
+    }
+    ~SilentBus() { ::close(_fd); }
+    const std::string& Address() const { return _address; }
+
+private:
+    int _fd = -1;
+    std::string _address;
+};
+
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const std::string& value) : _name(name) {
+        if (const char* old = std::getenv(name))
+            _old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentVariable() {
+        if (_old)
+            ::setenv(_name, _old->c_str(), 1);
+        else
+            ::unsetenv(_name);
+    }
+
+private:
+    const char* _name;
+    std::optional<std::string> _old;
+};
+
+TEST(CredentialStorage, ASilentKeyringIsGivenUpAfterItsTimeLimitAndTheFileServes) {
+    test::TempDirectory dir;
+    SilentBus bus(dir.Path() / "bus");
+    EnvironmentVariable address("DBUS_SESSION_BUS_ADDRESS", bus.Address());
+    engine::Engine engine({dir.Path() / "cache", dir.Path() / "data", dir.Path() / "assets"});
+    engine::LogRecorder log;
+    CredentialStorage::SetCurrent(nullptr);
+    const auto began = std::chrono::steady_clock::now();
+    const auto store = CredentialStorage::Current();
+    // Bounded by the limit; the margin only absorbs a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, CredentialStorage::KeyringTimeLimit * 4);
+    store->Write("k", "token");
+    EXPECT_EQ(store->Read("k"), "token");
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "data" / "credentials.json"));
+    EXPECT_EQ(log.Messages(engine::LogType::Warning).size(), 1u);
+    CredentialStorage::SetCurrent(nullptr);
+}
+
+// A keyring that hangs or fails in the middle of a run.
+class BrokenKeyring final : public ICredentialStore {
+public:
+    explicit BrokenKeyring(bool hang) : _hang(hang) {}
+    ~BrokenKeyring() override { Release(); }
+    void Release() {
+        std::lock_guard lock(_mutex);
+        _released = true;
+        _wake.notify_all();
+    }
+    std::optional<std::string> Read(const std::string&) override { return Fail<std::optional<std::string>>(); }
+    void Write(const std::string&, const std::string&) override { Fail<int>(); }
+    void Delete(const std::string&) override { Fail<int>(); }
+    std::atomic<int> calls{0};
+
+private:
+    template <class T>
+    T Fail() {
+        ++calls;
+        if (_hang) {
+            std::unique_lock lock(_mutex);
+            _wake.wait(lock, [this] { return _released; });
+        }
+        throw base::IOException("the keyring is locked");
+    }
+    const bool _hang;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    bool _released = false;
+};
+
+TEST(CredentialStorage, AKeyringThatFailsOrHangsMidRunFallsBackOnceAndNoCallFails) {
+    for (const bool hang : {false, true}) {
+        test::TempDirectory dir;
+        auto keyring = std::make_shared<BrokenKeyring>(hang);
+        auto file = std::make_shared<FileCredentialStore>(dir.Path() / "credentials.json");
+        file->Write("k", "from-file");
+        engine::LogRecorder log;
+        const auto store = CredentialStorage::KeyringOrFile(keyring, file);
+        EXPECT_EQ(store->Read("k"), "from-file") << hang;
+        store->Write("j", "kept");
+        store->Delete("k");
+        EXPECT_EQ(file->Read("j"), "kept") << hang;
+        EXPECT_FALSE(file->Read("k").has_value()) << hang;
+        EXPECT_EQ(keyring->calls.load(), 1) << "the keyring is not asked again after it failed";
+        EXPECT_EQ(log.Messages(engine::LogType::Warning).size(), 1u) << hang;
+        keyring->Release();
+    }
 }
 
 }  // namespace
