@@ -17,6 +17,7 @@
 #include "base/Exceptions.h"
 #include "core/Signal.h"
 #include "engine/Engine.h"
+#include "engine/Debug.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/ScriptableObject.h"
 #include "platform/CredentialStorage.h"
@@ -327,6 +328,41 @@ TEST_F(SettingsTest, TokenLeftInThePlainStoreMovesOnFirstRead) {
     EXPECT_EQ(_credentials->Read("Quillmar.Production.Login.SessionToken"), "old-token");
     EXPECT_EQ(FileText(PrefsFile()).find("old-token"), std::string::npos);
     EXPECT_EQ(Settings::LoginSessionToken(), "old-token");
+}
+
+TEST_F(SettingsTest, PlainTokensOfEveryEnvironmentLeaveTheDiskWhenTheSettingsLoad) {
+    PlayerPrefs::SetString("Quillmar.Production.Login.SessionToken", "prod-token");
+    PlayerPrefs::SetString("Quillmar.Staging.Login.SessionToken", "staging-token");
+    PlayerPrefs::SetString("Quillmar.Dev.Login.SessionToken", "");
+    PlayerPrefs::SetString("Other.Login.SessionToken", "not-ours");
+    _credentials->Write("Quillmar.Dev.Login.SessionToken", "dev-protected");
+    PlayerPrefs::Save();
+    StopEngine();
+    StartEngine();
+
+    LoadSettings();
+    // Gone from the file at once, not only at the next save.
+    const std::string onDisk = FileText(PrefsFile());
+    EXPECT_EQ(onDisk.find("prod-token"), std::string::npos);
+    EXPECT_EQ(onDisk.find("staging-token"), std::string::npos);
+    EXPECT_FALSE(PlayerPrefs::HasKey("Quillmar.Dev.Login.SessionToken"));
+    EXPECT_EQ(_credentials->Read("Quillmar.Production.Login.SessionToken"), "prod-token");
+    EXPECT_EQ(_credentials->Read("Quillmar.Staging.Login.SessionToken"), "staging-token");
+    EXPECT_EQ(_credentials->Read("Quillmar.Dev.Login.SessionToken"), "dev-protected");
+    EXPECT_EQ(PlayerPrefs::GetString("Other.Login.SessionToken"), "not-ours");
+    EXPECT_EQ(Settings::LoginSessionToken(), "prod-token");
+}
+
+TEST_F(SettingsTest, AProtectedStoreThatCannotBeReadLeavesTheUserSignedOutWithoutFailing) {
+    // A folder where the credential file should be: no user can read it.
+    std::filesystem::create_directories(CredentialFile());
+    engine::LogRecorder log;
+    std::optional<std::string> token = "unset";
+    EXPECT_NO_THROW(token = Settings::LoginSessionToken());
+    EXPECT_FALSE(token.has_value());
+    EXPECT_EQ(log.Messages(engine::LogType::Error).size(), 1u);
+    Settings::SetLoginUserId("user-1");
+    EXPECT_FALSE(Settings::HasValidLoginInfo());
 }
 
 TEST_F(SettingsTest, ClearingTheTokenAlsoRemovesAPlainLeftover) {
