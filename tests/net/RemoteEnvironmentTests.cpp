@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +117,42 @@ TEST(RemoteEnvironment, MalformedConfigurationIsRefused) {
     }
     test::TempDirectory dir;
     EXPECT_THROW(RemoteEnvironment::Load(dir.Path() / "missing.json"), base::IOException);
+}
+
+TEST(RemoteEnvironment, ConfigurationFilesAreCappedAndMustBeRegular) {
+    test::TempDirectory dir;
+    const auto fifo = dir.Path() / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto large = dir.Path() / "large.json";
+    std::ofstream(large) << R"({"environments": [{"name": "A"}]})" << std::string(RemoteEnvironment::MaxFileBytes, ' ');
+    const struct {
+        std::filesystem::path path;
+        const char* reason;
+    } cases[] = {
+        {fifo, "is not a regular file"},
+        {"/dev/zero", "is not a regular file"},
+        {dir.Path(), "is a directory"},
+        {large, "larger than 1024 KiB"},
+    };
+    for (const auto& c : cases) {
+        try {
+            RemoteEnvironment::Load(c.path);
+            ADD_FAILURE() << c.path << " was read";
+        } catch (const base::IOException& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(c.path.string()), std::string::npos) << text;
+            EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        }
+    }
+}
+
+TEST(RemoteEnvironment, OverlongHostPatternsAndHostsMatchNothing) {
+    const std::string longPattern(100000, 'a');
+    const auto environments = RemoteEnvironment::Parse(R"({"environments": [{"name": "A", "hostMatch": ")" +
+                                                       longPattern + R"("}, {"name": "B", "hostMatch": "(a|b)*c"}]})");
+    EXPECT_FALSE(environments[0]->CheckHostMatch("aaaa"));
+    EXPECT_TRUE(environments[1]->CheckHostMatch("abc"));
+    EXPECT_FALSE(environments[1]->CheckHostMatch(std::string(100000, 'a') + "c"));
 }
 
 TEST(RemoteEnvironment, ShippedConfigurationStartsWithProduction) {
