@@ -168,7 +168,7 @@ std::shared_ptr<ICredentialStore> CredentialStorage::Current() {
 }
 
 std::shared_ptr<ICredentialStore> CredentialStorage::KeyringOrFile(std::shared_ptr<ICredentialStore> keyring,
-                                                                  std::shared_ptr<ICredentialStore> file) {
+                                                                   std::shared_ptr<ICredentialStore> file) {
     return std::make_shared<FallbackCredentialStore>(std::move(keyring), std::move(file));
 }
 

@@ -24,7 +24,8 @@ class DurableFileTest : public ::testing::Test {
 protected:
     DurableFileTest() {
         std::string pattern = (fs::temp_directory_path() / "ql-durable-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
         dir = pattern;
     }
     ~DurableFileTest() override {
@@ -43,7 +44,8 @@ protected:
     std::size_t CountBeside(const fs::path& path, const std::string& mark) const {
         std::size_t count = 0;
         for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.path().filename().string().rfind(path.filename().string() + mark, 0) == 0) ++count;
+            if (entry.path().filename().string().rfind(path.filename().string() + mark, 0) == 0)
+                ++count;
         return count;
     }
     fs::path dir;
@@ -127,14 +129,16 @@ TEST_F(DurableFileTest, MoveAsideNeverReplacesAnEarlierCopy) {
 TEST_F(DurableFileTest, OnlyTemporariesOfProcessesThatAreGoneAreRemoved) {
     const auto path = dir / "store.json";
     const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
+    if (child == 0)
+        ::_exit(0);
     ::waitpid(child, nullptr, 0);
     const auto dead = fs::path(path.string() + ".tmp-" + std::to_string(child) + "-3");
     const auto live = fs::path(path.string() + ".tmp-1-0");
     const auto mine = fs::path(path.string() + ".tmp-" + std::to_string(::getpid()) + "-9");
     const auto other = dir / "other.json.tmp-999999999-0";
     const auto odd = fs::path(path.string() + ".tmp-abc-0");
-    for (const auto& p : {dead, live, mine, other, odd}) WriteText(p, "x");
+    for (const auto& p : {dead, live, mine, other, odd})
+        WriteText(p, "x");
     DurableFile::RemoveStaleTemporaries(path);
     EXPECT_FALSE(fs::exists(dead));
     EXPECT_TRUE(fs::exists(live));

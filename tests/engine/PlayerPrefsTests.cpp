@@ -58,7 +58,8 @@ TEST_F(PlayerPrefsTest, ValuesRoundTripExactlyAcrossRuns) {
         PlayerPrefs::SetString("unicode", "\xe2\x9c\x93 \xf0\x9f\x98\x80");
         PlayerPrefs::SetInt("min", std::numeric_limits<int>::min());
         PlayerPrefs::SetInt("max", std::numeric_limits<int>::max());
-        for (int i = 0; i < 6; ++i) PlayerPrefs::SetFloat("f" + std::to_string(i), floats[i]);
+        for (int i = 0; i < 6; ++i)
+            PlayerPrefs::SetFloat("f" + std::to_string(i), floats[i]);
         PlayerPrefs::SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
         PlayerPrefs::Save();
     }
@@ -191,7 +192,8 @@ TEST_F(PlayerPrefsTest, AnUnreadableStoreIsLoggedAndStartsEmpty) {
 std::vector<fs::path> CorruptCopies(const fs::path& folder) {
     std::vector<fs::path> copies;
     for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename().string().rfind("PlayerPrefs.json.corrupt-", 0) == 0) copies.push_back(e.path());
+        if (e.path().filename().string().rfind("PlayerPrefs.json.corrupt-", 0) == 0)
+            copies.push_back(e.path());
     return copies;
 }
 
@@ -254,7 +256,8 @@ TEST_F(PlayerPrefsTest, AStoreThatCannotBeOpenedIsLeftAloneAndTheRunKeepsItsSett
 
 TEST_F(PlayerPrefsTest, LeftoversOfKilledRunsAreRemovedAtStart) {
     const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
+    if (child == 0)
+        ::_exit(0);
     ::waitpid(child, nullptr, 0);
     const auto dead = std::to_string(child);
     fs::create_directories(_root / "data");

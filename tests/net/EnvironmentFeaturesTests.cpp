@@ -27,7 +27,8 @@ protected:
         AssetManager::RegisterAssetClass<FeatureImage>();
         ASSERT_TRUE(BindFileManager());
         _assets = engine::ScriptableObject::CreateInstance<AssetManager>();
-        auto ctx = Async::Run([this](AsyncContext::Ptr c) -> base::Task<> { co_await _assets->BindAsync(c); });
+        auto ctx =
+            Async::Run([this](AsyncContext::Ptr c) -> base::Task<> { co_await _assets->BindAsync(c); });
         ASSERT_TRUE(RunUntil([&] { return ctx->IsCompleted(); }));
         fs::create_directories(_cache.Path() / "cdn");
         std::ofstream(_cache.Path() / "cdn" / "item.zip") << "cached";

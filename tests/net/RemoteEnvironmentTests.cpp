@@ -124,7 +124,8 @@ TEST(RemoteEnvironment, ConfigurationFilesAreCappedAndMustBeRegular) {
     const auto fifo = dir.Path() / "fifo.json";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const auto large = dir.Path() / "large.json";
-    std::ofstream(large) << R"({"environments": [{"name": "A"}]})" << std::string(RemoteEnvironment::MaxFileBytes, ' ');
+    std::ofstream(large) << R"({"environments": [{"name": "A"}]})"
+                         << std::string(RemoteEnvironment::MaxFileBytes, ' ');
     const struct {
         std::filesystem::path path;
         const char* reason;
@@ -148,8 +149,9 @@ TEST(RemoteEnvironment, ConfigurationFilesAreCappedAndMustBeRegular) {
 
 TEST(RemoteEnvironment, OverlongHostPatternsAndHostsMatchNothing) {
     const std::string longPattern(100000, 'a');
-    const auto environments = RemoteEnvironment::Parse(R"({"environments": [{"name": "A", "hostMatch": ")" +
-                                                       longPattern + R"("}, {"name": "B", "hostMatch": "(a|b)*c"}]})");
+    const auto environments =
+        RemoteEnvironment::Parse(R"({"environments": [{"name": "A", "hostMatch": ")" + longPattern +
+                                 R"("}, {"name": "B", "hostMatch": "(a|b)*c"}]})");
     EXPECT_FALSE(environments[0]->CheckHostMatch("aaaa"));
     EXPECT_TRUE(environments[1]->CheckHostMatch("abc"));
     EXPECT_FALSE(environments[1]->CheckHostMatch(std::string(100000, 'a') + "c"));

@@ -263,7 +263,9 @@ public:
         _released = true;
         _wake.notify_all();
     }
-    std::optional<std::string> Read(const std::string&) override { return Fail<std::optional<std::string>>(); }
+    std::optional<std::string> Read(const std::string&) override {
+        return Fail<std::optional<std::string>>();
+    }
     void Write(const std::string&, const std::string&) override { Fail<int>(); }
     void Delete(const std::string&) override { Fail<int>(); }
     std::atomic<int> calls{0};
