@@ -13,6 +13,12 @@ Exception::Exception(std::string message, std::exception_ptr inner)
     : _message(std::move(message)), _inner(std::move(inner)) {}
 Exception::~Exception() = default;
 
+ArgumentException::ArgumentException(std::string message, Parameter parameter, std::exception_ptr inner)
+    : SystemException(parameter.Name.empty() ? std::move(message)
+                                             : std::move(message) + " (Parameter '" + parameter.Name + "')",
+                      std::move(inner)),
+      _paramName(std::move(parameter.Name)) {}
+
 std::string DemangledName(const std::type_info& type) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),

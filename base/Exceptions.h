@@ -38,10 +38,42 @@ QL_DECLARE_EXCEPTION(InvalidOperationException, SystemException,
                      "Operation is not valid due to the current state of the object.")
 QL_DECLARE_EXCEPTION(ObjectDisposedException, InvalidOperationException,
                      "Cannot access a disposed object.")
-QL_DECLARE_EXCEPTION(ArgumentException, SystemException, "Value does not fall within the expected range.")
-QL_DECLARE_EXCEPTION(ArgumentNullException, ArgumentException, "Value cannot be null.")
-QL_DECLARE_EXCEPTION(ArgumentOutOfRangeException, ArgumentException,
-                     "Specified argument was out of the range of valid values.")
+// The name of the parameter an argument error is about.
+struct Parameter {
+    std::string Name;
+};
+
+// An argument error may name its parameter; the message then ends with
+// " (Parameter 'name')", as the platform's argument errors read.
+class ArgumentException : public SystemException {
+public:
+    ArgumentException() : SystemException("Value does not fall within the expected range.") {}
+    explicit ArgumentException(std::string message, std::exception_ptr inner = nullptr)
+        : SystemException(std::move(message), std::move(inner)) {}
+    ArgumentException(std::string message, Parameter parameter, std::exception_ptr inner = nullptr);
+
+    // Empty when the error names no parameter.
+    const std::string& ParamName() const noexcept { return _paramName; }
+
+private:
+    std::string _paramName;
+};
+
+#define QL_DECLARE_ARGUMENT_EXCEPTION(Name, DefaultMessage)                                             \
+    class Name : public ArgumentException {                                                             \
+    public:                                                                                             \
+        Name() : ArgumentException(DefaultMessage) {}                                                   \
+        explicit Name(std::string message, std::exception_ptr inner = nullptr)                          \
+            : ArgumentException(std::move(message), std::move(inner)) {}                                \
+        /* The default message, naming the parameter. */                                                \
+        explicit Name(Parameter parameter) : ArgumentException(DefaultMessage, std::move(parameter)) {} \
+        Name(std::string message, Parameter parameter, std::exception_ptr inner = nullptr)              \
+            : ArgumentException(std::move(message), std::move(parameter), std::move(inner)) {}          \
+    };
+
+QL_DECLARE_ARGUMENT_EXCEPTION(ArgumentNullException, "Value cannot be null.")
+QL_DECLARE_ARGUMENT_EXCEPTION(ArgumentOutOfRangeException,
+                              "Specified argument was out of the range of valid values.")
 QL_DECLARE_EXCEPTION(NotSupportedException, SystemException, "Specified method is not supported.")
 QL_DECLARE_EXCEPTION(NotImplementedException, SystemException, "The method or operation is not implemented.")
 QL_DECLARE_EXCEPTION(OperationCanceledException, SystemException, "The operation was canceled.")

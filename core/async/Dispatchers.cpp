@@ -30,6 +30,7 @@ struct WorkerThreadTaskDispatcher::Shared {
 
     std::mutex mutex;
     std::deque<Action> queue;
+    bool disposed = false;
     base::AsyncSemaphore hasWork{0};
     base::AsyncSemaphore concurrency;
 
@@ -41,9 +42,12 @@ struct WorkerThreadTaskDispatcher::Shared {
         return true;
     }
 
-    void Clear() {
+    // Drops what is queued and refuses what comes later. The actions are
+    // destroyed after the lock is left: what they hold may enqueue again.
+    void Close() {
         std::deque<Action> dropped;
         std::lock_guard lock(mutex);
+        disposed = true;
         dropped.swap(queue);
     }
 };
@@ -74,6 +78,10 @@ void WorkerThreadTaskDispatcher::Dispatch(Action action) {
 void WorkerThreadTaskDispatcher::Enqueue(Action action) {
     {
         std::lock_guard lock(_shared->mutex);
+        // No loop will ever take it: the action is dropped (with the
+        // parameter, once the lock is left) instead of kept.
+        if (_shared->disposed)
+            return;
         _shared->queue.push_back(std::move(action));
     }
     _shared->hasWork.Release();
@@ -81,9 +89,9 @@ void WorkerThreadTaskDispatcher::Enqueue(Action action) {
 
 void WorkerThreadTaskDispatcher::Dispose() {
     AsyncContext::Cancel(_dispatchContext);
-    // The loop clears the queue as it ends; clearing here too drops what was
+    // The loop closes the queue as it ends; closing here too drops what was
     // queued even when the loop never started.
-    _shared->Clear();
+    _shared->Close();
 }
 
 namespace {
@@ -108,7 +116,7 @@ base::Task<> DispatchLoop(std::shared_ptr<WorkerThreadTaskDispatcher::Shared> sh
         }
     } catch (const base::OperationCanceledException&) {
     }
-    shared->Clear();
+    shared->Close();
 }
 
 }  // namespace

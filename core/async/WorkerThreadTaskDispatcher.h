@@ -12,7 +12,8 @@ namespace ql {
 // they were queued. One dispatch loop, a context on the pool, waits for work
 // and for a free slot without holding a thread. Actions dispatched from a
 // thread other than the main one run at once, outside the limit. Enqueue is
-// thread-safe. Disposing ends the loop; actions still queued never run.
+// thread-safe. Disposing ends the loop; actions still queued never run, and
+// actions enqueued afterwards are dropped at once.
 class WorkerThreadTaskDispatcher final : public IAsyncTaskDispatcher {
 public:
     explicit WorkerThreadTaskDispatcher(int maxConcurrency);

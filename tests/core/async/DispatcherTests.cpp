@@ -136,5 +136,25 @@ TEST_F(AsyncTest, QueuedWorkerActionsNeverRunAfterUnload) {
     Async::Load();  // the fixture unloads
 }
 
+TEST_F(AsyncTest, ActionsEnqueuedOnADisposedWorkerDispatcherAreDroppedAtOnce) {
+    auto dispatcher = std::make_shared<WorkerThreadTaskDispatcher>(2);
+    dispatcher->Dispose();
+    // Long enough for the loop to have ended: nothing is left to drop them later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::atomic<int> ran{0};
+    for (bool enqueue : {true, false}) {
+        auto held = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = held;
+        auto action = [&ran, held = std::move(held)] { ++ran; };
+        if (enqueue)
+            dispatcher->Enqueue(std::move(action));
+        else
+            dispatcher->Dispatch(std::move(action));  // from the main thread it enqueues
+        EXPECT_TRUE(watch.expired()) << (enqueue ? "Enqueue" : "Dispatch") << " kept the action";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ran.load(), 0);
+}
+
 }  // namespace
 }  // namespace ql
