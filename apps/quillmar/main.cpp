@@ -196,6 +196,8 @@ void MakePrivateFolder(const fs::path& folder, const char* what) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         throw StartupError(std::string("the ") + what + " " + folder.string() + " is not a folder");
+    // Earlier versions made it readable by everyone; it is the user's alone.
+    if ((info.st_mode & 077) != 0 && info.st_uid == ::getuid()) ::chmod(folder.c_str(), 0700);
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         throw StartupError(std::string("cannot write to the ") + what + " " + folder.string() + ": " +
                            ql::base::DurableFile::Reason(errno));

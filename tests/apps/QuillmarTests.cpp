@@ -95,6 +95,9 @@ TEST_F(QuillmarTest, AWrongCommandLineSaysWhatIsWrongAndExitsTwo) {
 }
 
 TEST_F(QuillmarTest, RunsTheFramesAskedAndKeepsItsFoldersPrivateAndLogsOneLinePerEvent) {
+    // A data folder an earlier version left open to everyone.
+    fs::create_directories(DataFolder());
+    ::chmod(DataFolder().c_str(), 0755);
     auto client = Start({"--frames=40"});
     ASSERT_EQ(client->Wait(), 0) << client->Stderr();
     struct stat info {};
