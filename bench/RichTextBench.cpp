@@ -103,9 +103,13 @@ BENCHMARK(LinearCopy)->DenseRange(kNested, kOpenersInAttributes)->Unit(benchmark
 
 // The parser the way right-to-left shaping uses it: parse, rewrite every
 // text run, write the tree back and free it. Unclosed tags nest up to the
-// parser's depth limit; plain text is one node per character.
+// parser's depth limit; plain text is one node per character, and so is a
+// text of "<" without any ">".
+const char* const kParserInputs[] = {"unclosed tags", "plain text", "openers only"};
+
 std::u16string ParserInput(int input) {
-    return Utf16::FromUtf8(input == 0 ? Repeat("<b>") : Repeat("plain text "));
+    const char* pieces[] = {"<b>", "plain text ", "<"};
+    return Utf16::FromUtf8(Repeat(pieces[input]));
 }
 
 void ParseAndUnparse(benchmark::State& state) {
@@ -116,9 +120,9 @@ void ParseAndUnparse(benchmark::State& state) {
             *root, [](const std::u16string& run) -> std::optional<std::u16string> { return run; });
         benchmark::DoNotOptimize(out);
     }
-    state.SetLabel(state.range(0) == 0 ? "unclosed tags" : "plain text");
+    state.SetLabel(kParserInputs[state.range(0)]);
 }
-BENCHMARK(ParseAndUnparse)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseAndUnparse)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // Baseline of the parser: copy the UTF-16 text, looking at each unit once.
 void LinearCopyUtf16(benchmark::State& state) {
@@ -130,8 +134,8 @@ void LinearCopyUtf16(benchmark::State& state) {
                      [](char16_t c) { return c != u'\0'; });
         benchmark::DoNotOptimize(out);
     }
-    state.SetLabel(state.range(0) == 0 ? "unclosed tags" : "plain text");
+    state.SetLabel(kParserInputs[state.range(0)]);
 }
-BENCHMARK(LinearCopyUtf16)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LinearCopyUtf16)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
