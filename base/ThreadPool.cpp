@@ -44,6 +44,11 @@ public:
         return _threads;
     }
 
+    int Busy() {
+        std::lock_guard lock(_mutex);
+        return _threads - _idle;
+    }
+
 private:
     void Worker() {
         t_isPoolThread = true;
@@ -96,5 +101,7 @@ void ThreadPool::SetProcessorCount(int count) { g_processorCount.store(count < 0
 bool ThreadPool::IsPoolThread() { return t_isPoolThread; }
 
 int ThreadPool::ThreadCount() { return Instance().Threads(); }
+
+int ThreadPool::BusyCount() { return Instance().Busy(); }
 
 }  // namespace ql::base

@@ -24,6 +24,8 @@ public:
 
     // Threads the pool has started so far.
     static int ThreadCount();
+    // Threads running an item right now.
+    static int BusyCount();
 };
 
 }  // namespace ql::base

@@ -89,6 +89,7 @@ base::Task<HttpResponse> HttpManager::SendAsync(std::shared_ptr<AsyncContext> ct
     request->SetUploadData(std::move(body), "application/flatbuffers");
     request->SetRequestHeader("clientDeviceId", ApplicationIdentity::VendorId());
     request->SetTimeout(_timeout);
+    request->SetMaxBodySize(_maxBodySize);
 
     HttpResponse response = co_await SendWebRequestAsync(std::move(ctx), request);
     response.SetIsFlatBuffer(true);
@@ -121,6 +122,9 @@ base::Task<HttpResponse> HttpManager::SendWebRequestAsync(std::shared_ptr<AsyncC
         case WebRequest::Result::ConnectionError:
             throw ConnectionErrorException();
         default:
+            if (const auto size = request->OversizedBodySize())
+                throw HttpException(static_cast<std::int32_t>(request->ResponseCode()), *size,
+                                    request->Error());
             throw HttpException(static_cast<std::int32_t>(request->ResponseCode()));
     }
     const long status = request->ResponseCode();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "core/modules/IModule.h"
 #include "core/modules/Module.h"
 #include "net/HttpResponse.h"
+#include "net/WebRequest.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/Http_generated.h"
 
@@ -15,7 +17,6 @@ namespace ql {
 
 class AsyncContext;
 class RemoteEnvironment;
-class WebRequest;
 
 // The main server's HTTP endpoint: login, logout, account creation and the
 // other requests that must work without a session. SendAsync posts one
@@ -26,9 +27,9 @@ class WebRequest;
 //
 // Failures: no HTTP answer (refused, dropped, timed out) is a
 // ConnectionErrorException "ERR_UNKNOWN"; a status outside 2xx is an
-// HttpException with that status; cancelling the caller's context is an
-// AsyncCancelException. A server error inside a 2xx answer is the caller's
-// to read.
+// HttpException with that status, and so is a body over MaxBodySize (with
+// its size); cancelling the caller's context is an AsyncCancelException.
+// A server error inside a 2xx answer is the caller's to read.
 //
 // The endpoint URL is built once per environment object and rebuilt when
 // RemoteEnvironment::Current is replaced. Requests are never redirected: the
@@ -59,6 +60,10 @@ public:
 
     std::chrono::milliseconds Timeout() const { return _timeout; }
     void SetTimeout(std::chrono::milliseconds timeout) { _timeout = timeout; }
+    // The largest answer body accepted; a larger one fails with an
+    // HttpException that carries its size.
+    std::uint64_t MaxBodySize() const { return _maxBodySize; }
+    void SetMaxBodySize(std::uint64_t bytes) { _maxBodySize = bytes; }
 
     // Percent-encodes UTF-8 for a query value: letters, digits and "-_.~"
     // stay, a space becomes "+".
@@ -72,6 +77,7 @@ private:
     std::string _resolvedUrl;
     int _resolveCount = 0;
     std::chrono::milliseconds _timeout = DefaultTimeout;
+    std::uint64_t _maxBodySize = WebRequest::DefaultMaxBodySize;
 };
 
 }  // namespace ql

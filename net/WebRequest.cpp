@@ -2,11 +2,9 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
-
-#include <curl/curl.h>
 
 #include "base/SynchronizationContext.h"
+#include "core/content/HttpTransfer.h"
 
 namespace ql {
 
@@ -14,92 +12,96 @@ struct WebRequest::State {
     std::string url;
     std::string method;
     std::vector<std::uint8_t> body;
-    std::vector<std::string> headers;
+    std::vector<std::pair<std::string, std::string>> headers;
     std::chrono::milliseconds timeout{0};
     std::string caInfo;
+    std::uint64_t maxBodySize = DefaultMaxBodySize;
 
     std::atomic<bool> started{false};
-    std::atomic<bool> aborted{false};
     std::atomic<bool> detached{false};
 
     mutable std::mutex mutex;
+    bool aborted = false;
+    std::shared_ptr<HttpTransfer> transfer;
     bool done = false;
     WebRequest::Result result = WebRequest::Result::InProgress;
     long responseCode = 0;
     std::string error;
     std::vector<std::uint8_t> download;
+    std::optional<std::uint64_t> oversizedBodySize;
 };
 
 namespace {
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+constexpr std::size_t kBlockSize = 81920;
+
+std::string TooLargeText(std::optional<std::uint64_t> announced, std::uint64_t limit) {
+    if (announced)
+        return "The response body of " + std::to_string(*announced) + " bytes is larger than the limit of " +
+               std::to_string(limit) + " bytes.";
+    return "The response body is larger than the limit of " + std::to_string(limit) + " bytes.";
 }
 
-std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* download = static_cast<std::vector<std::uint8_t>*>(user);
-    download->insert(download->end(), data, data + size * count);
-    return size * count;
-}
-
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<WebRequest::State*>(user)->aborted.load() ? 1 : 0;
-}
-
-void Run(const std::shared_ptr<WebRequest::State>& state) {
-    CURL* curl = curl_easy_init();
+// Reads the answer into memory on pool threads, then hands the outcome to
+// the context the request was started on.
+base::Task<> Pump(std::shared_ptr<WebRequest::State> state, std::shared_ptr<HttpTransfer> transfer,
+                  std::shared_ptr<base::SynchronizationContext> context, std::function<void()> completed) {
+    const HttpTransfer::Head head = co_await transfer->ResponseHeadersAsync().ConfigureAwait(false);
     std::vector<std::uint8_t> download;
-    curl_slist* headers = nullptr;
-    for (const auto& header : state->headers)
-        headers = curl_slist_append(headers, header.c_str());
-    char errorText[CURL_ERROR_SIZE] = {0};
-
-    curl_easy_setopt(curl, CURLOPT_URL, state->url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, state->method.c_str());
-    if (state->method == "POST" || !state->body.empty()) {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, state->body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(state->body.size()));
+    std::optional<std::uint64_t> oversized;
+    std::optional<std::uint64_t> announced;
+    if (head.received) {
+        if (head.contentLength && *head.contentLength > state->maxBodySize) {
+            announced = oversized = *head.contentLength;
+            transfer->Abort();
+        } else {
+            std::vector<std::uint8_t> block(kBlockSize);
+            for (;;) {
+                const std::size_t count = co_await transfer->ReadAsync(block).ConfigureAwait(false);
+                if (count == 0)
+                    break;
+                if (download.size() + count > state->maxBodySize) {
+                    oversized = download.size() + count;
+                    transfer->Abort();
+                    break;
+                }
+                download.insert(download.end(), block.begin(),
+                                block.begin() + static_cast<std::ptrdiff_t>(count));
+            }
+        }
     }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnData);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, state.get());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!state->caInfo.empty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, state->caInfo.c_str());
-    if (state->timeout.count() > 0)
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(state->timeout.count()));
 
-    const CURLcode code = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-
-    WebRequest::Result result;
-    if (code == CURLE_OK)
-        result =
-            status >= 200 && status <= 299 ? WebRequest::Result::Success : WebRequest::Result::ProtocolError;
-    else if (code == CURLE_WRITE_ERROR || code == CURLE_BAD_CONTENT_ENCODING)
-        result = WebRequest::Result::DataProcessingError;
+    {
+        std::lock_guard lock(state->mutex);
+        state->done = true;
+        if (oversized) {
+            state->result = WebRequest::Result::DataProcessingError;
+            state->responseCode = head.status;
+            state->error = TooLargeText(announced, state->maxBodySize);
+            state->oversizedBodySize = oversized;
+            download.clear();
+        } else if (transfer->GetFailure() == HttpTransfer::Failure::None) {
+            state->result = head.status >= 200 && head.status <= 299 ? WebRequest::Result::Success
+                                                                     : WebRequest::Result::ProtocolError;
+            state->responseCode = head.status;
+        } else {
+            state->result = WebRequest::Result::ConnectionError;
+            state->responseCode = 0;
+            state->error = transfer->Error();
+            download.clear();
+        }
+        state->download = std::move(download);
+        state->transfer.reset();
+    }
+    if (state->detached || !completed)
+        co_return;
+    if (context)
+        context->Post([state, completed = std::move(completed)] {
+            if (!state->detached)
+                completed();
+        });
     else
-        result = WebRequest::Result::ConnectionError;
-
-    std::lock_guard lock(state->mutex);
-    state->done = true;
-    state->result = result;
-    state->responseCode = code == CURLE_OK ? status : 0;
-    state->error = code == CURLE_OK ? std::string() : (errorText[0] ? errorText : curl_easy_strerror(code));
-    state->download = std::move(download);
+        completed();
 }
 
 }  // namespace
@@ -111,7 +113,7 @@ WebRequest::WebRequest(std::string url, std::string method) : _state(std::make_s
 
 WebRequest::~WebRequest() {
     _state->detached = true;
-    _state->aborted = true;
+    Abort();
 }
 
 const std::string& WebRequest::Url() const {
@@ -127,7 +129,7 @@ void WebRequest::SetUploadData(std::vector<std::uint8_t> body, std::string conte
 }
 
 void WebRequest::SetRequestHeader(std::string name, std::string value) {
-    _state->headers.push_back(name + ": " + value);
+    _state->headers.emplace_back(std::move(name), std::move(value));
 }
 
 void WebRequest::SetTimeout(std::chrono::milliseconds timeout) {
@@ -136,28 +138,43 @@ void WebRequest::SetTimeout(std::chrono::milliseconds timeout) {
 void WebRequest::SetCaInfo(std::string caFile) {
     _state->caInfo = std::move(caFile);
 }
+void WebRequest::SetMaxBodySize(std::uint64_t bytes) {
+    _state->maxBodySize = bytes;
+}
 
 void WebRequest::Start(std::function<void()> completed) {
     if (_state->started.exchange(true))
         return;
-    GlobalInit();
     std::shared_ptr<base::SynchronizationContext> context = base::SynchronizationContext::CurrentShared();
-    std::thread([state = _state, context = std::move(context), completed = std::move(completed)]() mutable {
-        Run(state);
-        if (state->detached || !completed)
-            return;
-        if (context)
-            context->Post([state, completed = std::move(completed)] {
-                if (!state->detached)
-                    completed();
-            });
-        else
-            completed();
-    }).detach();
+    HttpTransfer::Request request;
+    request.url = _state->url;
+    request.method = _state->method;
+    request.body = std::move(_state->body);
+    request.headers = _state->headers;
+    request.followRedirects = false;
+    request.totalTimeout = _state->timeout;
+    request.caInfo = _state->caInfo;
+    auto transfer = HttpTransfer::Start(std::move(request));
+    bool abort = false;
+    {
+        std::lock_guard lock(_state->mutex);
+        _state->transfer = transfer;
+        abort = _state->aborted;
+    }
+    if (abort)
+        transfer->Abort();
+    Pump(_state, std::move(transfer), std::move(context), std::move(completed));
 }
 
 void WebRequest::Abort() {
-    _state->aborted = true;
+    std::shared_ptr<HttpTransfer> transfer;
+    {
+        std::lock_guard lock(_state->mutex);
+        _state->aborted = true;
+        transfer = _state->transfer;
+    }
+    if (transfer)
+        transfer->Abort();
 }
 
 bool WebRequest::IsDone() const {
@@ -183,6 +200,11 @@ std::string WebRequest::Error() const {
 std::vector<std::uint8_t> WebRequest::DownloadedData() const {
     std::lock_guard lock(_state->mutex);
     return _state->download;
+}
+
+std::optional<std::uint64_t> WebRequest::OversizedBodySize() const {
+    std::lock_guard lock(_state->mutex);
+    return _state->oversizedBodySize;
 }
 
 }  // namespace ql

@@ -3,6 +3,7 @@
 #include "app/globalization/IcuText.h"
 
 #include <unicode/calendar.h>
+#include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/smpdtfmt.h>
@@ -26,6 +27,8 @@ struct CultureInfo::Impl {
     bool invariant = false;
     std::mutex mutex;
     std::map<int, icu::number::LocalizedNumberFormatter> numberFormatters;
+    std::once_flag negativeSignOnce;
+    std::string negativeSign;
 };
 
 namespace {
@@ -157,7 +160,10 @@ std::shared_ptr<const CultureInfo> CultureInfo::CreateSpecificCulture(std::strin
 }
 
 std::shared_ptr<const CultureInfo> CultureInfo::InvariantCulture() {
-    static const auto invariant = Make(icu::Locale::getRoot(), true);
+    // The platform's invariant culture formats as English without a region
+    // does: English month and day names, "." for decimals, "," between
+    // groups of three. ICU's root locale would name the months M01 to M12.
+    static const auto invariant = Make(icu::Locale::getEnglish(), true);
     return invariant;
 }
 
@@ -245,6 +251,16 @@ std::string CultureInfo::FormatNumber(double value, int decimals) const {
         return std::to_string(value);
     }
     return FromIcu(text);
+}
+
+const std::string& CultureInfo::NegativeSign() const {
+    std::call_once(_impl->negativeSignOnce, [this] {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::DecimalFormatSymbols symbols(_impl->formatLocale, status);
+        _impl->negativeSign =
+            U_SUCCESS(status) ? FromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kMinusSignSymbol)) : "-";
+    });
+    return _impl->negativeSign;
 }
 
 std::string CultureInfo::FormatDate(std::chrono::system_clock::time_point time,

@@ -21,7 +21,8 @@ public:
     // region ("en" gives en-US, "pt-br" gives pt-BR); nullptr as above.
     static std::shared_ptr<const CultureInfo> CreateSpecificCulture(std::string_view name);
 
-    // The culture-independent culture: name "", English-like rules.
+    // The culture-independent culture: name "", English month and day
+    // names, "." for decimals and "," between groups of three digits.
     static std::shared_ptr<const CultureInfo> InvariantCulture();
 
     // The process's culture: set by SetCurrentCulture, otherwise taken from
@@ -44,6 +45,9 @@ public:
     // value with the standard number format "N<decimals>": group separators,
     // that many decimals, halves rounded away from zero.
     std::string FormatNumber(double value, int decimals) const;
+
+    // The sign that starts a negative number ("-"; U+2212 in Swedish).
+    const std::string& NegativeSign() const;
 
     // A custom date pattern ("dd MMM yyyy", "MMMM yyyy") applied to a time in
     // the device's time zone; month names come from this culture.

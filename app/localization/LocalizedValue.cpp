@@ -3,6 +3,10 @@
 #include "app/localization/LocalizationManager.h"
 #include "app/localization/Strings.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
 namespace ql {
 
 namespace {
@@ -92,7 +96,28 @@ LocalizedValue Relative(std::chrono::system_clock::duration span, LocalizedValue
 
 LocalizedValue::LocalizedValue(int value) : Value(Numeric(value).Value) {}
 
-LocalizedValue::LocalizedValue(float value) : Value(Numeric(static_cast<double>(value), 2).Value) {}
+namespace {
+
+// The float as the platform makes it a decimal: rounded to 7 significant
+// digits (half to even), the most a float holds. 2.675f is 2.67499995... in
+// binary and reads 2.675 as a decimal, so it shows as 2.68, not 2.67. The
+// result is the double nearest that decimal, which the number formatter
+// reads back as the same digits.
+double FloatAsDecimal(float value) {
+    double exact = value;
+    if (!std::isfinite(exact) || exact == 0) {
+        return exact;
+    }
+    char digits[32];
+    auto printed = std::to_chars(digits, digits + sizeof digits, exact, std::chars_format::scientific, 6);
+    double decimal = exact;
+    std::from_chars(digits, printed.ptr, decimal);
+    return decimal;
+}
+
+}  // namespace
+
+LocalizedValue::LocalizedValue(float value) : Value(Numeric(FloatAsDecimal(value), 2).Value) {}
 
 LocalizedValue LocalizedValue::Numeric(double value, int decimalPoints, bool abbreviated) {
     const char* suffix = "";
@@ -169,29 +194,33 @@ LocalizedValue LocalizedValue::DayAndMonth(TimePoint value) {
 
 namespace {
 
-std::string TwoDigits(int value) {
-    std::string text = std::to_string(value);
-    if (value >= 0 && value < 10) {
-        text.insert(text.begin(), '0');
+// An integer as the process's culture writes it with at least minDigits
+// digits ("{0}" is one, "{0:00}" two): a negative value takes the culture's
+// negative sign before its padded digits, so -5 under "00" is "-05".
+std::string Integer(int value, int minDigits = 1) {
+    std::string digits = std::to_string(std::abs(static_cast<long long>(value)));
+    if (digits.size() < static_cast<size_t>(minDigits)) {
+        digits.insert(0, static_cast<size_t>(minDigits) - digits.size(), '0');
     }
-    return text;
+    return value < 0 ? CultureInfo::CurrentCulture()->NegativeSign() + digits : digits;
 }
 
 }  // namespace
 
+// Durations below an hour take the first form whatever their sign, so a
+// negative one shows its negative minutes and seconds: -65 is "-1:-05".
 LocalizedValue LocalizedValue::HoursMinutesSeconds(int d) {
     if (d < 3600) {
-        return LocalizedValue(std::to_string((d % 3600) / 60) + ":" + TwoDigits(d % 60));
+        return LocalizedValue(Integer((d % 3600) / 60) + ":" + Integer(d % 60, 2));
     }
-    return LocalizedValue(std::to_string(d / 3600) + ":" + TwoDigits((d % 3600) / 60) + ":" +
-                          TwoDigits(d % 60));
+    return LocalizedValue(Integer(d / 3600) + ":" + Integer((d % 3600) / 60, 2) + ":" + Integer(d % 60, 2));
 }
 
 LocalizedValue LocalizedValue::HoursMinutes(int d) {
     if (d < 3600) {
-        return LocalizedValue(std::to_string((d % 3600) / 60) + "m");
+        return LocalizedValue(Integer((d % 3600) / 60) + "m");
     }
-    return LocalizedValue(std::to_string(d / 3600) + "h " + std::to_string((d % 3600) / 60) + "m");
+    return LocalizedValue(Integer(d / 3600) + "h " + Integer((d % 3600) / 60) + "m");
 }
 
 }  // namespace ql

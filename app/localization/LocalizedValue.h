@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/text/TextLimits.h"
+
 namespace ql {
 
 // An argument of a localized text: a string already fit for display. The
@@ -14,10 +16,17 @@ struct LocalizedValue {
     using TimePoint = std::chrono::system_clock::time_point;
 
     LocalizedValue() = default;
-    LocalizedValue(std::string value) : Value(std::move(value)) {}
-    LocalizedValue(std::string_view value) : Value(value) {}
-    LocalizedValue(const char* value) : Value(value != nullptr ? value : "") {}
-    // Whole numbers show without decimals, floats with two.
+    // A text value is kept as it is, up to TextLimits::MaxInputLength bytes;
+    // a longer one is cut there, since it ends up in rich text.
+    LocalizedValue(std::string value) : Value(std::move(value)) {
+        if (Value.size() > TextLimits::MaxInputLength) {
+            Value.resize(TextLimits::Cap(Value).size());
+        }
+    }
+    LocalizedValue(std::string_view value) : Value(TextLimits::Cap(value)) {}
+    LocalizedValue(const char* value) : LocalizedValue(std::string_view(value != nullptr ? value : "")) {}
+    // Whole numbers show without decimals; floats with two, once rounded to
+    // the seven digits a float holds.
     LocalizedValue(int value);
     LocalizedValue(float value);
 

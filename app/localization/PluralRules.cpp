@@ -67,8 +67,8 @@ PluralRules::PluralRuleDelegate PluralRules::GetPluralRule(std::string_view twoL
     const auto& map = IsoLangToDelegate();
     auto it = map.find(std::string(twoLetterIsoLanguageName));
     if (it == map.end()) {
-        throw base::ArgumentException("IsoLangToDelegate not found for " +
-                                      std::string(twoLetterIsoLanguageName));
+        throw base::ArgumentException("IsoLangToDelegate not found for " + std::string(twoLetterIsoLanguageName),
+                                      base::Parameter{"twoLetterIsoLanguageName"});
     }
     return it->second;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <vector>
@@ -16,6 +17,13 @@ class RichTextNode {
 public:
     explicit RichTextNode(std::unique_ptr<IRichTextElement> value, RichTextNode* parent = nullptr)
         : Value(std::move(value)), Parent(parent) {}
+
+    // Frees the subtree without recursion, so a tree of any depth is safe.
+    ~RichTextNode();
+
+    // Nodes come from a per-thread cache of freed blocks.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
 
     RichTextNode(const RichTextNode&) = delete;
     RichTextNode& operator=(const RichTextNode&) = delete;

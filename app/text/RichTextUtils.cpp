@@ -1,102 +1,348 @@
 #include "app/text/RichTextUtils.h"
 
 #include "app/globalization/IcuText.h"
+#include "app/text/TextLimits.h"
 
 #include <unicode/locid.h>
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
-#include <memory>
-#include <stdexcept>
+#include <optional>
+#include <string>
 
 namespace ql {
 
+// The filters are hand-written scanners that find exactly the matches of the
+// patterns in the header, left to right without overlaps, each in one pass:
+// user text is hostile, and a backtracking matcher takes quadratic time on
+// inputs such as thousands of unclosed link tags.
+
 namespace {
-
-// ICU's \w also takes letters' other marks and joiners; the filters use the
-// narrower class of letters, non-spacing marks, decimal digits and connector
-// punctuation.
-constexpr const char* kTagPattern = R"re(<(/?)([\p{L}\p{Mn}\p{Nd}\p{Pc}\-]+)[^>]*>)re";
-
-std::unique_ptr<icu::RegexPattern> Compile(std::string_view pattern) {
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError error;
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))),
-        0, error, status));
-    if (U_FAILURE(status)) {
-        throw std::logic_error("rich-text pattern does not compile");
-    }
-    return compiled;
-}
-
-const icu::RegexPattern& TagRegex() {
-    static const auto regex = Compile(kTagPattern);
-    return *regex;
-}
-
-const icu::RegexPattern& UrlRegex() {
-    static const auto regex = Compile(RichTextUtils::UrlPattern);
-    return *regex;
-}
-
-const icu::RegexPattern& ShortColorRegex() {
-    static const auto regex = Compile(RichTextUtils::ShortColorPattern);
-    return *regex;
-}
 
 using icutext::FromIcu;
 using icutext::ToIcu;
 
-// Replaces every match, left to right without overlaps, by what replace
-// returns; reports through changed whether any match was replaced by
-// something other than itself.
-template <typename Replace>
-icu::UnicodeString ReplaceAll(const icu::RegexPattern& pattern, const icu::UnicodeString& input,
-                              Replace replace, bool* changed = nullptr) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(input, status));
-    icu::UnicodeString out;
-    int32_t last = 0;
-    while (U_SUCCESS(status) && matcher->find(status)) {
-        int32_t start = matcher->start(status);
-        int32_t end = matcher->end(status);
-        out.append(input, last, start - last);
-        icu::UnicodeString replacement;
-        bool keep = replace(*matcher, replacement);
-        if (keep) {
-            out.append(input, start, end - start);
-        } else {
-            out.append(replacement);
-            if (changed != nullptr) {
-                *changed = true;
-            }
+// The next position at or after from that holds one of the characters of
+// set. The scanners ask with positions that only grow, so the answer is
+// cached and the text is searched once overall.
+class NextOf {
+public:
+    NextOf(std::string_view text, std::string_view set) : _text(text), _set(set) {}
+
+    size_t From(size_t from) {
+        if (_found == std::string_view::npos || (_searched && _found >= from)) {
+            return _found;
         }
-        last = end;
+        _searched = true;
+        _found = _text.find_first_of(_set, from);
+        return _found;
     }
-    out.append(input, last, input.length() - last);
-    return out;
+
+private:
+    std::string_view _text;
+    std::string_view _set;
+    size_t _found = 0;
+    bool _searched = false;
+};
+
+// The code point at pos and the position after it; malformed bytes count as
+// one character that belongs to no class.
+UChar32 CodePointAt(std::string_view text, size_t& pos) {
+    int32_t i = static_cast<int32_t>(pos);
+    UChar32 c;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
+    pos = static_cast<size_t>(i);
+    return c;
 }
 
-bool IsAllowed(const icu::UnicodeString& name) {
-    icu::UnicodeString lower(name);
-    lower.toLower(icu::Locale::getRoot());
-    std::string utf8 = FromIcu(lower);
-    return std::find(RichTextUtils::AllowedTags.begin(), RichTextUtils::AllowedTags.end(), utf8) !=
+// A tag name character: a letter, a non-spacing mark, a decimal digit,
+// connector punctuation or a hyphen. ICU's own \w is wider (it takes every
+// mark and the joiners), so the class is spelled out.
+bool IsNameChar(UChar32 c) {
+    if (c < 0x80) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-';
+    }
+    if (c < 0) {
+        return false;
+    }
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_MN_MASK | U_GC_ND_MASK | U_GC_PC_MASK)) != 0;
+}
+
+// The end of the run of name characters at pos.
+size_t NameEnd(std::string_view text, size_t pos) {
+    while (pos < text.size()) {
+        size_t next = pos;
+        if (!IsNameChar(CodePointAt(text, next))) {
+            break;
+        }
+        pos = next;
+    }
+    return pos;
+}
+
+bool IsAllowed(std::string_view name) {
+    constexpr size_t longest = 13;  // "strikethrough"
+    bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::string lower;
+    if (ascii) {
+        if (name.size() > longest) {
+            return false;
+        }
+        lower.assign(name);
+        for (char& c : lower) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+    } else {
+        // Lower-casing never shortens a name by characters, and a few
+        // non-ASCII letters lower-case to ASCII ones (the Kelvin sign to "k").
+        if (name.size() > longest * 4) {
+            return false;
+        }
+        icu::UnicodeString text = ToIcu(name);
+        text.toLower(icu::Locale::getRoot());
+        lower = FromIcu(text);
+    }
+    return std::find(RichTextUtils::AllowedTags.begin(), RichTextUtils::AllowedTags.end(), lower) !=
            RichTextUtils::AllowedTags.end();
 }
 
-template <typename Replace>
-std::string RemoveToFixedPoint(std::string_view text, Replace replace) {
-    icu::UnicodeString current = ToIcu(text);
-    while (true) {
-        bool changed = false;
-        icu::UnicodeString next = ReplaceAll(TagRegex(), current, replace, &changed);
-        if (!changed) {
-            return FromIcu(next);
+// A match of the tag pattern: "<", an optional "/", a name, anything but
+// ">" (the attributes), ">".
+struct Tag {
+    size_t nameBegin;
+    size_t nameEnd;
+    size_t end;  // after the ">"
+};
+
+// Removes the matches of the tag pattern that keep() refuses, in one pass
+// whose output is already its own fixed point: removing a tag must not join
+// the pieces around it into a new one ("<<size=1>link=x>" holds "<link=x>"
+// once the size tag goes). Whenever a removal leaves a bare "<" or "</" at
+// the end of the output, that opener is read again together with the text
+// after the removed tag, as a second pass would read it; each such re-read
+// consumes a tag or ends, so the work stays linear. A kept tag never holds
+// a second "<" in its attributes: "<i<link=u>" reads as a link tag as well,
+// so it is removed like a tag that is not allowed.
+template <typename Keep>
+std::string RemoveTags(std::string_view text, Keep keep) {
+    NextOf nextClose(text, ">");
+    // The tag that starts with a "<" just before pos, and with "/" as well
+    // when slashRead; none when no tag starts there.
+    auto tagAt = [&](size_t pos, bool slashRead) -> std::optional<Tag> {
+        if (!slashRead && pos < text.size() && text[pos] == '/') {
+            ++pos;
         }
-        current = std::move(next);
+        size_t nameEnd = NameEnd(text, pos);
+        if (nameEnd == pos) {
+            return std::nullopt;
+        }
+        size_t close = nextClose.From(nameEnd);
+        if (close == std::string_view::npos) {
+            return std::nullopt;
+        }
+        return Tag{pos, nameEnd, close + 1};
+    };
+    auto kept = [&](const Tag& tag) {
+        std::string_view attributes = text.substr(tag.nameEnd, tag.end - 1 - tag.nameEnd);
+        return attributes.find('<') == std::string_view::npos &&
+               keep(text.substr(tag.nameBegin, tag.nameEnd - tag.nameBegin));
+    };
+
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    // After a removal: read a bare opener at the end of the output again
+    // with what follows the removed tag.
+    auto afterRemoval = [&] {
+        while (true) {
+            size_t opener;
+            bool slash;
+            if (!out.empty() && out.back() == '<') {
+                opener = out.size() - 1;
+                slash = false;
+            } else if (out.size() >= 2 && out.back() == '/' && out[out.size() - 2] == '<') {
+                opener = out.size() - 2;
+                slash = true;
+            } else {
+                return;
+            }
+            std::optional<Tag> tag = tagAt(pos, slash);
+            if (!tag) {
+                return;
+            }
+            if (kept(*tag)) {
+                out.append(text.substr(pos, tag->end - pos));
+                pos = tag->end;
+                return;
+            }
+            out.resize(opener);
+            pos = tag->end;
+        }
+    };
+
+    while (pos < text.size()) {
+        size_t open = text.find('<', pos);
+        if (open == std::string_view::npos || nextClose.From(open) == std::string_view::npos) {
+            // Without a ">" further on, nothing after here is a tag.
+            out.append(text.substr(pos));
+            break;
+        }
+        out.append(text.substr(pos, open - pos));
+        std::optional<Tag> tag = tagAt(open + 1, false);
+        if (!tag) {
+            out += '<';
+            pos = open + 1;
+            continue;
+        }
+        pos = tag->end;
+        if (kept(*tag)) {
+            out.append(text.substr(open, tag->end - open));
+        } else {
+            afterRemoval();
+        }
+    }
+    return out;
+}
+
+// Replaces every "<#rrggbb>" (six ASCII hexadecimal digits).
+std::string ExpandShortColors(std::string_view text) {
+    auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (true) {
+        size_t open = text.find("<#", pos);
+        if (open == std::string_view::npos || open + 9 > text.size()) {
+            out.append(text.substr(pos));
+            return out;
+        }
+        std::string_view digits = text.substr(open + 2, 6);
+        if (text[open + 8] == '>' && std::all_of(digits.begin(), digits.end(), isHex)) {
+            out.append(text.substr(pos, open - pos));
+            out.append("<color=#").append(digits).append(">");
+            pos = open + 9;
+        } else {
+            out.append(text.substr(pos, open + 1 - pos));
+            pos = open + 1;
+        }
+    }
+}
+
+// Line terminators, which "." does not match.
+bool IsLineTerminator(UChar32 c) {
+    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+constexpr std::string_view kLinkOpen = "<link=";
+constexpr std::string_view kLinkClose = "</link>";
+
+// The first "</link>" at or after from, searched once overall as NextOf does.
+class NextLinkClose {
+public:
+    explicit NextLinkClose(std::string_view text) : _text(text) {}
+
+    size_t From(size_t from) {
+        if (_found == std::string_view::npos || (_searched && _found >= from)) {
+            return _found;
+        }
+        _searched = true;
+        _found = _text.find(kLinkClose, from);
+        return _found;
+    }
+
+private:
+    std::string_view _text;
+    size_t _found = 0;
+    bool _searched = false;
+};
+
+// The first line terminator at or after from, or npos; cached the same way.
+class NextLineBreak {
+public:
+    explicit NextLineBreak(std::string_view text) : _text(text) {}
+
+    size_t From(size_t from) {
+        if (_found == std::string_view::npos || (_searched && _found >= from)) {
+            return _found;
+        }
+        _searched = true;
+        size_t pos = from;
+        while (pos < _text.size()) {
+            size_t at = pos;
+            if (IsLineTerminator(CodePointAt(_text, pos))) {
+                _found = at;
+                return _found;
+            }
+        }
+        _found = std::string_view::npos;
+        return _found;
+    }
+
+private:
+    std::string_view _text;
+    size_t _found = 0;
+    bool _searched = false;
+};
+
+std::string ReplaceLinks(std::string_view text) {
+    NextOf nextValueEnd(text, "\">");
+    NextLinkClose nextClose(text);
+    NextLineBreak nextBreak(text);
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    size_t search = 0;
+    while (true) {
+        size_t open = text.find(kLinkOpen, search);
+        if (open == std::string_view::npos) {
+            out.append(text.substr(pos));
+            return out;
+        }
+        search = open + 1;
+        // An optional quote, the value (no quote, no ">"), an optional quote, ">".
+        size_t valueBegin = open + kLinkOpen.size();
+        if (valueBegin < text.size() && text[valueBegin] == '"') {
+            ++valueBegin;
+        }
+        size_t valueEnd = nextValueEnd.From(valueBegin);
+        if (valueEnd == std::string_view::npos || valueEnd == valueBegin) {
+            continue;
+        }
+        size_t bodyBegin = valueEnd;
+        if (text[bodyBegin] == '"') {
+            ++bodyBegin;
+        }
+        if (bodyBegin >= text.size() || text[bodyBegin] != '>') {
+            continue;
+        }
+        ++bodyBegin;
+        // The shortest visible text up to "</link>", on one line.
+        size_t close = nextClose.From(bodyBegin);
+        if (close == std::string_view::npos) {
+            continue;
+        }
+        size_t lineBreak = nextBreak.From(bodyBegin);
+        if (lineBreak != std::string_view::npos && lineBreak < close) {
+            continue;
+        }
+        size_t end = close + kLinkClose.size();
+        if (end < text.size()) {
+            size_t next = end;
+            if (u_isUWhiteSpace(CodePointAt(text, next))) {
+                end = next;
+            }
+        }
+        out.append(text.substr(pos, open - pos));
+        out.append(text.substr(valueBegin, valueEnd - valueBegin)).append(" ");
+        pos = end;
+        search = end;
     }
 }
 
@@ -107,46 +353,31 @@ bool RichTextUtils::DoesPossiblyContainTags(std::string_view text) {
 }
 
 std::string RichTextUtils::NormalizeTags(std::string_view text) {
-    icu::UnicodeString out = ReplaceAll(ShortColorRegex(), ToIcu(text),
-                                        [](icu::RegexMatcher& match, icu::UnicodeString& replacement) {
-                                            UErrorCode status = U_ZERO_ERROR;
-                                            replacement = u"<color=";
-                                            replacement += match.group(1, status);
-                                            replacement += u">";
-                                            return false;
-                                        });
-    return FromIcu(out);
+    return ExpandShortColors(TextLimits::Cap(text));
 }
 
 std::string RichTextUtils::RemoveUnsafeTags(std::string_view text) {
+    text = TextLimits::Cap(text);
     if (!DoesPossiblyContainTags(text)) {
         return std::string(text);
     }
-    return RemoveToFixedPoint(text, [](icu::RegexMatcher& match, icu::UnicodeString&) {
-        UErrorCode status = U_ZERO_ERROR;
-        return IsAllowed(match.group(2, status));
-    });
+    return RemoveTags(text, IsAllowed);
 }
 
 std::string RichTextUtils::RemoveAllTags(std::string_view text) {
+    text = TextLimits::Cap(text);
     if (!DoesPossiblyContainTags(text)) {
         return std::string(text);
     }
-    return RemoveToFixedPoint(text, [](icu::RegexMatcher&, icu::UnicodeString&) { return false; });
+    return RemoveTags(text, [](std::string_view) { return false; });
 }
 
 std::string RichTextUtils::UnpackLinks(std::string_view text) {
+    text = TextLimits::Cap(text);
     if (!DoesPossiblyContainTags(text)) {
         return std::string(text);
     }
-    icu::UnicodeString out =
-        ReplaceAll(UrlRegex(), ToIcu(text), [](icu::RegexMatcher& match, icu::UnicodeString& replacement) {
-            UErrorCode status = U_ZERO_ERROR;
-            replacement = match.group(1, status);
-            replacement += u" ";
-            return false;
-        });
-    return FromIcu(out);
+    return ReplaceLinks(text);
 }
 
 }  // namespace ql

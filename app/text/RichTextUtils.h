@@ -6,8 +6,9 @@
 
 namespace ql {
 
-// Filters for user-written rich text. The patterns are compiled once, on
-// first use, and shared; every operation is safe on any thread.
+// Filters for user-written rich text: they give the matches of the patterns
+// below, take texts up to TextLimits::MaxInputLength (the rest is cut off)
+// and run in time linear in the text. Stateless; safe on any thread.
 class RichTextUtils {
 public:
     // Group 1: "/" of a closing tag or empty; group 2: the tag name.
@@ -28,9 +29,11 @@ public:
     // "<#ff8800>" becomes "<color=#ff8800>".
     static std::string NormalizeTags(std::string_view text);
 
-    // Removes every tag whose lower-cased name is not in AllowedTags. Removal
-    // is repeated until nothing more goes, so no tag can be assembled from
-    // the pieces around a removed one ("<<size=1>link=x>").
+    // Removes every tag whose lower-cased name is not in AllowedTags. No tag
+    // is assembled from the pieces around a removed one ("<<size=1>link=x>"
+    // loses the link tag as well), so filtering the result again changes
+    // nothing; an allowed tag whose attributes hold another "<"
+    // ("<i<link=x>") is removed too. Linear in the length of the text.
     static std::string RemoveUnsafeTags(std::string_view text);
 
     // Removes every tag, to the same fixed point as RemoveUnsafeTags.

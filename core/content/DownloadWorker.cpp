@@ -62,19 +62,15 @@ DownloadWorker::DownloadWorker()
 DownloadWorker::~DownloadWorker() = default;
 
 void DownloadWorker::Initialize() {
-    _http = std::make_unique<HttpTransfer>();
     _file = Module<>::Get<IFileManager>();
 }
 
 void DownloadWorker::Shutdown() {
     {
-        std::lock_guard lock(_runMutex);
+        std::lock_guard lock(_shutdownMutex);
         _shutdown = true;
     }
     _abort.Cancel();
-    std::unique_lock lock(_runMutex);
-    _runDone.wait(lock, [this] { return !_running; });
-    _http.reset();
 }
 
 const char* DownloadWorker::DebugStateName(DebugState state) {
@@ -193,15 +189,11 @@ base::Task<> DownloadWorker::DownloadAsync(std::string downloadUrl, std::string 
                                            std::optional<std::string> md5Hash, bool hashWrite,
                                            DownloadProgressDelegate progressDelegate) {
     AsyncContext::Ptr ctx = AsyncContext::Current();
-    HttpTransfer::Options options;
-    options.timeout = _state->HttpTimeout;
-    std::vector<base::CancellationToken> tokens{_abort.Token()};
-    if (ctx)
-        tokens.push_back(ctx->CancellationToken());
-    auto linked = base::CancellationTokenSource::CreateLinkedTokenSource(tokens);
-    options.cancellation = linked.Token();
+    HttpTransfer::Request request;
+    request.url = downloadUrl;
+    request.idleTimeout = _state->HttpTimeout;
     if (md5Hash)
-        options.headers.emplace_back("if-none-match", "\"" + *md5Hash + "\"");
+        request.headers.emplace_back("if-none-match", "\"" + *md5Hash + "\"");
 
     // Requests of one worker start at least MinRequestTime apart.
     const int64_t minRequestTime = _state->MinRequestTime;
@@ -217,139 +209,65 @@ base::Task<> DownloadWorker::DownloadAsync(std::string downloadUrl, std::string 
     DownloadStats::HttpRequests.Increment();
     SetState(DebugState::SendAsync);
 
-    const std::string part = PartName(downloadPath);
-    std::unique_ptr<std::ostream> output;
-    std::optional<base::MD5> md5;
-    uint64_t contentLength = 0;
-    uint64_t totalBytesRead = 0;
-    const bool reportProgress = static_cast<bool>(progressDelegate);
-    HttpTransfer::Result result;
-    std::exception_ptr failure;
-    bool bodyStarted = false;
-    {
-        std::lock_guard lock(_runMutex);
-        if (_shutdown || !_http) {
-            DownloadStats::HttpRequests.Decrement();
-            SetState(DebugState::Error);
+    std::vector<base::CancellationToken> tokens{_abort.Token()};
+    if (ctx)
+        tokens.push_back(ctx->CancellationToken());
+    auto linked = base::CancellationTokenSource::CreateLinkedTokenSource(tokens);
+    // A transfer cut short by the queue's disposal ends like a cancelled
+    // context, whatever the context says.
+    auto shutDown = [this] {
+        std::lock_guard lock(_shutdownMutex);
+        return _shutdown;
+    };
+    auto throwIfCancelled = [&] {
+        if (shutDown())
             throw AsyncCancelException();
-        }
-        _running = true;
-    }
-    try {
-        result = _http->Get(
-            downloadUrl, options,
-            [&](long status, std::optional<uint64_t> length) {
-                SetState(DebugState::ReadResponse);
-                if (status != 200)
-                    return false;
-                contentLength = length.value_or(0);
-                output = _file->Create(part);
-                bodyStarted = true;
-                if (hashWrite)
-                    md5.emplace();
-                return true;
-            },
-            [&](const uint8_t* data, size_t size) {
-                totalBytesRead += size;
-                if (md5)
-                    md5->Update(data, size);
-                output->write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-                if (!*output)
-                    throw base::IOException("Could not write '" + downloadPath + "'.");
-                if (reportProgress && contentLength != 0) {
-                    const uint64_t total = contentLength;
-                    const uint64_t read = totalBytesRead;
-                    Async::RunOnMainThread(
-                        [progressDelegate, total, read] { progressDelegate(total, read); });
-                }
-            });
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    bool aborted = false;
-    {
-        std::lock_guard lock(_runMutex);
-        _running = false;
-        aborted = _shutdown;
-    }
-    _runDone.notify_all();
-    if (aborted && result.failure == HttpTransfer::Failure::Cancelled && !failure)
-        failure = std::make_exception_ptr(AsyncCancelException());
+        if (ctx)
+            ctx->ThrowIfCancelled();
+    };
 
+    std::exception_ptr failure;
     try {
-        if (!result.headersReceived && !failure) {
+        throwIfCancelled();
+        std::shared_ptr<HttpTransfer> http = HttpTransfer::Start(std::move(request), linked.Token());
+        const HttpTransfer::Head head = co_await http->ResponseHeadersAsync();
+        SetState(DebugState::ReadResponse);
+        if (!head.received) {
             // The send itself failed: no answer within the timeout, the
             // context cancelled, or the network refused.
-            if (result.failure == HttpTransfer::Failure::Cancelled ||
-                result.failure == HttpTransfer::Failure::TimedOut) {
-                if (ctx)
-                    ctx->ThrowIfCancelled();
-                throw DownloadNotAvailableException(downloadUrl);
-            }
-            if (ctx)
-                ctx->ThrowIfCancelled();
-            throw base::HttpRequestException(result.error);
+            throwIfCancelled();
+            if (http->GetFailure() == HttpTransfer::Failure::Network)
+                throw base::HttpRequestException(http->Error());
+            throw DownloadNotAvailableException(downloadUrl);
         }
-        if (result.status == 200 || bodyStarted) {
-            std::exception_ptr cause = failure;
-            if (!cause && result.failure != HttpTransfer::Failure::None) {
-                if (ctx && ctx->IsCancelled())
+        if (head.status == 200) {
+            const std::string part = PartName(downloadPath);
+            std::exception_ptr readFailure;
+            try {
+                co_await ReadResponseBytesAsync(ctx, http, part, downloadPath, hashWrite, progressDelegate,
+                                                head.contentLength.value_or(0));
+            } catch (...) {
+                readFailure = std::current_exception();
+            }
+            if (readFailure) {
+                std::exception_ptr cause = readFailure;
+                if (shutDown() || (ctx && ctx->IsCancelled()))
                     cause = std::make_exception_ptr(AsyncCancelException());
-                else if (result.failure == HttpTransfer::Failure::Cancelled ||
-                         result.failure == HttpTransfer::Failure::TimedOut)
+                else if (base::detail::IsCancellationException(readFailure))
                     cause = std::make_exception_ptr(DownloadNotAvailableException(downloadUrl));
-                else
-                    cause = std::make_exception_ptr(base::IOException(result.error));
-            }
-            if (!cause && ctx && ctx->IsCancelled())
-                cause = std::make_exception_ptr(AsyncCancelException());
-            if (!cause) {
-                try {
-                    _state->TrackedBytes.fetch_add(static_cast<int64_t>(totalBytesRead));
-                    output->flush();
-                    if (!*output)
-                        throw base::IOException("Could not write '" + downloadPath + "'.");
-                    output.reset();
-                    Commit(*_file, part, downloadPath);
-                    if (md5) {
-                        // After the body: a new body beside an old digest is
-                        // only fetched again, never wrongly confirmed.
-                        const std::string text = ByteArrayUtility::ToHashString(md5->Final());
-                        const std::string sidecarPart = PartName(downloadPath + ".md5");
-                        try {
-                            {
-                                auto sidecar = _file->Create(sidecarPart);
-                                *sidecar << text;
-                                sidecar->flush();
-                                if (!*sidecar)
-                                    throw base::IOException("sidecar");
-                            }
-                            Commit(*_file, sidecarPart, downloadPath + ".md5");
-                        } catch (...) {
-                            _file->Delete(sidecarPart);
-                            _file->Delete(downloadPath + ".md5");
-                        }
-                    }
-                } catch (...) {
-                    cause = std::current_exception();
-                }
-            }
-            if (cause) {
-                output.reset();
                 _file->Delete(part);
                 throw DownloadCorruptedException(cause, downloadUrl,
                                                  DownloadCorruptedException::ActionType::Fetch);
             }
             SetState(DebugState::Done);
-        } else if (failure) {
-            std::rethrow_exception(failure);
-        } else if (result.status == 304) {
-            throw DownloadNotModifiedException(downloadPath);
-        } else if (result.status == 401 || result.status == 403) {
-            throw base::UnauthorizedAccessException(downloadUrl);
-        } else if (result.status == 404) {
-            throw DownloadNotFoundException(downloadUrl);
         } else {
+            http->Abort();
+            if (head.status == 304)
+                throw DownloadNotModifiedException(downloadPath);
+            if (head.status == 401 || head.status == 403)
+                throw base::UnauthorizedAccessException(downloadUrl);
+            if (head.status == 404)
+                throw DownloadNotFoundException(downloadUrl);
             throw DownloadNotAvailableException(downloadUrl);
         }
     } catch (...) {
@@ -360,6 +278,75 @@ base::Task<> DownloadWorker::DownloadAsync(std::string downloadUrl, std::string 
     DownloadStats::HttpRequests.Decrement();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+base::Task<> DownloadWorker::ReadResponseBytesAsync(std::shared_ptr<AsyncContext> ctx,
+                                                    std::shared_ptr<HttpTransfer> http, std::string partPath,
+                                                    std::string downloadPath, bool useMD5Hash,
+                                                    DownloadProgressDelegate progressDelegate,
+                                                    uint64_t contentLength) {
+    // The body goes to a temporary file that replaces the target only once
+    // complete, so a copy held is never replaced by a part of a body.
+    std::unique_ptr<std::ostream> output = _file->Create(partPath);
+    std::optional<base::MD5> md5;
+    if (useMD5Hash)
+        md5.emplace();
+    const bool reportProgress = contentLength != 0 && static_cast<bool>(progressDelegate);
+    std::vector<uint8_t> buffer(DefaultCopyBufferSize);
+    uint64_t totalBytesRead = 0;
+    for (;;) {
+        const size_t count = co_await http->ReadAsync(buffer);
+        if (count == 0)
+            break;
+        totalBytesRead += count;
+        if (md5)
+            md5->Update(buffer.data(), count);
+        output->write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(count));
+        if (!*output)
+            throw base::IOException("Could not write '" + downloadPath + "'.");
+        if (reportProgress) {
+            const uint64_t read = totalBytesRead;
+            Async::RunOnMainThread(
+                [progressDelegate, contentLength, read] { progressDelegate(contentLength, read); });
+        }
+    }
+    switch (http->GetFailure()) {
+        case HttpTransfer::Failure::None:
+            break;
+        case HttpTransfer::Failure::Cancelled:
+        case HttpTransfer::Failure::TimedOut:
+            throw base::OperationCanceledException();
+        case HttpTransfer::Failure::Network:
+            throw base::IOException(http->Error());
+    }
+    if (ctx)
+        ctx->ThrowIfCancelled();
+
+    _state->TrackedBytes.fetch_add(static_cast<int64_t>(totalBytesRead));
+    output->flush();
+    if (!*output)
+        throw base::IOException("Could not write '" + downloadPath + "'.");
+    output.reset();
+    Commit(*_file, partPath, downloadPath);
+    if (md5) {
+        // After the body: a new body beside an old digest is only fetched
+        // again, never wrongly confirmed.
+        const std::string text = ByteArrayUtility::ToHashString(md5->Final());
+        const std::string sidecarPart = PartName(downloadPath + ".md5");
+        try {
+            {
+                auto sidecar = _file->Create(sidecarPart);
+                *sidecar << text;
+                sidecar->flush();
+                if (!*sidecar)
+                    throw base::IOException("sidecar");
+            }
+            Commit(*_file, sidecarPart, downloadPath + ".md5");
+        } catch (...) {
+            _file->Delete(sidecarPart);
+            _file->Delete(downloadPath + ".md5");
+        }
+    }
 }
 
 }  // namespace ql

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,6 +16,7 @@ namespace ql {
 
 class HttpTransfer;
 class IFileManager;
+class AsyncContext;
 
 // Performs one transfer of the download manager at a time: an HTTP GET,
 // revalidated with the requester's MD5 digest as entity tag when it has
@@ -27,7 +27,9 @@ class IFileManager;
 //
 // Threading: the download queue owns one worker per slot and runs at most
 // one transfer per worker, on pool threads; Initialize and Shutdown run on
-// the queue's dispatch loop. ToString may be called from any thread.
+// the queue's dispatch loop. ToString may be called from any thread. The
+// transfer runs on the shared HTTP transport: while it waits for the
+// response headers or the next body block it holds no pool thread.
 //
 // Lifetime: a worker takes the shared state of the manager whose queue
 // creates it (see StateScope) and keeps it, so it never reads the manager
@@ -64,9 +66,8 @@ public:
 
     void Initialize() override;
     base::Task<> DoWork(DownloadWork work) override;
-    // Aborts a transfer in progress and waits for it to let go of the HTTP
-    // handle before freeing it; transfers asked for afterwards fail with
-    // AsyncCancelException.
+    // Aborts a transfer in progress; it and the transfers asked for
+    // afterwards fail with AsyncCancelException.
     void Shutdown() override;
 
     // Absent when idle, otherwise "<state>: <url>".
@@ -79,17 +80,17 @@ private:
     base::Task<> DownloadAsync(std::string downloadUrl, std::string downloadPath,
                                std::optional<std::string> md5Hash, bool hashWrite,
                                DownloadProgressDelegate progressDelegate);
+    base::Task<> ReadResponseBytesAsync(std::shared_ptr<AsyncContext> ctx, std::shared_ptr<HttpTransfer> http,
+                                        std::string partPath, std::string downloadPath, bool useMD5Hash,
+                                        DownloadProgressDelegate progressDelegate, uint64_t contentLength);
     void SetState(DebugState state);
     DebugState State() const;
 
     std::shared_ptr<DownloadWorkerState> _state;
-    std::unique_ptr<HttpTransfer> _http;
     std::shared_ptr<IFileManager> _file;
     int64_t _lastDownloadTime = 0;
 
-    std::mutex _runMutex;
-    std::condition_variable _runDone;
-    bool _running = false;
+    std::mutex _shutdownMutex;
     bool _shutdown = false;
     base::CancellationTokenSource _abort;
 

@@ -13,13 +13,14 @@ class AsyncContext;
 // A small caching HTTP reader: a URL's body lands in a file under the
 // temporary cache directory ("http/" + the escaped URL), optionally
 // revalidated with the MD5 digest of the copy held (its ".md5" sidecar) as
-// entity tag. Only 2xx bodies are stored, each through a temporary file that
-// is renamed into place when complete, so a failed, refused or interrupted
-// answer never replaces or truncates the copy held.
+// entity tag. Only 2xx bodies are stored, by a DownloadHandlerCache, so a
+// failed, refused or interrupted answer never replaces or truncates the copy
+// held.
 //
 // Threading: calls may come from any thread inside a context; the transfer
-// runs on a pool thread. Nothing coordinates two calls for one URL; each
-// writes its own temporary file and the later rename wins.
+// runs on the shared HTTP transport and its body is read on pool threads.
+// Nothing coordinates two calls for one URL; each writes its own temporary
+// file and the later rename wins.
 class HttpClient {
 public:
     // Without revalidation an existing cache file is answered as 200 with

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "base/Exceptions.h"
@@ -16,6 +17,12 @@ namespace ql {
 namespace {
 
 std::atomic<uint64_t> g_partCounter{0};
+
+// Five property bytes and the eight-byte uncompressed size.
+constexpr std::streamoff kHeaderSize = 13;
+// What the decoder may allocate, above all for its dictionary: a hostile
+// header cannot make it reserve gigabytes.
+constexpr uint64_t kMemoryLimit = 512ull * 1024 * 1024;
 
 const char* LzmaMessage(lzma_ret ret) {
     switch (ret) {
@@ -58,12 +65,26 @@ void LzmaTransformer::Transform(const std::string& sourcePath, const std::string
     auto files = Module<>::Get<IFileManager>();
     const std::string part = targetPath + ".part" + std::to_string(g_partCounter.fetch_add(1));
     lzma_stream stream = LZMA_STREAM_INIT;
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
     try {
         auto input = files->OpenRead(sourcePath);
-        // The alone decoder reads the 13-byte header itself; the size field
-        // in it is not relied on (the end marker ends the stream).
-        if (lzma_alone_decoder(&stream, 512ull * 1024 * 1024) != LZMA_OK)
-            throw base::InvalidOperationException("LZMA decoder could not be started");
+        uint8_t properties[5];
+        input->read(reinterpret_cast<char*>(properties), sizeof properties);
+        if (input->gcount() != static_cast<std::streamsize>(sizeof properties))
+            throw base::InvalidDataException(LzmaMessage(LZMA_BUF_ERROR));
+        if (lzma_properties_decode(&filters[0], nullptr, properties, sizeof properties) != LZMA_OK)
+            throw base::InvalidDataException(LzmaMessage(LZMA_OPTIONS_ERROR));
+        // The uncompressed size that follows is skipped unread: the raw
+        // decoder runs to the end marker, so a size field that disagrees
+        // with the data changes nothing.
+        input->seekg(kHeaderSize);
+        if (!*input)
+            throw base::InvalidDataException(LzmaMessage(LZMA_BUF_ERROR));
+        if (lzma_raw_decoder_memusage(filters) > kMemoryLimit)
+            throw base::InvalidDataException(LzmaMessage(LZMA_MEMLIMIT_ERROR));
+        const lzma_ret started = lzma_raw_decoder(&stream, filters);
+        if (started != LZMA_OK)
+            throw base::InvalidDataException(LzmaMessage(started));
         auto output = files->Create(part);
         std::vector<uint8_t> in(256 * 1024);
         std::vector<uint8_t> out(256 * 1024);
@@ -91,6 +112,7 @@ void LzmaTransformer::Transform(const std::string& sourcePath, const std::string
             output->write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(produced));
             if (!*output)
                 throw base::IOException("Could not write '" + targetPath + "'.");
+            // The input ran out before the end marker.
             if (inputEnded && ret == LZMA_OK && produced == 0)
                 throw base::InvalidDataException(LzmaMessage(LZMA_BUF_ERROR));
         }
@@ -99,12 +121,15 @@ void LzmaTransformer::Transform(const std::string& sourcePath, const std::string
             throw base::IOException("Could not write '" + targetPath + "'.");
         output.reset();
         lzma_end(&stream);
+        std::free(filters[0].options);
+        filters[0].options = nullptr;
         const std::string fullPart = files->GetFullPath(part);
         const std::string fullTarget = files->GetFullPath(targetPath);
         if (std::rename(fullPart.c_str(), fullTarget.c_str()) != 0)
             throw base::IOException("Could not move the unpacked file to '" + targetPath + "'.");
     } catch (...) {
         lzma_end(&stream);
+        std::free(filters[0].options);
         files->Delete(part);
         throw;
     }

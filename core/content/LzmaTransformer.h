@@ -8,7 +8,7 @@
 namespace ql {
 
 // Unpacks the LZMA "alone" layout (5 property bytes, an 8-byte size that is
-// not trusted, the stream to its end marker) from one virtual path into
+// skipped unread, the stream to its end marker) from one virtual path into
 // another through the file manager. The output goes to a temporary file that
 // replaces the target only when the stream decoded completely, so a damaged
 // or oversized stream never leaves a partial target. Runs on the calling

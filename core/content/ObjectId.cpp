@@ -20,10 +20,6 @@ namespace {
 
 constexpr int32_t kMax24Bits = 0xFFFFFF;
 
-std::string WithParameter(std::string message, const char* parameter) {
-    return message + " (Parameter '" + parameter + "')";
-}
-
 // Class-wide state, created on first use.
 struct Statics {
     uint64_t random;
@@ -65,23 +61,23 @@ uint32_t ReadBigEndian(std::span<const uint8_t> bytes, size_t at) {
 int32_t ToTimestamp(std::chrono::system_clock::time_point time) {
     const auto seconds = std::chrono::floor<std::chrono::seconds>(time.time_since_epoch()).count();
     if (seconds < 0 || seconds > 0xFFFFFFFFll) {
-        throw base::ArgumentOutOfRangeException(
-            WithParameter("Specified argument was out of the range of valid values.", "timestamp"));
+        throw base::ArgumentOutOfRangeException(base::Parameter{"timestamp"});
     }
     return static_cast<int32_t>(static_cast<uint32_t>(seconds));
 }
 
 void CheckFourParts(int32_t machine, int32_t increment) {
     if (machine < 0 || machine > kMax24Bits) {
-        throw base::ArgumentOutOfRangeException(WithParameter(
-            "The machine value must be between 0 and 16777215 (it must fit in 3 bytes).", "machine"));
+        throw base::ArgumentOutOfRangeException(
+            "The machine value must be between 0 and 16777215 (it must fit in 3 bytes).",
+            base::Parameter{"machine"});
     }
     if (increment < 0 || increment > kMax24Bits) {
-        throw base::ArgumentOutOfRangeException(WithParameter(
-            "The increment value must be between 0 and 16777215 (it must fit in 3 bytes).", "increment"));
+        throw base::ArgumentOutOfRangeException(
+            "The increment value must be between 0 and 16777215 (it must fit in 3 bytes).",
+            base::Parameter{"increment"});
     }
 }
-
 
 // Decodes hexadecimal with an implied leading zero for an odd length; false
 // when a character is not a digit.
@@ -143,7 +139,7 @@ ObjectId::ObjectId(std::optional<std::string_view> value) {
 
 ObjectId::ObjectId(std::span<const uint8_t> bytes) {
     if (bytes.size() != 12) {
-        throw base::ArgumentException(WithParameter("Byte array must be 12 bytes long", "bytes"));
+        throw base::ArgumentException("Byte array must be 12 bytes long", base::Parameter{"bytes"});
     }
     *this = FromBytes(bytes, 0);
 }
@@ -199,7 +195,7 @@ ObjectId ObjectId::GenerateFromGuid() {
 
 ObjectId ObjectId::Parse(std::optional<std::string_view> s) {
     if (!s) {
-        throw base::ArgumentNullException(WithParameter("Value cannot be null.", "s"));
+        throw base::ArgumentNullException("Value cannot be null.", base::Parameter{"s"});
     }
     ObjectId id;
     if (!TryParse(s, id)) {
@@ -228,7 +224,8 @@ std::array<uint8_t, 12> ObjectId::Pack(int32_t timestamp, int32_t machine, int16
 void ObjectId::Unpack(std::span<const uint8_t> bytes, int32_t& timestamp, int32_t& machine, int16_t& pid,
                       int32_t& increment) {
     if (bytes.size() != 12) {
-        throw base::ArgumentOutOfRangeException(WithParameter("Byte array must be 12 bytes long.", "bytes"));
+        throw base::ArgumentOutOfRangeException("Byte array must be 12 bytes long.",
+                                                base::Parameter{"bytes"});
     }
     const ObjectId id(bytes);
     timestamp = id.Timestamp();
@@ -289,7 +286,7 @@ std::array<uint8_t, 12> ObjectId::ToByteArray() const {
 
 void ObjectId::ToByteArray(std::span<uint8_t> destination, int32_t offset) const {
     if (offset < 0 || destination.size() < 12 || static_cast<size_t>(offset) > destination.size() - 12) {
-        throw base::ArgumentException(WithParameter("Not enough room in destination buffer.", "offset"));
+        throw base::ArgumentException("Not enough room in destination buffer.", base::Parameter{"offset"});
     }
     const uint32_t words[] = {static_cast<uint32_t>(_a), static_cast<uint32_t>(_b),
                               static_cast<uint32_t>(_c)};

@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "engine/Shader.h"
+#include "engine/Time.h"
 #include "engine/rendering/CommandBuffer.h"
 #include "engine/rendering/RTHandle.h"
 #include "engine/rendering/RenderTexture.h"
@@ -174,6 +175,11 @@ int CommandBufferPool::Outstanding() {
 }
 
 void ScriptableRenderContext::ExecuteCommandBuffer(const CommandBuffer& buffer) {
+    // Cleared, not shrunk: steady frames log into the same storage.
+    if (const int frame = Time::FrameCount(); frame != _loggedFrame) {
+        _executed.clear();
+        _loggedFrame = frame;
+    }
     for (const RenderCommand& command : buffer.Commands()) {
         Run(command);
         _executed.push_back(command);

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
+#include <string>
+#include <string_view>
 
 #include "app/localization/BuiltInLocalization.h"
 #include "app/localization/LocalizedValue.h"
 #include "app/localization/Strings.h"
+#include "app/text/TextLimits.h"
 #include "tests/app/LocalizationFixture.h"
 
 namespace ql {
@@ -58,6 +62,31 @@ TEST_F(LocalizedValueTest, NumbersFollowTheLanguageCulture) {
     EXPECT_EQ(LocalizedValue::Numeric(1500000, 1, true).Value, "1,5M");
 }
 
+TEST_F(LocalizedValueTest, FloatsBecomeDecimalsOfSevenDigitsBeforeTheyShow) {
+    LoadEnglish();
+    struct Case {
+        float value;
+        const char* expected;
+    };
+    // 2.675f is 2.67499995... in binary; as a decimal it is 2.675.
+    const Case cases[] = {
+        {2.675f, "2.68"},
+        {1.005f, "1.01"},
+        {0.285f, "0.29"},
+        {-2.675f, "-2.68"},
+        {2.5f, "2.50"},
+        {0.125f, "0.13"},
+        {0.0f, "0.00"},
+        {1234.5f, "1,234.50"},
+        {16777215.0f, "16,777,220.00"},
+        {1e-9f, "0.00"},
+        {123456.789f, "123,456.80"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LocalizedValue(c.value).Value, c.expected) << c.value;
+    }
+}
+
 TEST_F(LocalizedValueTest, TimeLeftIsACompactCountdown) {
     struct Case {
         int seconds;
@@ -79,6 +108,39 @@ TEST_F(LocalizedValueTest, DurationsAsClockAndHoursMinutes) {
     EXPECT_EQ(LocalizedValue::HoursMinutes(59).Value, "0m");
     EXPECT_EQ(LocalizedValue::HoursMinutes(3599).Value, "59m");
     EXPECT_EQ(LocalizedValue::HoursMinutes(7500).Value, "2h 5m");
+}
+
+TEST_F(LocalizedValueTest, NegativeDurationsSignEachPart) {
+    // Below an hour, "{0}:{1:00}" of the negative minutes and seconds; under
+    // "00" a negative value keeps its sign before the padded digits.
+    struct Case {
+        int seconds;
+        const char* clock;
+        const char* hoursMinutes;
+    };
+    const Case cases[] = {
+        {-65, "-1:-05", "-1m"},   {-5, "0:-05", "0m"},          {-60, "-1:00", "-1m"},
+        {-59, "0:-59", "0m"},     {-3600, "0:00", "0m"},        {-3661, "-1:-01", "-1m"},
+        {-7265, "-1:-05", "-1m"}, {INT_MIN, "-14:-08", "-14m"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LocalizedValue::HoursMinutesSeconds(c.seconds).Value, c.clock) << c.seconds;
+        EXPECT_EQ(LocalizedValue::HoursMinutes(c.seconds).Value, c.hoursMinutes) << c.seconds;
+    }
+    // The sign is the process culture's.
+    CultureInfo::SetCurrentCulture(CultureInfo::GetCultureInfo("sv-SE"));
+    EXPECT_EQ(LocalizedValue::HoursMinutesSeconds(-65).Value, "\u22121:\u221205");
+    EXPECT_EQ(LocalizedValue::HoursMinutesSeconds(65).Value, "1:05");
+    CultureInfo::SetCurrentCulture(nullptr);
+}
+
+TEST_F(LocalizedValueTest, TextValuesAreCutAtTheLengthLimit) {
+    std::string longText(TextLimits::MaxInputLength + 10, 'a');
+    EXPECT_EQ(LocalizedValue(longText).Value.size(), TextLimits::MaxInputLength);
+    EXPECT_EQ(LocalizedValue(std::string_view(longText)).Value.size(), TextLimits::MaxInputLength);
+    EXPECT_EQ(LocalizedValue(longText.c_str()).Value.size(), TextLimits::MaxInputLength);
+    std::string atLimit(TextLimits::MaxInputLength, 'b');
+    EXPECT_EQ(LocalizedValue(atLimit).Value, atLimit);
 }
 
 TEST_F(LocalizedValueTest, TimeSpanNamesTheLargestUnitInEnglish) {
@@ -136,6 +198,23 @@ TEST_F(LocalizedValueTest, DatesUseTheCultureMonthNames) {
     // The stand-alone month name without a day, the genitive with one.
     EXPECT_EQ(LocalizedValue::MonthAndYear(date).Value, "marzec 2024");
     EXPECT_EQ(LocalizedValue::DayAndMonthAndFullYear(date).Value, "05 mar 2024");
+}
+
+TEST_F(LocalizedValueTest, BeforeALanguageLoadsDatesAndNumbersAreInvariantEnglish) {
+    const Clock::time_point date = Clock::from_time_t(1709640000);
+    EXPECT_EQ(LocalizedValue::MonthAndYear(date).Value, "March 2024");
+    EXPECT_EQ(LocalizedValue::MonthAndYear(date, true).Value, "Mar 2024");
+    EXPECT_EQ(LocalizedValue::DayAndMonthAndYear(date).Value, "05 Mar 24");
+    EXPECT_EQ(LocalizedValue::DayAndMonthAndFullYear(date).Value, "05 Mar 2024");
+    EXPECT_EQ(LocalizedValue::DayAndMonth(date).Value, "05 Mar");
+    EXPECT_EQ(LocalizedValue::TimeAgo(date).Value, "Mar 05");
+    EXPECT_EQ(LocalizedValue::Numeric(-1234567.891, 2).Value, "-1,234,567.89");
+
+    auto invariant = CultureInfo::InvariantCulture();
+    EXPECT_EQ(invariant->Name(), "");
+    EXPECT_EQ(invariant->FormatDate(Clock::from_time_t(1735560000), "dd MMMM yyyy"), "30 December 2024");
+    EXPECT_EQ(invariant->FormatNumber(0.5, 0), "1");
+    EXPECT_EQ(invariant->NegativeSign(), "-");
 }
 
 TEST_F(LocalizedValueTest, FormatPluralPassesEachArgumentToItsPlace) {

@@ -125,7 +125,9 @@ TEST(PluralRules, UnknownCodesAreRefused) {
             PluralRules::GetPluralRule(code);
             ADD_FAILURE() << "no error for '" << code << "'";
         } catch (const base::ArgumentException& e) {
-            EXPECT_EQ(e.Message(), std::string("IsoLangToDelegate not found for ") + code);
+            EXPECT_EQ(e.Message(), std::string("IsoLangToDelegate not found for ") + code +
+                                       " (Parameter 'twoLetterIsoLanguageName')");
+            EXPECT_EQ(e.ParamName(), "twoLetterIsoLanguageName");
         }
     }
 }

@@ -8,7 +8,9 @@
 
 #include "app/localization/BuiltInLocalization.h"
 #include "app/localization/RightToLeft.h"
+#include "app/text/RichTextParser.h"
 #include "app/text/RichTextUtils.h"
+#include "app/text/TextLimits.h"
 #include "app/text/Utf16.h"
 #include "native/QuillmarNative.h"
 #include "tests/app/LocalizationFixture.h"
@@ -139,6 +141,18 @@ TEST_F(RightToLeftTest, TagsKeepTheirNamesAndAttributes) {
     EXPECT_NE(fixed.find("<link=\"u1\">Ann</link>"), std::string::npos) << fixed;
     EXPECT_EQ(RichTextUtils::RemoveAllTags(fixed),
               RichTextUtils::RemoveAllTags(RightToLeft::Fix("مرحبا Ann")));
+}
+
+TEST_F(RightToLeftTest, ThousandsOfUnclosedTagsAreShapedWithoutFailing) {
+    LoadManager(BuiltInLocalization::CreateDatabase(), "ar");
+    std::string tags;
+    for (int i = 0; i < 40000; ++i) {
+        tags += "<b>";
+    }
+    std::string fixed = RightToLeft::Fix("مرحبا " + tags);
+    // The tags up to the parser's depth limit come back as they were.
+    EXPECT_NE(fixed.find(tags.substr(0, 3 * RichTextParser::MaxDepth)), std::string::npos);
+    EXPECT_LE(Utf16::FromUtf8(fixed).size(), TextLimits::MaxInputLength);
 }
 
 TEST_F(RightToLeftTest, SetsDirectionOverflowAndAlignmentClasses) {

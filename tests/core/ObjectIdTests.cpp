@@ -149,6 +149,7 @@ TEST(ObjectIdTest, FourPartViewRoundTrips) {
     } catch (const base::ArgumentOutOfRangeException& e) {
         EXPECT_NE(std::string(e.what()).find("The machine value must be between 0 and 16777215"),
                   std::string::npos);
+        EXPECT_EQ(e.ParamName(), "machine");
     }
     EXPECT_THROW(ObjectId::Pack(0, 0, 0, -1), base::ArgumentOutOfRangeException);
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "platform/FileCredentialStore.h"
 #include "protocol/Http_generated.h"
 #include "protocol/ProtocolException.h"
+#include "tests/support/ContentHost.h"
 #include "tests/support/MainServer.h"
 #include "tests/support/TempDirectory.h"
 
@@ -33,6 +35,7 @@ namespace ql {
 namespace {
 
 namespace http = fbs::networking::http;
+using test::ContentHost;
 using test::MainServer;
 using namespace std::chrono_literals;
 
@@ -144,6 +147,11 @@ protected:
 
     bool RunUntil(const std::function<bool()>& done) {
         return _engine->RunUntil(done, 1000000, 15000ms, 1.0f / 60, 1ms);
+    }
+
+    void Step(int frames) {
+        for (int i = 0; i < frames; ++i)
+            _engine->Step();
     }
 
     test::TempDirectory dir;
@@ -312,6 +320,119 @@ TEST_F(HttpManagerTest, PlainWebResponsesAreNoEnvelopes) {
     } catch (const base::InvalidOperationException& e) {
         EXPECT_EQ(e.Message(), "Response is not a flatbuffer, please use HttpManager.SendAsync");
     }
+}
+
+TEST_F(HttpManagerTest, BodiesOverTheCapFailWithTheirSize) {
+    test::ContentHost host;
+    ContentHost::Response chunked{200, std::string(5000, 'c')};
+    chunked.chunked = true;
+    chunked.writeSize = 700;
+    host.Route("/exact", ContentHost::Response{200, std::string(1000, 'e')});
+    host.Route("/over", ContentHost::Response{200, std::string(1001, 'o')});
+    host.Route("/chunked", chunked);
+    struct Case {
+        const char* target;
+        std::optional<std::uint64_t> refusedSize;  // absent: accepted; 0: more than the limit
+        const char* message;
+    };
+    const Case cases[] = {
+        {"/exact", std::nullopt, ""},
+        {"/over", 1001, "The response body of 1001 bytes is larger than the limit of 1000 bytes."},
+        // Without a length the transfer stops at the first block past the
+        // limit: the size is what had arrived by then (blocks may merge).
+        {"/chunked", 0, "The response body is larger than the limit of 1000 bytes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        auto request = std::make_shared<WebRequest>(host.Origin() + c.target, "GET");
+        request->SetMaxBodySize(1000);
+        const Outcome outcome = RunWebRequest(*_engine, request);
+        if (!c.refusedSize) {
+            ASSERT_TRUE(outcome.response.has_value()) << base::ExceptionMessage(outcome.error);
+            EXPECT_EQ(outcome.response->Payload().size(), 1000u);
+            continue;
+        }
+        const auto* error = outcome.Error<HttpException>();
+        ASSERT_NE(error, nullptr) << base::ExceptionTypeName(outcome.error);
+        EXPECT_EQ(error->ResponseCode, 200);
+        ASSERT_TRUE(error->BodySize.has_value());
+        if (*c.refusedSize != 0) {
+            EXPECT_EQ(*error->BodySize, *c.refusedSize);
+        } else {
+            EXPECT_GT(*error->BodySize, 1000u);
+            EXPECT_LE(*error->BodySize, 5000u);
+        }
+        EXPECT_EQ(error->Message(), c.message);
+    }
+
+    // The manager's own requests are capped by its setting.
+    manager->SetMaxBodySize(64);
+    server.Enqueue(MainServer::Reply::FlatBuffer(std::vector<std::uint8_t>(5000, 7)));
+    const Outcome sent = Send();
+    const auto* error = sent.Error<HttpException>();
+    ASSERT_NE(error, nullptr) << base::ExceptionTypeName(sent.error);
+    EXPECT_EQ(error->BodySize, std::optional<std::uint64_t>(5000));
+}
+
+TEST_F(HttpManagerTest, ConcurrentRequestsStartNoThreadEach) {
+    constexpr int kCount = 32;
+    test::ContentHost host;
+    ContentHost::Response slow{200, "found"};
+    slow.headerDelay = 1500ms;
+    host.Route("/search", slow);
+    auto threads = [] {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+            (void)entry;
+            ++count;
+        }
+        return count;
+    };
+    // Warm the transport so its own thread is not counted as growth.
+    host.Route("/warm", ContentHost::Response{200, "warm"});
+    ASSERT_TRUE(RunWebRequest(*_engine, std::make_shared<WebRequest>(host.Origin() + "/warm", "GET"))
+                    .response.has_value());
+    const std::size_t before = threads();
+
+    auto done = std::make_shared<int>(0);
+    for (int i = 0; i < kCount; ++i) {
+        auto request = std::make_shared<WebRequest>(host.Origin() + "/search", "GET");
+        Async::Run([request, done](AsyncContext::Ptr ctx) -> base::Task<> {
+            try {
+                co_await HttpManager::SendWebRequestAsync(ctx, request);
+            } catch (...) {
+            }
+            ++*done;
+        });
+    }
+    ASSERT_TRUE(RunUntil([&] { return host.Requests().size() == kCount + 1; }));
+    EXPECT_LT(threads(), before + 4) << "threads before: " << before;
+    EXPECT_TRUE(RunUntil([&] { return *done == kCount; }));
+}
+
+TEST_F(HttpManagerTest, CancellingAStalledBodyAbortsTheTransferAtOnce) {
+    test::ContentHost host;
+    ContentHost::Response stalled{200, std::string(100000, 's')};
+    stalled.stallAfter = 2000;
+    host.Route("/stalled", stalled);
+    auto request = std::make_shared<WebRequest>(host.Origin() + "/stalled", "GET");
+    auto outcome = std::make_shared<Outcome>();
+    AsyncContext::Ptr context = Async::Run([outcome, request](AsyncContext::Ptr ctx) -> base::Task<> {
+        try {
+            outcome->response = co_await HttpManager::SendWebRequestAsync(ctx, request);
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        outcome->done = true;
+    });
+    ASSERT_TRUE(RunUntil([&] { return !host.Requests().empty(); }));
+    Step(5);
+    const auto before = std::chrono::steady_clock::now();
+    context->Cancel();
+    EXPECT_TRUE(RunUntil([&] { return outcome->done && request->IsDone(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+    EXPECT_NE(outcome->Error<AsyncCancelException>(), nullptr) << base::ExceptionTypeName(outcome->error);
+    EXPECT_EQ(request->GetResult(), WebRequest::Result::ConnectionError);
 }
 
 TEST(HttpManagerTls, UntrustedCertificateIsRefusedAndATrustedOneAccepted) {

@@ -122,27 +122,32 @@ asio::awaitable<void> Serve(ContentHost::Impl* impl, tcp::socket socket) {
         if (bodyless)
             continue;
 
-        const size_t limit = std::min(response.stallAfter, response.body.size());
+        const bool stalls = response.stallAfter < response.body.size();
+        size_t limit = stalls ? response.stallAfter : response.body.size();
         size_t sent = 0;
-        while (sent < limit) {
-            const size_t n = std::min(response.writeSize, limit - sent);
-            std::string piece = response.body.substr(sent, n);
-            if (response.chunked) {
-                std::ostringstream chunk;
-                chunk << std::hex << piece.size() << "\r\n" << piece << "\r\n";
-                piece = chunk.str();
+        for (;;) {
+            while (sent < limit) {
+                const size_t n = std::min(response.writeSize, limit - sent);
+                std::string piece = response.body.substr(sent, n);
+                if (response.chunked) {
+                    std::ostringstream chunk;
+                    chunk << std::hex << piece.size() << "\r\n" << piece << "\r\n";
+                    piece = chunk.str();
+                }
+                co_await asio::async_write(socket, asio::buffer(piece),
+                                           asio::redirect_error(asio::use_awaitable, ec));
+                if (ec)
+                    co_return;
+                sent += n;
+                if (sent < limit)
+                    co_await Pause(response.writePause);
             }
-            co_await asio::async_write(socket, asio::buffer(piece),
-                                       asio::redirect_error(asio::use_awaitable, ec));
-            if (ec)
-                co_return;
-            sent += n;
-            if (sent < limit)
-                co_await Pause(response.writePause);
-        }
-        if (response.stallAfter < response.body.size()) {
+            if (limit == response.body.size())
+                break;
             co_await Pause(response.stallFor);
-            co_return;
+            if (!response.resumeAfterStall)
+                co_return;
+            limit = response.body.size();
         }
         if (response.chunked) {
             co_await asio::async_write(socket, asio::buffer(std::string("0\r\n\r\n")),

@@ -41,9 +41,11 @@ public:
         // Wait this long before the status line.
         std::chrono::milliseconds headerDelay{0};
         // Send only this many body bytes, then hold the connection silent
-        // until the server stops or stallFor has passed, then drop it.
+        // until the server stops or stallFor has passed, then drop it (or,
+        // with resumeAfterStall, send the rest).
         size_t stallAfter = SIZE_MAX;
         std::chrono::milliseconds stallFor{60000};
+        bool resumeAfterStall = false;
         // Body bytes per write, with a pause between writes.
         size_t writeSize = 64 * 1024;
         std::chrono::milliseconds writePause{0};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ThreadPool.h"
 #include "core/async/AsyncTask.h"
 #include "core/content/DownloadManager.h"
 #include "core/content/DownloadNotAvailableException.h"
@@ -224,6 +225,47 @@ TEST_F(DownloadManagerTest, AtMostSixTransfersRunAtOnce) {
         EXPECT_TRUE(task->IsSuccess());
     EXPECT_EQ(_downloads->TrackedDownloads(), 8);
     EXPECT_EQ(_downloads->TrackedBytes(), 32);
+}
+
+TEST_F(DownloadManagerTest, SixDownloadsWaitingForBytesHoldNoPoolThread) {
+    _downloads->SetHttpTimeout(std::chrono::milliseconds(20000));
+    Bind();
+    // Each answer waits before its headers, then stalls half-way through
+    // its body before sending the rest.
+    ContentHost::Response slow;
+    slow.body = std::string(40000, 'w');
+    slow.headerDelay = std::chrono::milliseconds(2000);
+    slow.stallAfter = 20000;
+    slow.stallFor = std::chrono::milliseconds(2000);
+    slow.resumeAfterStall = true;
+    std::vector<std::shared_ptr<VoidTask>> tasks;
+    for (int i = 0; i < 6; ++i) {
+        const std::string target = "/cdn/wait/" + std::to_string(i);
+        _cdn.Route(target, slow);
+        tasks.push_back(Start(_cdn.Origin() + target, "cache://" + target));
+    }
+    auto inState = [this](const std::string& state) {
+        const std::string dump = _downloads->DebugDump();
+        int count = 0;
+        for (size_t at = dump.find(state + ": "); at != std::string::npos;
+             at = dump.find(state + ": ", at + 1))
+            ++count;
+        return count;
+    };
+    // Six requests sent and waiting for their headers; then six bodies
+    // waiting for their next bytes. Neither wait keeps a pool thread.
+    EXPECT_TRUE(RunUntil([&] { return inState("SendAsync") == 6 && base::ThreadPool::BusyCount() == 0; }))
+        << base::ThreadPool::BusyCount() << " pool threads busy\n"
+        << _downloads->DebugDump();
+    EXPECT_TRUE(RunUntil([&] { return inState("ReadResponse") == 6 && base::ThreadPool::BusyCount() == 0; }))
+        << base::ThreadPool::BusyCount() << " pool threads busy\n"
+        << _downloads->DebugDump();
+    for (auto& task : tasks)
+        ASSERT_TRUE(Finish(task, std::chrono::milliseconds(15000)));
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(tasks[i]->IsSuccess()) << i;
+        EXPECT_EQ(TempDirectory::ReadText(Disk("cache:///cdn/wait/" + std::to_string(i))), slow.body);
+    }
 }
 
 TEST_F(DownloadManagerTest, TrackingAndTheDebugDump) {

@@ -264,6 +264,28 @@ TEST_F(DownloadWorkerTest, UnpackingStopsAtItsSizeCap) {
     EXPECT_EQ(TempDirectory::ReadText(Disk("cache:///cap/out")), Body(5000));
 }
 
+TEST_F(DownloadWorkerTest, UnpackingIgnoresTheSizeField) {
+    const std::string plain = Body(70000);
+    const std::string packed = test::LzmaAlone::Encode(plain);
+    // The stream runs to its end marker whatever the header claims: none,
+    // too little, too much, unknown.
+    for (const uint64_t size :
+         {uint64_t{0}, uint64_t{1}, uint64_t{69999}, uint64_t{70001}, uint64_t{1} << 40, ~uint64_t{0}}) {
+        std::string patched = packed;
+        for (int i = 0; i < 8; ++i)
+            patched[5 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+        TempDirectory::WriteText(Disk("cache:///lz/in.xz"), patched);
+        std::string failure;
+        try {
+            LzmaTransformer::Transform("cache:///lz/in.xz", "cache:///lz/out");
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(failure, "") << size;
+        EXPECT_TRUE(TempDirectory::ReadText(Disk("cache:///lz/out")) == plain) << size;
+    }
+}
+
 TEST_F(DownloadWorkerTest, SlowHeadersAndStalledBodiesTimeOutAsNotAvailable) {
     TempDirectory::WriteText(Disk("cache:///cdn/t.bin"), "held copy");
     ContentHost::Response slow;

@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "base/MD5.h"
 #include "core/async/AsyncCancelException.h"
+#include "core/content/DownloadHandlerCache.h"
 #include "core/content/HttpClient.h"
 #include "core/extensions/ByteArrayUtility.h"
 #include "tests/core/content/ContentFixture.h"
@@ -128,6 +130,61 @@ TEST_F(HttpClientTest, ReadJsonParsesTheCachedBody) {
     });
     EXPECT_EQ(parsed["name"], "room");
     EXPECT_EQ(parsed["size"], 3);
+}
+
+// The handler alone, over a folder of the test: what each ending leaves of
+// the copy held and its sidecar.
+TEST(DownloadHandlerCacheTest, OnlyACompletedBodyReplacesTheCopyHeld) {
+    struct Case {
+        const char* name;
+        bool useMD5;
+        std::vector<std::string> blocks;
+        bool complete;
+        std::string file;     // expected afterwards
+        std::string sidecar;  // expected afterwards
+    };
+    const std::string held = "held copy";
+    const std::string heldDigest = Md5Of(held);
+    const std::vector<Case> cases = {
+        {"completed with digest", true, {"new ", "body"}, true, "new body", Md5Of("new body")},
+        {"completed without digest", false, {"new body"}, true, "new body", heldDigest},
+        {"no block, as for a 304", true, {}, true, held, heldDigest},
+        {"disposed half-way", true, {"new "}, false, held, heldDigest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        const std::string path = (dir.Path() / "http" / "entry").string();
+        TempDirectory::WriteText(path, held);
+        TempDirectory::WriteText(path + ".md5", heldDigest);
+        {
+            DownloadHandlerCache handler(path, c.useMD5);
+            for (const auto& block : c.blocks)
+                EXPECT_TRUE(
+                    handler.ReceiveData(reinterpret_cast<const uint8_t*>(block.data()), block.size()));
+            EXPECT_FALSE(handler.GetData().has_value());
+            if (c.complete)
+                handler.CompleteContent();
+        }
+        EXPECT_EQ(TempDirectory::ReadText(path), c.file);
+        EXPECT_EQ(TempDirectory::ReadText(path + ".md5"), c.sidecar);
+        size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(dir.Path() / "http")) {
+            (void)entry;
+            ++files;
+        }
+        EXPECT_EQ(files, 2u) << "a temporary file was left behind";
+    }
+
+    // The first block creates the folder.
+    TempDirectory dir;
+    const std::string fresh = (dir.Path() / "new" / "folder" / "entry").string();
+    DownloadHandlerCache handler(fresh, true);
+    const std::string body = "{}";
+    handler.ReceiveData(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    handler.CompleteContent();
+    EXPECT_EQ(TempDirectory::ReadText(fresh), body);
+    EXPECT_EQ(TempDirectory::ReadText(fresh + ".md5"), Md5Of(body));
 }
 
 TEST_F(HttpClientTest, RefusedConnectionIsNotAnError) {
