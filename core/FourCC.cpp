@@ -6,8 +6,8 @@ namespace ql {
 
 FourCC FourCC::Create(std::span<const uint8_t> bytes, size_t byteOffset) {
     if (bytes.size() < 4 || byteOffset > bytes.size() - 4) {
-        throw base::ArgumentOutOfRangeException(
-            "Offset and length were out of bounds for the array. (Parameter 'byteOffset')");
+        throw base::ArgumentOutOfRangeException("Offset and length were out of bounds for the array.",
+                                                base::Parameter{"byteOffset"});
     }
     return FourCC(bytes[byteOffset], bytes[byteOffset + 1], bytes[byteOffset + 2], bytes[byteOffset + 3]);
 }

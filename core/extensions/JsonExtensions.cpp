@@ -235,7 +235,7 @@ T JsonExtensions::GetValue(const Json* value, T defaultValue) {
 template <class T>
 T JsonExtensions::GetValue(const Json* obj, std::string_view name, T defaultValue) {
     if (!obj)
-        throw base::ArgumentNullException("Value cannot be null. (Parameter 'obj')");
+        throw base::ArgumentNullException(base::Parameter{"obj"});
     const Json* property = Property(obj, name);
     return property ? GetValue<T>(property, std::move(defaultValue)) : defaultValue;
 }

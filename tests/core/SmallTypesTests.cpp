@@ -21,7 +21,13 @@ TEST(FourCCTest, BytesAreReadMostSignificantFirst) {
     EXPECT_TRUE(code.Equals(bytes, 1));
     EXPECT_FALSE(code.Equals(bytes, 2));
     EXPECT_EQ(code.GetHashCode(), 0x52494646);
-    EXPECT_THROW(FourCC::Create(bytes, 3), base::ArgumentOutOfRangeException);
+    try {
+        FourCC::Create(bytes, 3);
+        ADD_FAILURE() << "an offset past the end was taken";
+    } catch (const base::ArgumentOutOfRangeException& e) {
+        EXPECT_STREQ(e.what(), "Offset and length were out of bounds for the array. (Parameter 'byteOffset')");
+        EXPECT_EQ(e.ParamName(), "byteOffset");
+    }
 }
 
 TEST(FourCCTest, CharactersAndHighBytes) {

@@ -72,7 +72,13 @@ TEST(JsonScalars, PathsStringsAndValues) {
     EXPECT_EQ(J::GetValue<int32_t>(&obj, "num", 0), 5);
     EXPECT_EQ(J::GetValue<std::string>(&obj, "p", ""), "a/b/c");
     EXPECT_EQ(J::GetValue<int32_t>(&obj, "p", -3), -3);
-    EXPECT_THROW(J::GetValue<int32_t>(nullptr, "num", 0), base::ArgumentNullException);
+    try {
+        J::GetValue<int32_t>(nullptr, "num", 0);
+        ADD_FAILURE() << "a null object was read";
+    } catch (const base::ArgumentNullException& e) {
+        EXPECT_STREQ(e.what(), "Value cannot be null. (Parameter 'obj')");
+        EXPECT_EQ(e.ParamName(), "obj");
+    }
 }
 
 enum class Kind { Zero = 0, Chair = 1, Table = 4 };
