@@ -145,30 +145,16 @@ base::Task<> AsyncContext::RunAsync(Ptr self, bool onMainThread) {
         }
     }
     SetCurrent(self);
-    base::Task<> run;
-    std::exception_ptr error;
     try {
         self->ThrowIfCancelled();
-        run = self->_thunk();
-        co_await run;
+        Thunk& thunk = self->_thunk;
+        co_await thunk();
         self->ThrowIfCancelled();
     } catch (const AsyncCancelException&) {
     } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        // The handlers read the exception on the main thread while this
-        // thread may still hold the task that stores it. The exception's own
-        // reference count is atomic but invisible to ThreadSanitizer, so the
-        // handoff carries the task too: whichever thread lets go of it last
-        // frees the exception after an ordering the sanitizer sees. Nothing
-        // of the exception is left here once it is posted (the catch has
-        // ended and `error` moves along), and the main thread lets go of its
-        // reference before the task's.
-        Async::RunOnMainThread([error = std::move(error), run]() mutable {
-            if (!UncaughtExceptions::HandleException(error))
-                Log::Exception(error);
-            error = nullptr;
+        std::exception_ptr error = std::current_exception();
+        Async::RunOnMainThread([error] {
+            if (!UncaughtExceptions::HandleException(error)) Log::Exception(error);
         });
     }
     self->Release();

@@ -62,6 +62,7 @@ DownloadWorker::DownloadWorker()
 DownloadWorker::~DownloadWorker() = default;
 
 void DownloadWorker::Initialize() {
+    HttpTransfer::StartTransport();
     _file = Module<>::Get<IFileManager>();
 }
 

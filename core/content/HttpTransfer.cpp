@@ -166,8 +166,11 @@ private:
                 if (found == _active.end())
                     continue;
                 StatePtr state = found->second;
-                Finished(*state, message->data.result);
+                // The connection is let go (closed, or kept for reuse)
+                // before the caller hears of the end.
+                const auto [failure, text] = Outcome(*state, message->data.result);
                 Detach(state);
+                state->End(failure, text);
             }
             const auto wait = CheckIdleTimeouts();
             if (!_active.empty())
@@ -185,8 +188,8 @@ private:
                         return;
                 }
                 if (!Setup(state)) {
-                    state.End(HttpTransfer::Failure::Network, "The transfer could not be set up.");
                     Detach(command.state);
+                    state.End(HttpTransfer::Failure::Network, "The transfer could not be set up.");
                     return;
                 }
                 state.lastActivity = Clock::now();
@@ -267,18 +270,17 @@ private:
         state->headerList = nullptr;
     }
 
-    static void Finished(HttpTransfer::State& state, CURLcode code) {
+    static std::pair<HttpTransfer::Failure, std::string> Outcome(const HttpTransfer::State& state,
+                                                                 CURLcode code) {
         if (code == CURLE_OK) {
             if (state.finalHeaders)
-                state.End(HttpTransfer::Failure::None, std::string());
-            else
-                state.End(HttpTransfer::Failure::Network, "The server sent no response.");
-        } else if (code == CURLE_OPERATION_TIMEDOUT) {
-            state.End(HttpTransfer::Failure::TimedOut, "The server did not answer in time.");
-        } else {
-            state.End(HttpTransfer::Failure::Network,
-                      state.errorText[0] ? state.errorText : curl_easy_strerror(code));
+                return {HttpTransfer::Failure::None, std::string()};
+            return {HttpTransfer::Failure::Network, "The server sent no response."};
         }
+        if (code == CURLE_OPERATION_TIMEDOUT)
+            return {HttpTransfer::Failure::TimedOut, "The server did not answer in time."};
+        return {HttpTransfer::Failure::Network,
+                state.errorText[0] ? state.errorText : curl_easy_strerror(code)};
     }
 
     // Ends the transfers whose server stayed silent too long; returns how
@@ -303,8 +305,8 @@ private:
                 wait = std::min(wait, deadline - now);
         }
         for (const auto& state : expired) {
-            state->End(HttpTransfer::Failure::TimedOut, "The server did not answer in time.");
             Detach(state);
+            state->End(HttpTransfer::Failure::TimedOut, "The server did not answer in time.");
         }
         // Round up so that the deadline has passed when the thread wakes.
         return std::chrono::ceil<std::chrono::milliseconds>(wait);
@@ -429,6 +431,10 @@ std::shared_ptr<HttpTransfer> HttpTransfer::Start(Request request, base::Cancell
     }
     transport.Add(state);
     return transfer;
+}
+
+void HttpTransfer::StartTransport() {
+    Transport::Instance();
 }
 
 void HttpTransfer::Abort() {

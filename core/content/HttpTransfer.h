@@ -64,6 +64,9 @@ public:
     };
 
     static std::shared_ptr<HttpTransfer> Start(Request request, base::CancellationToken cancellation = {});
+    // Initialises libcurl and starts the transport thread now, so that the
+    // first exchange does not pay for it.
+    static void StartTransport();
 
     ~HttpTransfer();
     HttpTransfer(const HttpTransfer&) = delete;

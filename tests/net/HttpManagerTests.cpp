@@ -448,6 +448,9 @@ TEST(HttpManagerTls, UntrustedCertificateIsRefusedAndATrustedOneAccepted) {
     ASSERT_NE(error, nullptr) << base::ExceptionTypeName(refused.error);
     EXPECT_EQ(error->Message(), "ERR_UNKNOWN");
     EXPECT_TRUE(server.Requests().empty());
+    // The server's side of the handshake may end after the client's.
+    EXPECT_TRUE(
+        engine.RunUntil([&] { return server.FailedHandshakes() >= 1; }, 1000000, 5000ms, 1.0f / 60, 1ms));
     EXPECT_EQ(server.FailedHandshakes(), 1);
 
     auto trusting = std::make_shared<WebRequest>(server.HttpUrl(), "POST");

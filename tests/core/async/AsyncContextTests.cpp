@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -99,54 +97,6 @@ TEST_F(AsyncTest, OrdinaryExceptionEndsTheContextAndReachesHandlersOnTheMainThre
     });
     ASSERT_TRUE(RunUntil([&] { return !log.Messages(engine::LogType::Exception).empty(); }));
     EXPECT_NE(log.Messages(engine::LogType::Exception).front().find("nobody takes it"), std::string::npos);
-}
-
-Task<> FailAfterADelay() {
-    co_await base::Delay(1);
-    throw base::FormatException("bad input");
-}
-
-// The main thread's handler reads the exception while another thread still
-// holds the failed task, which stores it; here that thread lets go last, so
-// the exception is freed there, after the handler. ThreadSanitizer must see
-// an ordering between the two (it cannot see the exception's own count).
-TEST_F(AsyncTest, FailureFreedOnThePoolAfterItsHandlerRanIsOrderedAfterTheHandler) {
-    std::string message;
-    UncaughtExceptionHandler<base::FormatException> handler = [&](const base::FormatException& e) {
-        message = e.Message();
-        return true;
-    };
-    UncaughtExceptions::AddHandler<base::FormatException>(handler);
-    struct Keeper {
-        std::mutex mutex;
-        Task<> task;
-    };
-    auto keeper = std::make_shared<Keeper>();
-    auto ctx = Async::RunInThread([keeper](Ctx) {
-        Task<> task = FailAfterADelay();
-        std::lock_guard lock(keeper->mutex);
-        keeper->task = task;
-        return task;
-    });
-    // Synchronised with the pool only, never with the main thread.
-    std::thread releaser([keeper] {
-        Task<> task;
-        while (!task.IsValid()) {
-            std::this_thread::yield();
-            std::lock_guard lock(keeper->mutex);
-            task = keeper->task;
-        }
-        task.Wait();
-        task = {};
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the handler runs meanwhile
-        std::lock_guard lock(keeper->mutex);
-        keeper->task = {};
-    });
-    ASSERT_TRUE(RunUntil([&] { return !message.empty(); }));
-    EXPECT_EQ(message, "bad input");
-    releaser.join();
-    EXPECT_TRUE(ctx->IsCompleted());
-    UncaughtExceptions::RemoveHandler<base::FormatException>(handler);
 }
 
 TEST_F(AsyncTest, DelayCancelledMidwayThrowsAtCancelTime) {

@@ -15,6 +15,7 @@
 #include "core/content/DownloadNotModifiedException.h"
 #include "core/content/DownloadStats.h"
 #include "core/content/DownloadWorker.h"
+#include "core/content/HttpTransfer.h"
 #include "core/content/LzmaTransformer.h"
 #include "core/extensions/ByteArrayUtility.h"
 #include "tests/core/content/ContentFixture.h"
@@ -212,13 +213,28 @@ TEST_F(DownloadWorkerTest, RefusedStatusesBecomeTheirExceptionsAndTouchNoFile) {
 }
 
 TEST_F(DownloadWorkerTest, RequestsOfOneWorkerAreSpacedByTheMinimumTime) {
+    _host.Route("/cdn/0", ContentHost::Response{200, "zero"});
     _host.Route("/cdn/1", ContentHost::Response{200, "one"});
     _host.Route("/cdn/2", ContentHost::Response{200, "two"});
+    // The process's first exchange pays for the transport's cold start and
+    // a new connection; it goes outside the worker, so that both measured
+    // requests travel alike.
+    HttpTransfer::Request warm;
+    warm.url = _host.Origin() + "/cdn/0";
+    auto warming = HttpTransfer::Start(warm);
+    ASSERT_TRUE(warming->ResponseHeadersAsync().Wait(std::chrono::milliseconds(5000)));
+    std::vector<uint8_t> buffer(16);
+    for (;;) {
+        auto read = warming->ReadAsync(buffer);
+        ASSERT_TRUE(read.Wait(std::chrono::milliseconds(5000)));
+        if (read.Result() == 0)
+            break;
+    }
     EXPECT_FALSE(Run(Work("/cdn/1", "cache:///cdn/1")));
     EXPECT_FALSE(Run(Work("/cdn/2", "cache:///cdn/2")));
     const auto requests = _host.Requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_GE(requests[1].arrival - requests[0].arrival, std::chrono::milliseconds(245));
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_GE(requests[2].arrival - requests[1].arrival, std::chrono::milliseconds(245));
 }
 
 TEST_F(DownloadWorkerTest, XzContentIsUnpackedAndTheCompressedFileRemoved) {
