@@ -28,6 +28,10 @@ endfunction()
 function(ql_add_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  if(QL_TSAN)
+    # Built into every suite, so a plain ctest run knows them too.
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TsanSuppressions.cpp)
+  endif()
   target_compile_options(${name} PRIVATE ${QL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}
