@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace ql {
 
@@ -23,28 +24,33 @@ namespace {
 using icutext::FromIcu;
 using icutext::ToIcu;
 
-// The next position at or after from that holds one of the characters of
-// set. The scanners ask with positions that only grow, so the answer is
+// The next position at or after from where find(from) finds what it looks
+// for. The scanners ask with positions that only grow, so the answer is
 // cached and the text is searched once overall.
-class NextOf {
+template <typename Find>
+class CachedSearch {
 public:
-    NextOf(std::string_view text, std::string_view set) : _text(text), _set(set) {}
+    explicit CachedSearch(Find find) : _find(std::move(find)) {}
 
     size_t From(size_t from) {
         if (_found == std::string_view::npos || (_searched && _found >= from)) {
             return _found;
         }
         _searched = true;
-        _found = _text.find_first_of(_set, from);
+        _found = _find(from);
         return _found;
     }
 
 private:
-    std::string_view _text;
-    std::string_view _set;
+    Find _find;
     size_t _found = 0;
     bool _searched = false;
 };
+
+// The next position at or after from that holds one of the characters of set.
+auto NextOf(std::string_view text, std::string_view set) {
+    return CachedSearch([text, set](size_t from) { return text.find_first_of(set, from); });
+}
 
 // The code point at pos and the position after it; malformed bytes count as
 // one character that belongs to no class.
@@ -130,7 +136,7 @@ struct Tag {
 // so it is removed like a tag that is not allowed.
 template <typename Keep>
 std::string RemoveTags(std::string_view text, Keep keep) {
-    NextOf nextClose(text, ">");
+    auto nextClose = NextOf(text, ">");
     // The tag that starts with a "<" just before pos, and with "/" as well
     // when slashRead; none when no tag starts there.
     auto tagAt = [&](size_t pos, bool slashRead) -> std::optional<Tag> {
@@ -243,58 +249,29 @@ bool IsLineTerminator(UChar32 c) {
 constexpr std::string_view kLinkOpen = "<link=";
 constexpr std::string_view kLinkClose = "</link>";
 
-// The first "</link>" at or after from, searched once overall as NextOf does.
-class NextLinkClose {
-public:
-    explicit NextLinkClose(std::string_view text) : _text(text) {}
+// The first "</link>" at or after from, searched once overall.
+auto NextLinkClose(std::string_view text) {
+    return CachedSearch([text](size_t from) { return text.find(kLinkClose, from); });
+}
 
-    size_t From(size_t from) {
-        if (_found == std::string_view::npos || (_searched && _found >= from)) {
-            return _found;
-        }
-        _searched = true;
-        _found = _text.find(kLinkClose, from);
-        return _found;
-    }
-
-private:
-    std::string_view _text;
-    size_t _found = 0;
-    bool _searched = false;
-};
-
-// The first line terminator at or after from, or npos; cached the same way.
-class NextLineBreak {
-public:
-    explicit NextLineBreak(std::string_view text) : _text(text) {}
-
-    size_t From(size_t from) {
-        if (_found == std::string_view::npos || (_searched && _found >= from)) {
-            return _found;
-        }
-        _searched = true;
+// The first line terminator at or after from, or npos; searched once overall.
+auto NextLineBreak(std::string_view text) {
+    return CachedSearch([text](size_t from) {
         size_t pos = from;
-        while (pos < _text.size()) {
-            size_t at = pos;
-            if (IsLineTerminator(CodePointAt(_text, pos))) {
-                _found = at;
-                return _found;
+        while (pos < text.size()) {
+            const size_t at = pos;
+            if (IsLineTerminator(CodePointAt(text, pos))) {
+                return at;
             }
         }
-        _found = std::string_view::npos;
-        return _found;
-    }
-
-private:
-    std::string_view _text;
-    size_t _found = 0;
-    bool _searched = false;
-};
+        return std::string_view::npos;
+    });
+}
 
 std::string ReplaceLinks(std::string_view text) {
-    NextOf nextValueEnd(text, "\">");
-    NextLinkClose nextClose(text);
-    NextLineBreak nextBreak(text);
+    auto nextValueEnd = NextOf(text, "\">");
+    auto nextClose = NextLinkClose(text);
+    auto nextBreak = NextLineBreak(text);
     std::string out;
     out.reserve(text.size());
     size_t pos = 0;
