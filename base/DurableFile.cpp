@@ -53,10 +53,6 @@ void SyncFolder(const fs::path& folder) {
         ::fsync(fd.Get());
 }
 
-bool ProcessRuns(pid_t pid) {
-    return ::kill(pid, 0) == 0 || errno == EPERM;
-}
-
 std::string UtcStamp() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -211,6 +207,20 @@ fs::path DurableFile::MoveAside(const fs::path& path) {
     }
 }
 
+bool DurableFile::LeftByAGoneProcess(std::string_view name) {
+    const auto dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9)
+        return false;
+    pid_t pid = 0;
+    for (std::size_t i = 0; i < dash; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return false;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    // EPERM: it runs, as another user.
+    return pid != ::getpid() && ::kill(pid, 0) != 0 && errno != EPERM;
+}
+
 void DurableFile::RemoveStaleTemporaries(const fs::path& path) {
     const std::string prefix = path.filename().string() + kTemporaryMark;
     std::error_code ec;
@@ -219,20 +229,7 @@ void DurableFile::RemoveStaleTemporaries(const fs::path& path) {
         const std::string name = it->path().filename().string();
         if (name.compare(0, prefix.size(), prefix) != 0)
             continue;
-        const std::string rest = name.substr(prefix.size());
-        const auto dash = rest.find('-');
-        if (dash == 0 || dash == std::string::npos)
-            continue;
-        pid_t pid = 0;
-        bool digits = true;
-        for (std::size_t i = 0; i < dash; ++i) {
-            if (!std::isdigit(static_cast<unsigned char>(rest[i])) || pid > 100000000) {
-                digits = false;
-                break;
-            }
-            pid = pid * 10 + (rest[i] - '0');
-        }
-        if (!digits || pid == ::getpid() || ProcessRuns(pid))
+        if (!LeftByAGoneProcess(std::string_view(name).substr(prefix.size())))
             continue;
         std::error_code ignored;
         fs::remove(it->path(), ignored);

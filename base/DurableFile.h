@@ -57,6 +57,10 @@ public:
     // longer running left behind (a write interrupted by a kill or a crash).
     static void RemoveStaleTemporaries(const std::filesystem::path& path);
 
+    // Whether a leftover named "<pid>-…" (what follows its prefix) belongs to
+    // a process other than this one that no longer runs.
+    static bool LeftByAGoneProcess(std::string_view name);
+
     // "permission denied" style text for an errno value.
     static std::string Reason(int error);
 };

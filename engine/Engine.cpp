@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/DurableFile.h"
 #include "base/Exceptions.h"
 #include "base/QueueSynchronizationContext.h"
 #include "engine/Coroutine.h"
@@ -44,15 +45,7 @@ void RemoveLeftoverScratchFolders(const std::filesystem::path& temp) {
         const std::string name = it->path().filename().string();
         if (name.compare(0, kScratchPrefix.size(), kScratchPrefix) != 0)
             continue;
-        const std::string rest = name.substr(kScratchPrefix.size());
-        const auto dash = rest.find('-');
-        if (dash == 0 || dash == std::string::npos || dash > 9)
-            continue;
-        if (!std::all_of(rest.begin(), rest.begin() + static_cast<long>(dash),
-                         [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
-        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM)
+        if (!base::DurableFile::LeftByAGoneProcess(std::string_view(name).substr(kScratchPrefix.size())))
             continue;
         // Only folders this user owns: another user's scratch is theirs to clean.
         struct stat info {};
