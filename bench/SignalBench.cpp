@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "tests/support/AllocationCounter.h"
+#include "bench/support/MallocCounter.h"
 #include "core/Signal.h"
 
 namespace {
@@ -31,12 +31,12 @@ void BM_SignalDispatch8Listeners(benchmark::State& state) {
         ql::Signal<>::AddListener(listeners.back());
     }
     UserUpdated payload{42, 1};
-    const std::int64_t before = ql::test::AllocationCount();
+    const std::int64_t before = ql::bench::AllocationsSoFar().calls;
     for (auto _ : state) {
         benchmark::DoNotOptimize(payload);
         ql::Signal<>::Dispatch(payload);
     }
-    const std::int64_t allocations = ql::test::AllocationCount() - before;
+    const std::int64_t allocations = ql::bench::AllocationsSoFar().calls - before;
     state.counters["allocs_per_dispatch"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
     for (const auto& l : listeners)
@@ -49,13 +49,13 @@ void BM_SignalBaselineStdFunction8Listeners(benchmark::State& state) {
     for (int i = 0; i < kListeners; ++i)
         listeners.emplace_back([](UserUpdated u) { Consume(u); });
     UserUpdated payload{42, 1};
-    const std::int64_t before = ql::test::AllocationCount();
+    const std::int64_t before = ql::bench::AllocationsSoFar().calls;
     for (auto _ : state) {
         benchmark::DoNotOptimize(payload);
         for (const auto& l : listeners)
             l(payload);
     }
-    const std::int64_t allocations = ql::test::AllocationCount() - before;
+    const std::int64_t allocations = ql::bench::AllocationsSoFar().calls - before;
     state.counters["allocs_per_dispatch"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }

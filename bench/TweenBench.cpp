@@ -15,7 +15,7 @@
 #include "engine/Graphic.h"
 #include "engine/Transform.h"
 #include "engine/ui/Style.h"
-#include "tests/support/AllocationCounter.h"
+#include "bench/support/MallocCounter.h"
 
 namespace {
 
@@ -73,12 +73,12 @@ void BM_TweenUpdaterFrame(benchmark::State& state) {
     Scene scene;
     for (int i = 0; i < 60; ++i)
         TweenContext::Update(UpdateMode::Default, 1.0f / 60, 1.0f / 60);
-    const std::int64_t before = ql::test::AllocationCount();
+    const std::int64_t before = ql::bench::AllocationsSoFar().calls;
     for (auto _ : state) {
         TweenContext::Update(UpdateMode::Default, 1.0f / 60, 1.0f / 60);
         TweenContext::Update(UpdateMode::Late, 1.0f / 60, 1.0f / 60);
     }
-    Report(state, ql::test::AllocationCount() - before);
+    Report(state, ql::bench::AllocationsSoFar().calls - before);
 }
 BENCHMARK(BM_TweenUpdaterFrame)->Unit(benchmark::kMicrosecond);
 
@@ -88,10 +88,10 @@ void BM_EngineFrameWithTweens(benchmark::State& state) {
     Scene scene;
     for (int i = 0; i < 60; ++i)
         scene.engine.Step(1.0f / 60);
-    const std::int64_t before = ql::test::AllocationCount();
+    const std::int64_t before = ql::bench::AllocationsSoFar().calls;
     for (auto _ : state)
         scene.engine.Step(1.0f / 60);
-    Report(state, ql::test::AllocationCount() - before);
+    Report(state, ql::bench::AllocationsSoFar().calls - before);
 }
 BENCHMARK(BM_EngineFrameWithTweens)->Unit(benchmark::kMicrosecond);
 
