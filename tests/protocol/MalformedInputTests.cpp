@@ -6,7 +6,7 @@
 #include "protocol/Gzip.h"
 #include "protocol/OpenServerContent.h"
 #include "protocol/ProtocolException.h"
-#include "protocol/SessionMetadata.h"
+#include "protocol/SessionSnapshot.h"
 
 namespace ql {
 namespace {
@@ -21,7 +21,7 @@ void ReadSessionFrame(ServerFrame frame) {
     if (event == nullptr) {
         return;
     }
-    const auto metadata = SessionMetadata::Parse(*event);
+    const auto metadata = SessionSnapshot::Parse(*event);
     if (const auto* user = metadata.User->local_user()) {
         (void)user->username()->size();
     }
@@ -135,7 +135,7 @@ TEST(MalformedInputTest, MissingPayloadOrNestedBufferIsRefused) {
 
     const auto bytes = test::LoadFixture("system_session_no_room.bin");
     const auto content = VerifiedBuffer<system::ServerContent>::Open(bytes, "content");
-    EXPECT_THROW(SessionMetadata::Parse(*content->content_as_SessionMetadataEvent()), ProtocolException);
+    EXPECT_THROW(SessionSnapshot::Parse(*content->content_as_SessionMetadataEvent()), ProtocolException);
 }
 
 TEST(MalformedInputTest, MisalignedNestedBufferIsCopiedBeforeItIsRead) {

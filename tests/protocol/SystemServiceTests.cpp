@@ -7,7 +7,7 @@
 #include "protocol/Notification_generated.h"
 #include "protocol/ProtocolException.h"
 #include "protocol/OpenServerContent.h"
-#include "protocol/SessionMetadata.h"
+#include "protocol/SessionSnapshot.h"
 
 namespace ql {
 namespace {
@@ -23,7 +23,7 @@ TEST(SessionMetadataTest, EventOpensEverySnapshotAndTheInventory) {
     const auto* event = content->content_as_SessionMetadataEvent();
     ASSERT_NE(event, nullptr);
 
-    const auto metadata = SessionMetadata::Parse(*event);
+    const auto metadata = SessionSnapshot::Parse(*event);
     ASSERT_NE(metadata.Inventory, nullptr);
     const auto* shirt = metadata.Inventory->clothing()->Get(0);
     EXPECT_EQ(shirt->descriptor_id()->str(), "shirt_1");
@@ -74,7 +74,7 @@ TEST(SessionMetadataTest, PartsAreOpenedInOrderAndTheFirstMissingOneIsNamed) {
         const auto bytes = test::LoadFixture(fixture);
         const auto content = VerifiedBuffer<system::ServerContent>::Open(bytes, "content");
         try {
-            SessionMetadata::Parse(*content->content_as_SessionMetadataEvent());
+            SessionSnapshot::Parse(*content->content_as_SessionMetadataEvent());
             ADD_FAILURE() << fixture << ": no exception";
         } catch (const ProtocolException& e) {
             EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << fixture << ": " << e.what();

@@ -1,11 +1,11 @@
-#include "protocol/SessionMetadata.h"
+#include "protocol/SessionSnapshot.h"
 
 #include "protocol/ProtocolException.h"
 
 namespace ql {
 
-SessionMetadata SessionMetadata::Parse(const fbs::networking::socket::system::SessionMetadataEvent& event) {
-    SessionMetadata metadata;
+SessionSnapshot SessionSnapshot::Parse(const fbs::networking::socket::system::SessionMetadataEvent& event) {
+    SessionSnapshot metadata;
     metadata.Inventory = event.inventory();
     if (metadata.Inventory == nullptr) {
         throw ProtocolException("The session metadata event has no Inventory.");

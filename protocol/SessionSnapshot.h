@@ -9,7 +9,7 @@ namespace ql {
 // six nested snapshots, each verified as its own buffer. Views into the
 // event's frame (and copies of misaligned snapshots): keep the frame alive
 // while this is read. Move-only, immutable.
-struct SessionMetadata {
+struct SessionSnapshot {
     const fbs::user::Inventory* Inventory = nullptr;
     VerifiedBuffer<fbs::room::RoomSessionMetadata> Room;
     VerifiedBuffer<fbs::events::EventSessionMetadata> Event;
@@ -22,7 +22,7 @@ struct SessionMetadata {
     // event, user, inbox, crew, feed. Every part is needed for a session to
     // begin: the first one missing or malformed throws ProtocolException
     // naming it, and nothing is returned.
-    static SessionMetadata Parse(const fbs::networking::socket::system::SessionMetadataEvent& event);
+    static SessionSnapshot Parse(const fbs::networking::socket::system::SessionMetadataEvent& event);
 };
 
 }  // namespace ql
