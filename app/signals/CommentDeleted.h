@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+
+namespace ql {
+
+class Comment;
+
+// Signal payload: a comment was deleted.
+struct CommentDeleted {
+    const std::shared_ptr<ql::Comment> Comment;
+};
+
+}  // namespace ql

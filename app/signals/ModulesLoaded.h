@@ -1,0 +1,8 @@
+#pragma once
+
+namespace ql {
+
+// Signal payload: all modules have been loaded.
+struct ModulesLoaded {};
+
+}  // namespace ql

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ql {
+
+class IndicatorConfiguration;
+
+// Signal payload: open the set-up screen of a user-made prize draw.
+struct OpenUserGrabSetup {
+    std::optional<std::string> EntityId;
+    std::shared_ptr<IndicatorConfiguration> Configuration;
+};
+
+}  // namespace ql

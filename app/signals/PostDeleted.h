@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+
+namespace ql {
+
+class Post;
+
+// Signal payload: a post was deleted.
+struct PostDeleted {
+    const std::shared_ptr<ql::Post> Post;
+};
+
+}  // namespace ql

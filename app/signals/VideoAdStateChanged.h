@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+namespace ql {
+
+class VideoAdService;
+
+// Signal payload: a video advert started or stopped.
+struct VideoAdStateChanged {
+    std::shared_ptr<VideoAdService> Service;
+    bool IsPlaying = false;
+};
+
+}  // namespace ql
