@@ -21,14 +21,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/CoreModule.h"
 #include "app/Settings.h"
 #include "app/build/BuildManifest.h"
+#include "app/commands/AppCommandScheduler.h"
 #include "app/constants/Constants.h"
+#include "app/links/LinkIntakeChannel.h"
+#include "app/links/UrlPreProcessor.h"
 #include "app/palettes/AppearanceManager.h"
 #include "app/signals/AppFocusForwarder.h"
 #include "base/DurableFile.h"
@@ -85,7 +90,7 @@ void InstallSignalHandlers() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-constexpr const char* kUsage = "usage: quillmar [--frames N] [--environments FILE]\n";
+constexpr const char* kUsage = "usage: quillmar [--frames N] [--environments FILE] [--deep-link URL]\n";
 
 void PrintHelp() {
     std::printf(
@@ -98,12 +103,15 @@ void PrintHelp() {
         "                        until it is interrupted (Ctrl-C, SIGTERM or SIGHUP), saving on the way out\n"
         "  --environments FILE   read the server deployments from FILE instead of the shipped\n"
         "                        data/environments.json beside the executable\n"
+        "  --deep-link URL       open the app link URL once started (the first of several counts); when\n"
+        "                        a client already runs, hand the link to it and exit\n"
         "  --help                show this text\n"
         "\n"
         "Folders:\n"
         "  settings and credentials   $XDG_DATA_HOME/quillmar, else ~/.local/share/quillmar\n"
         "  download cache             $XDG_CACHE_HOME/quillmar, else ~/.cache/quillmar\n"
         "  built-in content           StreamingAssets/ beside the executable\n"
+        "  link hand-over channel     $XDG_RUNTIME_DIR/quillmar (none when XDG_RUNTIME_DIR is not set)\n"
         "Set XDG_DATA_HOME or XDG_CACHE_HOME to move them. One client runs on a data folder at a time.\n"
         "\n"
         "Exit status: 0 when done, 1 on an error, 2 on a wrong command line, 128 + the signal's number\n"
@@ -115,6 +123,8 @@ struct Arguments {
     long frames = -1;          // until stopped
     std::string environments;  // the shipped configuration when empty
     bool help = false;
+    // The command line as given, for the link option's own reading.
+    std::vector<std::string> all;
 };
 
 class UsageError : public std::runtime_error {
@@ -133,8 +143,19 @@ long ParseFrames(const std::string& text) {
 
 Arguments Parse(int argc, char** argv) {
     Arguments args;
+    args.all.assign(argv, argv + argc);
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
+        if (argument == ql::UrlPreProcessor::DeepLinkOptionName) {
+            // Its value is read by UrlPreProcessor; one in last place has none
+            // and is ignored.
+            if (i + 1 < argc) {
+                if (std::strlen(argv[i + 1]) > ql::LinkIntakeChannel::MaxLinkBytes)
+                    throw UsageError("--deep-link: the link is longer than 8 KiB");
+                ++i;
+            }
+            continue;
+        }
         const auto equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
         auto value = [&]() -> std::string {
@@ -197,7 +218,8 @@ void MakePrivateFolder(const fs::path& folder, const char* what) {
     if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         throw StartupError(std::string("the ") + what + " " + folder.string() + " is not a folder");
     // Earlier versions made it readable by everyone; it is the user's alone.
-    if ((info.st_mode & 077) != 0 && info.st_uid == ::getuid()) ::chmod(folder.c_str(), 0700);
+    if ((info.st_mode & 077) != 0 && info.st_uid == ::getuid())
+        ::chmod(folder.c_str(), 0700);
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         throw StartupError(std::string("cannot write to the ") + what + " " + folder.string() + ": " +
                            ql::base::DurableFile::Reason(errno));
@@ -315,7 +337,47 @@ const char* SignalName(int signal) {
     return "a signal";
 }
 
+// Links handed over by later starts of the client. They arrive on the
+// channel's thread and are posted to the main thread, where they wait until
+// the modules are loaded and the command-line link was processed; once the
+// client stops, late ones are dropped.
+struct LinkIntake {
+    bool ready = false;
+    bool closed = false;
+    std::vector<std::string> waiting;
+
+    void Deliver(std::string link) {
+        if (closed)
+            return;
+        if (!ready) {
+            waiting.push_back(std::move(link));
+            return;
+        }
+        ql::UrlPreProcessor::OnDeepLinkActivated(link);
+    }
+    void Open() {
+        ready = true;
+        for (auto& link : std::exchange(waiting, {}))
+            Deliver(std::move(link));
+    }
+};
+
 int Run(const Arguments& args) {
+    // A later start with a link hands it to the client already running.
+    const fs::path intakeFolder = ql::LinkIntakeChannel::DefaultFolder();
+    if (const auto link = ql::UrlPreProcessor::CmdArgsDeepLink(args.all); link && !intakeFolder.empty()) {
+        std::string reason;
+        switch (ql::LinkIntakeChannel::HandOver(intakeFolder, *link, reason)) {
+            case ql::LinkIntakeChannel::HandOverResult::Delivered:
+                std::printf("quillmar: the link went to the client already running\n");
+                return 0;
+            case ql::LinkIntakeChannel::HandOverResult::Refused:
+                throw StartupError("cannot hand the link over: " + reason);
+            case ql::LinkIntakeChannel::HandOverResult::NoClient:
+                break;
+        }
+    }
+
     const int sink = ql::engine::Debug::AddSink(PrintLog);
     struct SinkGuard {
         int sink;
@@ -345,6 +407,24 @@ int Run(const Arguments& args) {
         throw StartupError(std::string("cannot start the engine: ") + e.what());
     }
     ql::Log::SetLevel(ql::LogLevel::Info);
+    auto& engine = *engineHolder;
+    auto intake = std::make_shared<LinkIntake>();
+    std::unique_ptr<ql::LinkIntakeChannel> channel;
+    if (!intakeFolder.empty()) {
+        std::string reason;
+        std::weak_ptr<LinkIntake> weakIntake = intake;
+        channel = ql::LinkIntakeChannel::Open(
+            intakeFolder,
+            [context = engine.MainContext(), weakIntake](std::string link) {
+                context->Post([weakIntake, link = std::move(link)]() mutable {
+                    if (const auto target = weakIntake.lock())
+                        target->Deliver(std::move(link));
+                });
+            },
+            reason);
+        if (!channel)
+            ql::Log::Warning("Application: links from later starts are not taken: " + reason);
+    }
     ql::Log::Info("Application: data in " + ql::engine::Application::PersistentDataPath() + ", cache in " +
                   ql::engine::Application::TemporaryCachePath());
     ql::CrashManager::Load();
@@ -379,7 +459,8 @@ int Run(const Arguments& args) {
              ql::engine::ScriptableObject::CreateInstance<ql::DownloadManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::AssetManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::HttpManager>(),
-             ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>()});
+             ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::AppCommandScheduler>()});
     ql::Constants::Initialize();
     ql::Log::Info("Application: build " + ql::BuildManifest::BuildId().value_or("unknown"));
     // The root of the UI, whose classes follow the light or dark appearance.
@@ -389,25 +470,29 @@ int Run(const Arguments& args) {
     ql::AppearanceManager::Load(root);
     ql::Log::Info("Application: appearance " + ql::AppearanceManager::RootUssClass());
 
-    auto start = ql::Async::Run([modules](ql::AsyncContext::Ptr ctx) -> ql::base::Task<> {
-        co_await StartAsync(ctx);
-        ql::Log::Info("Application: loading modules");
-        co_await modules->LoadModulesAsync(ctx);
-        ql::Log::Info("Application: modules loaded");
-        if (const auto environment = ql::RemoteEnvironment::Current()) {
-            std::shared_ptr<ql::IAssetManager> assets;
-            std::shared_ptr<ql::IFileManager> files;
-            if (ql::Module<>::TryGet(assets) && ql::Module<>::TryGet(files) &&
-                environment->ApplyContentFeatures(*assets, *files))
-                ql::Log::Info(
-                    "Application: " + environment->Name() +
-                    " is an art-tool environment; asset caching is off and the file cache was cleared");
-        }
-    });
+    auto start = ql::Async::Run(
+        [modules, intake, arguments = args.all](ql::AsyncContext::Ptr ctx) -> ql::base::Task<> {
+            co_await StartAsync(ctx);
+            ql::Log::Info("Application: loading modules");
+            co_await modules->LoadModulesAsync(ctx);
+            ql::Log::Info("Application: modules loaded");
+            // Links come after the modules: the scheduler their commands wait in
+            // is one of them.
+            ql::UrlPreProcessor::ProcessStartupLinks(std::nullopt, arguments);
+            intake->Open();
+            if (const auto environment = ql::RemoteEnvironment::Current()) {
+                std::shared_ptr<ql::IAssetManager> assets;
+                std::shared_ptr<ql::IFileManager> files;
+                if (ql::Module<>::TryGet(assets) && ql::Module<>::TryGet(files) &&
+                    environment->ApplyContentFeatures(*assets, *files))
+                    ql::Log::Info(
+                        "Application: " + environment->Name() +
+                        " is an art-tool environment; asset caching is off and the file cache was cleared");
+            }
+        });
 
     // Frames are paced at 60 per second, as a display would pace them,
     // so work on other threads gets its real time between frames.
-    auto& engine = *engineHolder;
     constexpr auto kFrame = std::chrono::microseconds(16667);
     auto next = std::chrono::steady_clock::now();
     long frame = 0;
@@ -423,6 +508,8 @@ int Run(const Arguments& args) {
                   (start->IsCompleted() ? "" : " (start-up still running)"));
     ql::AsyncContext::Cancel(start);
     ql::Log::Info("Application.Dispose");
+    channel.reset();
+    intake->closed = true;
     modules->UnloadModules();
     ql::AppearanceManager::Unload();
     ql::AppFocusForwarder::Uninstall();
