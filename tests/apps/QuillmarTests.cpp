@@ -66,9 +66,9 @@ TEST_F(QuillmarTest, HelpListsTheOptionsTheFoldersAndHowToStop) {
     auto client = Start({"--help"});
     EXPECT_EQ(client->Wait(), 0);
     const std::string out = client->Stdout();
-    for (const char* expected :
-         {"--frames N", "--frames=N", "--environments FILE", "until it is interrupted", "XDG_DATA_HOME",
-          "XDG_CACHE_HOME", "~/.local/share/quillmar", "~/.cache/quillmar"})
+    for (const char* expected : {"--frames N", "--frames=N", "--environments FILE", "--deep-link URL",
+                                 "XDG_RUNTIME_DIR", "until it is interrupted", "XDG_DATA_HOME",
+                                 "XDG_CACHE_HOME", "~/.local/share/quillmar", "~/.cache/quillmar"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected;
 }
 
