@@ -156,8 +156,9 @@ TEST_F(AppCommandSchedulerTest, TheFirstUnmetReadinessConditionDecides) {
         ModuleInjector::ResetForTests();
         scheduler = engine::ScriptableObject::CreateInstance<AppCommandScheduler>();
         ASSERT_TRUE(scheduler->BindAsync(nullptr).IsCompletedSuccessfully());
-        if (c.sessionPresent)
+        if (c.sessionPresent) {
             ASSERT_TRUE(session->BindAsync(nullptr).IsCompletedSuccessfully());
+        }
         session->connected = c.connected;
         session->socketConnected = c.socket;
         session->connectedAsked = session->socketAsked = 0;

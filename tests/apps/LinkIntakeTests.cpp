@@ -222,8 +222,9 @@ TEST_F(LinkIntakeTest, OverlongLinksAndOtherUsersAreRefusedAndTheChannelGoesOn) 
     Stop(*client);
     const std::string err = client->Stderr();
     EXPECT_NE(err.find("LinkIntake: refused a link longer than 8 KiB"), std::string::npos) << err;
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         EXPECT_NE(err.find("LinkIntake: refused a link from user 65534"), std::string::npos) << err;
+    }
     EXPECT_EQ(client->Stdout().find("RouteToInbox"), std::string::npos);
     EXPECT_EQ(Count(client->Stdout(), "Activated deep link"), 1);
 }
