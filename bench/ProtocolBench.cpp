@@ -108,14 +108,20 @@ private:
     z_stream _stream{};
 };
 
+// The connection's inflater, kept across messages as its reader keeps it.
+ql::GzipInflater& ConnectionInflater() {
+    static ql::GzipInflater inflater;
+    return inflater;
+}
+
 // The client's gunzip of one message, as the reader calls it.
 size_t Gunzip(const std::vector<uint8_t>& gz) {
-    return ql::Gzip::Decompress(gz).size();
+    return ConnectionInflater().Inflate(gz).size();
 }
 
 // What the session's reader does with a frame, up to the fields it reads.
 uint64_t ReadFrame(const std::vector<uint8_t>& gz) {
-    const auto frame = ql::ServerFrame::Read(gz);
+    const auto frame = ql::ServerFrame::Read(ConnectionInflater(), gz);
     uint64_t sum = frame.Sequence() + static_cast<uint64_t>(frame.Type());
     sum += frame.Message().id()->size();
     const auto content = ql::OpenServerContent<system::ServerContent>(frame, "System");
