@@ -136,17 +136,67 @@ void CultureFormatDate(benchmark::State& state) {
 }
 BENCHMARK(CultureFormatDate);
 
+std::string Strftime(std::time_t time) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    char buffer[64];
+    const size_t length = std::strftime(buffer, sizeof buffer, "%d %b %Y", &local);
+    return std::string(buffer, length);
+}
+
 void StrftimeDate(benchmark::State& state) {
-    const std::time_t time = kRowDate;
     for (auto _ : state) {
-        std::tm local{};
-        localtime_r(&time, &local);
-        char buffer[64];
-        const size_t length = std::strftime(buffer, sizeof buffer, "%d %b %Y", &local);
-        std::string text(buffer, length);
+        std::string text = Strftime(kRowDate);
         benchmark::DoNotOptimize(text);
     }
 }
 BENCHMARK(StrftimeDate);
+
+// A step and its baseline alternated in every iteration so that both see
+// the same load on a shared machine; the counter is the step's time over the
+// baseline's.
+template <class Step, class Baseline>
+void Ratio(benchmark::State& state, const char* counter, Step step, Baseline baseline) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration measured{};
+    Clock::duration base{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::string a = baseline();
+        const auto middle = Clock::now();
+        std::string b = step();
+        const auto end = Clock::now();
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        base += middle - start;
+        measured += end - middle;
+    }
+    state.counters[counter] =
+        std::chrono::duration<double>(measured).count() / std::chrono::duration<double>(base).count();
+}
+
+void DateOverStrftime(benchmark::State& state) {
+    const auto& culture = EnglishUS();
+    const auto time = std::chrono::system_clock::from_time_t(kRowDate);
+    Ratio(
+        state, "date_over_strftime", [&] { return culture->FormatDate(time, "dd MMM yyyy"); },
+        [] { return Strftime(kRowDate); });
+}
+BENCHMARK(DateOverStrftime);
+
+void NumberOverSnprintf(benchmark::State& state) {
+    const auto& culture = EnglishUS();
+    const bool decimals = state.range(0) != 0;
+    Ratio(
+        state, "number_over_snprintf",
+        [&] { return decimals ? culture->FormatNumber(-1234567.891, 2) : culture->FormatNumber(1234, 0); },
+        [&] {
+            char digits[32];
+            int length = decimals ? std::snprintf(digits, sizeof digits, "%.2f", -1234567.891)
+                                  : std::snprintf(digits, sizeof digits, "%d", 1234);
+            return GroupThousands(digits, static_cast<size_t>(length));
+        });
+}
+BENCHMARK(NumberOverSnprintf)->Arg(0)->Arg(2);
 
 }  // namespace

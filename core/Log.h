@@ -21,8 +21,9 @@ namespace ql {
 // A call that neither the level nor a LogAdded handler wants costs one
 // comparison, made inline before anything is built. Lines written to
 // standard output are flushed at the end of every frame once
-// AttachToFrameLoop has run, at once after a warning or an error, and on the
-// way out (CrashManager::Unload and the last-chance handler call Flush).
+// AttachToFrameLoop has run, at once around a warning, an error or an
+// exception (so the lines before it are out first), and on the way out
+// (CrashManager::Unload and the last-chance handler call Flush).
 //
 // Threading: every member may be used from any thread, except the frame-loop
 // pair (main thread). Writing takes no lock: the level, the console flag and
@@ -95,7 +96,6 @@ public:
     static void DetachFromFrameLoop();
 
 private:
-
     // The highest level that anything takes: Level, or Verbose while
     // LogAdded has handlers, since they hear every level.
     static inline constinit std::atomic<std::int32_t> s_wantedLevel{static_cast<std::int32_t>(LogLevel::Info)};
