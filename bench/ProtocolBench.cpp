@@ -1,7 +1,9 @@
 // Reading a server frame as the session's reader does (gunzip, verify the
-// envelope, open and verify the payload, read its fields) against zlib's
-// inflate alone on the same bytes, for frames of about 200 B, 4 KB and 64 KB
-// once inflated.
+// envelope, open and verify the payload, read its fields), and the gunzip
+// step alone, against zlib's inflate alone on the same bytes: one inflate
+// state kept across messages and reset for each, into a buffer that is
+// already large enough, as a connection would keep it. Frames of about
+// 200 B, 4 KB and 64 KB once inflated.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -15,6 +17,7 @@
 #include "protocol/OpenServerContent.h"
 #include "protocol/ServerFrame.h"
 #include "protocol/System_generated.h"
+#include "bench/support/MallocCounter.h"
 
 namespace {
 
@@ -76,25 +79,49 @@ const std::vector<uint8_t>& Frame(size_t size) {
     return frames.back().second;
 }
 
-// zlib's inflate into a buffer that is already large enough.
-uLong Inflate(const std::vector<uint8_t>& gz, std::vector<uint8_t>& out) {
-    z_stream stream{};
-    inflateInit2(&stream, 15 + 16);
-    stream.next_in = const_cast<Bytef*>(gz.data());
-    stream.avail_in = static_cast<uInt>(gz.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    if (inflate(&stream, Z_FINISH) != Z_STREAM_END) {
-        throw std::runtime_error("inflate failed");
+// zlib's inflate with one state kept across messages, into a buffer that is
+// already large enough: the least any gunzip of a message can cost.
+class ReusedInflate {
+public:
+    ReusedInflate() {
+        if (inflateInit2(&_stream, 15 + 16) != Z_OK) {
+            throw std::runtime_error("inflateInit2 failed");
+        }
     }
-    const uLong total = stream.total_out;
-    inflateEnd(&stream);
-    return total;
+    ~ReusedInflate() { inflateEnd(&_stream); }
+    ReusedInflate(const ReusedInflate&) = delete;
+    ReusedInflate& operator=(const ReusedInflate&) = delete;
+
+    uLong Inflate(const std::vector<uint8_t>& gz, std::vector<uint8_t>& out) {
+        inflateReset(&_stream);
+        _stream.next_in = const_cast<Bytef*>(gz.data());
+        _stream.avail_in = static_cast<uInt>(gz.size());
+        _stream.next_out = out.data();
+        _stream.avail_out = static_cast<uInt>(out.size());
+        if (inflate(&_stream, Z_FINISH) != Z_STREAM_END) {
+            throw std::runtime_error("inflate failed");
+        }
+        return _stream.total_out;
+    }
+
+private:
+    z_stream _stream{};
+};
+
+// The connection's inflater, kept across messages as its reader keeps it.
+ql::GzipInflater& ConnectionInflater() {
+    static ql::GzipInflater inflater;
+    return inflater;
+}
+
+// The client's gunzip of one message, as the reader calls it.
+size_t Gunzip(const std::vector<uint8_t>& gz) {
+    return ConnectionInflater().Inflate(gz).size();
 }
 
 // What the session's reader does with a frame, up to the fields it reads.
 uint64_t ReadFrame(const std::vector<uint8_t>& gz) {
-    const auto frame = ql::ServerFrame::Read(gz);
+    const auto frame = ql::ServerFrame::Read(ConnectionInflater(), gz);
     uint64_t sum = frame.Sequence() + static_cast<uint64_t>(frame.Type());
     sum += frame.Message().id()->size();
     const auto content = ql::OpenServerContent<system::ServerContent>(frame, "System");
@@ -108,45 +135,74 @@ uint64_t ReadFrame(const std::vector<uint8_t>& gz) {
 void InflateAlone(benchmark::State& state) {
     const auto& gz = Frame(static_cast<size_t>(state.range(0)));
     std::vector<uint8_t> out(state.range(0) * 2 + 1024);
+    ReusedInflate inflater;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Inflate(gz, out));
+        benchmark::DoNotOptimize(inflater.Inflate(gz, out));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(state.range(0)));
     state.counters["gzip_bytes"] = static_cast<double>(gz.size());
 }
 
-void GunzipVerifyRead(benchmark::State& state) {
+void GunzipAlone(benchmark::State& state) {
     const auto& gz = Frame(static_cast<size_t>(state.range(0)));
+    benchmark::DoNotOptimize(Gunzip(gz));  // the steady state: buffers grown once
+    const ql::bench::AllocationScope allocations;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ReadFrame(gz));
+        benchmark::DoNotOptimize(Gunzip(gz));
     }
+    allocations.Report(state);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(state.range(0)));
 }
 
-// The two, alternated in every iteration so that both see the same load on a
-// shared machine; the counter is the whole path's time over inflate's.
-void PathOverInflate(benchmark::State& state) {
+void GunzipVerifyRead(benchmark::State& state) {
+    const auto& gz = Frame(static_cast<size_t>(state.range(0)));
+    benchmark::DoNotOptimize(ReadFrame(gz));
+    const ql::bench::AllocationScope allocations;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadFrame(gz));
+    }
+    allocations.Report(state);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(state.range(0)));
+}
+
+// A measured step and zlib's reused inflate, alternated in every iteration so
+// that both see the same load on a shared machine; the counter is the step's
+// time over inflate's.
+template <class Step>
+void OverInflate(benchmark::State& state, const char* counter, Step step) {
     using Clock = std::chrono::steady_clock;
     const auto& gz = Frame(static_cast<size_t>(state.range(0)));
     std::vector<uint8_t> out(state.range(0) * 2 + 1024);
+    ReusedInflate inflater;
     Clock::duration inflate{};
-    Clock::duration path{};
+    Clock::duration measured{};
+    benchmark::DoNotOptimize(step(gz));
     for (auto _ : state) {
         const auto start = Clock::now();
-        benchmark::DoNotOptimize(Inflate(gz, out));
+        benchmark::DoNotOptimize(inflater.Inflate(gz, out));
         const auto middle = Clock::now();
-        benchmark::DoNotOptimize(ReadFrame(gz));
+        benchmark::DoNotOptimize(step(gz));
         const auto end = Clock::now();
         inflate += middle - start;
-        path += end - middle;
+        measured += end - middle;
     }
-    state.counters["path_over_inflate"] =
-        std::chrono::duration<double>(path).count() / std::chrono::duration<double>(inflate).count();
+    state.counters[counter] =
+        std::chrono::duration<double>(measured).count() / std::chrono::duration<double>(inflate).count();
+}
+
+void GunzipOverInflate(benchmark::State& state) {
+    OverInflate(state, "gunzip_over_inflate", [](const std::vector<uint8_t>& gz) { return Gunzip(gz); });
+}
+
+void PathOverInflate(benchmark::State& state) {
+    OverInflate(state, "path_over_inflate", [](const std::vector<uint8_t>& gz) { return ReadFrame(gz); });
 }
 
 // Sizes are the inflated frame sizes.
 BENCHMARK(InflateAlone)->Arg(200)->Arg(4 << 10)->Arg(64 << 10);
+BENCHMARK(GunzipAlone)->Arg(200)->Arg(4 << 10)->Arg(64 << 10);
 BENCHMARK(GunzipVerifyRead)->Arg(200)->Arg(4 << 10)->Arg(64 << 10);
+BENCHMARK(GunzipOverInflate)->Arg(200)->Arg(4 << 10)->Arg(64 << 10);
 BENCHMARK(PathOverInflate)->Arg(200)->Arg(4 << 10)->Arg(64 << 10);
 
 }  // namespace

@@ -117,6 +117,8 @@ void CrashManager::Unload() {
         }
     }
     Log::LogAdded.Remove(&CrashManager::OnLog);
+    // The way out: no line the log still holds may be lost after this.
+    Log::Flush();
 
     // The list is already gone, so no message reaches a handler that is
     // being disposed; one failing Dispose must not keep the rest alive.

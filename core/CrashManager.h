@@ -25,7 +25,8 @@ class CrashManager {
 public:
     static void Load();
     // Disposes every handler (all of them, even when one throws; the first
-    // exception is rethrown afterwards) and stops listening to the log.
+    // exception is rethrown afterwards) and stops listening to the log,
+    // whose buffered lines it flushes.
     static void Unload();
 
     static void DisableCloudDiagnosticsOnMobile();

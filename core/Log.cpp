@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 #include "base/Exceptions.h"
+#include "core/async/PlayerLoopUtility.h"
 #include "engine/Debug.h"
+#include "engine/LoopLabel.h"
 
 namespace ql {
 
@@ -14,16 +17,20 @@ namespace {
 constinit std::atomic<LogLevel> g_level{LogLevel::Info};
 constinit std::atomic<bool> g_writeToConsole{false};
 constinit detail::SnapshotCell<std::string> g_prefix;
+// Serialises the changes of the wanted level; writes never take it.
+constinit std::mutex g_wantedMutex;
 
-// One fwrite per line so that lines of concurrent writers do not interleave.
+// The text and its line end under the stream's lock, so that lines of
+// concurrent writers do not interleave; no flush, the stream buffers.
 void WriteLine(std::string_view text) {
-    std::string line;
-    line.reserve(text.size() + 1);
-    line.append(text);
-    line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    flockfile(stdout);
+    fwrite_unlocked(text.data(), 1, text.size(), stdout);
+    putc_unlocked('\n', stdout);
+    funlockfile(stdout);
 }
+
+// The label of the frame-loop entry that flushes.
+struct LogFlush {};
 
 }  // namespace
 
@@ -38,6 +45,7 @@ void Log::LogAddedEvent::Add(LogAddedHandler handler) {
         next = *current;
     next.push_back(std::move(handler));
     scope.Replace(std::move(next));
+    Log::UpdateWantedLevel();
 }
 
 void Log::LogAddedEvent::Remove(const LogAddedHandler& handler) {
@@ -54,29 +62,21 @@ void Log::LogAddedEvent::Remove(const LogAddedHandler& handler) {
         scope.Clear();
     else
         scope.Replace(std::move(next));
-}
-
-void Log::Verbose(std::string_view message) {
-    Write(LogLevel::Verbose, message);
-}
-void Log::Info(std::string_view message) {
-    Write(LogLevel::Info, message);
-}
-void Log::Warning(std::string_view message) {
-    Write(LogLevel::Warning, message);
-}
-void Log::Error(std::string_view message) {
-    Write(LogLevel::Error, message);
+    Log::UpdateWantedLevel();
 }
 
 void Log::Exception(const std::exception_ptr& e) {
+    Flush();
     engine::Debug::LogException(e);
+    Flush();
 }
 
 void Log::Studio(std::string_view message) {
     std::string line = "QL_STUDIO: ";
     line.append(message);
     WriteLine(line);
+    // The tools that read these lines wait for each one.
+    Flush();
 }
 
 LogLevel Log::Level() {
@@ -84,6 +84,32 @@ LogLevel Log::Level() {
 }
 void Log::SetLevel(LogLevel level) {
     g_level.store(level);
+    UpdateWantedLevel();
+}
+
+void Log::UpdateWantedLevel() {
+    std::lock_guard lock(g_wantedMutex);
+    const bool heard = LogAdded._handlers.Read([](const std::vector<LogAddedHandler>* handlers) {
+        return handlers != nullptr && !handlers->empty();
+    });
+    const auto level = static_cast<std::int32_t>(g_level.load());
+    s_wantedLevel.store(heard ? std::max(level, static_cast<std::int32_t>(LogLevel::Verbose)) : level,
+                        std::memory_order_relaxed);
+}
+
+void Log::Flush() {
+    std::fflush(stdout);
+}
+
+void Log::AttachToFrameLoop() {
+    PlayerLoopUtility::Remove(PlayerLoopUtility::UpdateFunction(&Log::Flush));
+    PlayerLoopUtility::Add(PlayerLoopUtility::PostLateUpdate, engine::LoopLabel::Of<LogFlush>(),
+                           PlayerLoopUtility::UpdateFunction(&Log::Flush));
+}
+
+void Log::DetachFromFrameLoop() {
+    PlayerLoopUtility::Remove(PlayerLoopUtility::UpdateFunction(&Log::Flush));
+    Flush();
 }
 
 bool Log::ShouldWriteToConsole() {
@@ -107,10 +133,21 @@ void Log::SetPrefix(std::optional<std::string> prefix) {
 }
 
 void Log::Write(LogLevel level, std::string_view message) {
-    std::string text = g_prefix.Read([](const std::string* p) { return p ? *p : std::string(); });
-    text.append(message);
+    std::string prefixed;
+    const bool hasPrefix = g_prefix.Read([&](const std::string* prefix) {
+        if (prefix == nullptr)
+            return false;
+        prefixed.reserve(prefix->size() + message.size());
+        prefixed.append(*prefix).append(message);
+        return true;
+    });
+    const std::string_view text = hasPrefix ? std::string_view(prefixed) : message;
 
     if (static_cast<std::int32_t>(g_level.load()) >= static_cast<std::int32_t>(level)) {
+        // A warning or an error is out at once, after the lines before it.
+        const bool urgent = level == LogLevel::Warning || level == LogLevel::Error;
+        if (urgent)
+            Flush();
         if (g_writeToConsole.load()) {
             WriteLine(text);
         } else {
@@ -123,6 +160,8 @@ void Log::Write(LogLevel level, std::string_view message) {
             else
                 throw base::NotImplementedException();
         }
+        if (urgent)
+            Flush();
     }
 
     // The event hears every level, filtered or not: crash reports want the
@@ -130,8 +169,10 @@ void Log::Write(LogLevel level, std::string_view message) {
     LogAdded._handlers.Read([&](const std::vector<LogAddedHandler>* handlers) {
         if (!handlers)
             return;
+        if (!hasPrefix)
+            prefixed.assign(message);
         for (const auto& handler : *handlers)
-            handler(level, text);
+            handler(level, prefixed);
     });
 }
 

@@ -29,6 +29,11 @@ ServerFrame ServerFrame::Read(std::span<const uint8_t> gzipFrame, size_t maxInfl
     return FromInflated(Gzip::Decompress(gzipFrame, maxInflatedSize));
 }
 
+ServerFrame ServerFrame::Read(GzipInflater& inflater, std::span<const uint8_t> gzipFrame) {
+    const std::span<const uint8_t> inflated = inflater.Inflate(gzipFrame);
+    return FromInflated(std::vector<uint8_t>(inflated.begin(), inflated.end()));
+}
+
 ServerFrame ServerFrame::FromInflated(std::vector<uint8_t> bytes) {
     ServerFrame frame;
     frame._bytes = std::move(bytes);

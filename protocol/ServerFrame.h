@@ -30,6 +30,10 @@ public:
     // Inflates and verifies one gzip frame; throws ProtocolException.
     static ServerFrame Read(std::span<const uint8_t> gzipFrame,
                             size_t maxInflatedSize = Gzip::DefaultMaxInflatedSize);
+    // The same with the connection's inflater, whose cap applies: the frame
+    // takes one exact copy of the inflated bytes and the inflater is free
+    // for the next message at once.
+    static ServerFrame Read(GzipInflater& inflater, std::span<const uint8_t> gzipFrame);
     // Verifies bytes that are already inflated.
     static ServerFrame FromInflated(std::vector<uint8_t> bytes);
 

@@ -300,9 +300,10 @@ void PrintLog(ql::engine::LogType type, const std::string& message) {
             line += c;
     }
     line += '\n';
-    std::FILE* out = type == ql::engine::LogType::Log ? stdout : stderr;
-    std::fputs(line.c_str(), out);
-    std::fflush(out);
+    // Ordinary lines wait in standard output's buffer for the log's flush
+    // at the end of the frame; the rest go to standard error, unbuffered,
+    // after the log has flushed the lines before them.
+    std::fputs(line.c_str(), type == ql::engine::LogType::Log ? stdout : stderr);
 }
 
 // Start-up work that shows the task layer running: a context on the main
@@ -406,6 +407,10 @@ int Run(const Arguments& args) {
     } catch (const std::exception& e) {
         throw StartupError(std::string("cannot start the engine: ") + e.what());
     }
+    ql::Log::AttachToFrameLoop();
+    struct LogFlushGuard {
+        ~LogFlushGuard() { ql::Log::DetachFromFrameLoop(); }
+    } logFlushGuard;
     ql::Log::SetLevel(ql::LogLevel::Info);
     auto& engine = *engineHolder;
     auto intake = std::make_shared<LinkIntake>();
@@ -527,6 +532,8 @@ int Run(const Arguments& args) {
         } catch (...) {
         }
     }
+    // _exit skips the C library's flush: the log's buffered lines first.
+    ql::Log::Flush();
     std::fprintf(stderr, "quillmar: fatal error: %s\n", what.c_str());
     std::fflush(stderr);
     ::_exit(1);

@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
+#include <stdio_ext.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "core/CrashManager.h"
 #include "core/Log.h"
 #include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/PlayerLoop.h"
 
 namespace {
 
@@ -182,6 +191,191 @@ TEST_F(LogTest, RemovingAHandlerAddedTwiceRemovesOneRegistration) {
 
     Log::LogAdded.Add(Log::LogAddedHandler());  // an empty handler is no handler
     EXPECT_NO_THROW(Log::Info("d"));
+}
+
+// Points standard output (and, when asked, standard error) at a temporary
+// file while it lives, with standard output fully buffered as it is on a
+// pipe or a file, so that Written() shows what has left the stream's buffer.
+class StdoutToFile {
+public:
+    explicit StdoutToFile(bool alsoStderr = false) : _alsoStderr(alsoStderr) {
+        std::fflush(stdout);
+        _wasLineBuffered = __flbf(stdout) != 0;
+        _file = std::tmpfile();
+        _savedOut = ::dup(STDOUT_FILENO);
+        _savedErr = ::dup(STDERR_FILENO);
+        ::dup2(::fileno(_file), STDOUT_FILENO);
+        if (_alsoStderr)
+            ::dup2(::fileno(_file), STDERR_FILENO);
+        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    }
+    ~StdoutToFile() {
+        std::fflush(stdout);
+        ::dup2(_savedOut, STDOUT_FILENO);
+        ::dup2(_savedErr, STDERR_FILENO);
+        ::close(_savedOut);
+        ::close(_savedErr);
+        std::setvbuf(stdout, nullptr, _wasLineBuffered ? _IOLBF : _IOFBF, BUFSIZ);
+        std::fclose(_file);
+    }
+    StdoutToFile(const StdoutToFile&) = delete;
+    StdoutToFile& operator=(const StdoutToFile&) = delete;
+
+    // What reached the file, without flushing anything.
+    std::string Written() const {
+        std::string out;
+        char buffer[4096];
+        off_t at = 0;
+        for (ssize_t n; (n = ::pread(::fileno(_file), buffer, sizeof buffer, at)) > 0; at += n)
+            out.append(buffer, static_cast<std::size_t>(n));
+        return out;
+    }
+
+private:
+    bool _alsoStderr;
+    bool _wasLineBuffered = false;
+    std::FILE* _file = nullptr;
+    int _savedOut = -1;
+    int _savedErr = -1;
+};
+
+// The systems of the last phase of a frame, in order.
+std::vector<std::string> EndOfFrameSystems() {
+    std::vector<std::string> names;
+    for (const auto& phase : ql::engine::PlayerLoop::GetCurrentPlayerLoop().subSystemList)
+        if (phase.type.Name() == "PostLateUpdate")
+            for (const auto& system : phase.subSystemList)
+                names.push_back(system.type.Name());
+    return names;
+}
+
+class LogFlushTest : public ::testing::Test {
+protected:
+    void SetUp() override { _level = Log::Level(); }
+    void TearDown() override {
+        Log::SetLevel(_level);
+        Log::SetShouldWriteToConsole(false);
+    }
+
+private:
+    LogLevel _level{};
+};
+
+TEST_F(LogFlushTest, ConsoleLinesWaitForTheFrameEndButWarningsAndErrorsGoAtOnce) {
+    ql::engine::Engine engine;
+    Log::SetShouldWriteToConsole(true);
+    const StdoutToFile out;
+    Log::AttachToFrameLoop();
+    Log::AttachToFrameLoop();
+    const auto systems = EndOfFrameSystems();
+    ASSERT_FALSE(systems.empty());
+    EXPECT_EQ(systems.back(), "LogFlush");
+    EXPECT_EQ(std::count(systems.begin(), systems.end(), "LogFlush"), 1);
+
+    Log::Info("first");
+    EXPECT_EQ(out.Written(), "");
+    engine.Step();
+    EXPECT_EQ(out.Written(), "first\n");
+    engine.Step();  // nothing new: nothing changes
+
+    Log::Info("second");
+    Log::Warning("careful");
+    EXPECT_EQ(out.Written(), "first\nsecond\ncareful\n");
+    Log::Info("third");
+    Log::Error("broken");
+    EXPECT_EQ(out.Written(), "first\nsecond\ncareful\nthird\nbroken\n");
+
+    Log::Info("last");
+    Log::DetachFromFrameLoop();
+    EXPECT_EQ(out.Written(), "first\nsecond\ncareful\nthird\nbroken\nlast\n");
+    const auto detached = EndOfFrameSystems();
+    EXPECT_EQ(std::count(detached.begin(), detached.end(), "LogFlush"), 0);
+    Log::Info("unflushed");
+    engine.Step();
+    EXPECT_EQ(out.Written(), "first\nsecond\ncareful\nthird\nbroken\nlast\n");
+}
+
+TEST_F(LogFlushTest, WhatMustBeSeenAtOnceFollowsTheLinesBeforeIt) {
+    // The application's own sink: ordinary lines to buffered standard
+    // output, the rest to unbuffered standard error, both into one file.
+    const int sink = ql::engine::Debug::AddSink([](LogType type, const std::string& message) {
+        std::fprintf(type == LogType::Log ? stdout : stderr, "%s\n", message.c_str());
+    });
+    struct Case {
+        const char* name;
+        std::function<void()> urgent;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"warning", [] { Log::Warning("w"); }, "i\nw\n"},
+        {"error", [] { Log::Error("e"); }, "i\ne\n"},
+        {"exception",
+         [] { Log::Exception(std::make_exception_ptr(ql::base::FormatException("bad"))); },
+         "i\nql::base::FormatException: bad\n"},
+        {"crash manager unload",
+         [] {
+             ql::CrashManager::Load();
+             ql::CrashManager::Unload();
+         },
+         "i\n"},
+    };
+    for (const auto& c : cases) {
+        const StdoutToFile out(true);
+        Log::Info("i");
+        EXPECT_EQ(out.Written(), "") << c.name;
+        c.urgent();
+        EXPECT_EQ(out.Written(), c.expected) << c.name;
+    }
+    ql::engine::Debug::RemoveSink(sink);
+}
+
+TEST_F(LogFlushTest, FilteredCallsStillReachHandlersWhateverChangesFirst) {
+    const LogRecorder recorder;
+    std::vector<Heard> heard;
+    const Log::LogAddedHandler listener([&](LogLevel level, const std::string& m) { heard.push_back({level, m}); });
+
+    Log::SetLevel(LogLevel::Info);
+    Log::Verbose("nobody");
+    Log::LogAdded.Add(listener);
+    Log::Verbose("heard");
+    Log::SetLevel(LogLevel::None);
+    Log::Verbose("heard at none");
+    Log::Error("error at none");
+    Log::LogAdded.Remove(listener);
+    Log::SetLevel(LogLevel::Verbose);
+    Log::Verbose("written");
+
+    EXPECT_EQ(heard, (std::vector<Heard>{{LogLevel::Verbose, "heard"},
+                                         {LogLevel::Verbose, "heard at none"},
+                                         {LogLevel::Error, "error at none"}}));
+    EXPECT_EQ(recorder.Messages(LogType::Log), std::vector<std::string>{"written"});
+    EXPECT_TRUE(recorder.Messages(LogType::Error).empty());
+}
+
+TEST_F(LogFlushTest, AHandlerAddedWhileTheLevelChangesOnAnotherThreadHearsEverything) {
+    for (int round = 0; round < 20; ++round) {
+        int heard = 0;
+        const Log::LogAddedHandler listener([&](LogLevel, const std::string&) { ++heard; });
+        std::thread levels([] {
+            for (int i = 0; i < 200; ++i)
+                Log::SetLevel(static_cast<LogLevel>(i % 5));
+            Log::SetLevel(LogLevel::None);
+        });
+        std::thread handlers([&] {
+            for (int i = 0; i < 200; ++i) {
+                Log::LogAdded.Add(listener);
+                Log::LogAdded.Remove(listener);
+            }
+            Log::LogAdded.Add(listener);
+        });
+        levels.join();
+        handlers.join();
+        heard = 0;
+        Log::Verbose("v");
+        Log::Error("e");
+        Log::LogAdded.Remove(listener);
+        ASSERT_EQ(heard, 2) << round;
+    }
 }
 
 }  // namespace
