@@ -128,7 +128,10 @@ void BM_TransformPositionRead(benchmark::State& state) {
     Engine engine;
     Transform* leaf = BuildScene<Idle>(static_cast<int>(state.range(0)), static_cast<int>(state.range(0)));
     const ql::bench::AllocationScope allocations;
-    for (auto _ : state) benchmark::DoNotOptimize(leaf->Position());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(leaf);  // read it afresh each time
+        benchmark::DoNotOptimize(leaf->Position());
+    }
     allocations.Report(state);
 }
 BENCHMARK(BM_TransformPositionRead)->Arg(1)->Arg(20);
@@ -136,7 +139,10 @@ BENCHMARK(BM_TransformPositionRead)->Arg(1)->Arg(20);
 void BM_TransformMatrixRead(benchmark::State& state) {
     Engine engine;
     Transform* leaf = BuildScene<Idle>(static_cast<int>(state.range(0)), static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(leaf->LocalToWorldMatrix());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(leaf);
+        benchmark::DoNotOptimize(leaf->LocalToWorldMatrix());
+    }
 }
 BENCHMARK(BM_TransformMatrixRead)->Arg(1)->Arg(20);
 

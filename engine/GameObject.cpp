@@ -54,6 +54,8 @@ void GameObject::ReplaceTransform(const std::shared_ptr<Transform>& replacement)
     if (old->_parent) std::replace(old->_parent->_children.begin(), old->_parent->_children.end(), old, replacement.get());
     old->_parent = nullptr;
     for (Transform* child : replacement->_children) child->_parent = replacement.get();
+    // The children's world values were computed through the old transform.
+    replacement->InvalidateSubtree();
     replacement->_gameObject = std::static_pointer_cast<GameObject>(shared_from_this());
     const std::shared_ptr<Component> keep = _components.front();
     _components.front() = replacement;
