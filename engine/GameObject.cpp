@@ -31,7 +31,7 @@ void GameObject::Attach(const std::shared_ptr<Component>& component) {
     component->SetOwner(std::static_pointer_cast<GameObject>(shared_from_this()));
     _components.push_back(component);
     if (auto behaviour = std::dynamic_pointer_cast<MonoBehaviour>(component)) {
-        if (detail::EngineState* state = detail::CurrentState()) state->behaviours.push_back(behaviour);
+        if (detail::EngineState* state = detail::CurrentState()) detail::BehaviourList::Add(*state, *behaviour);
     }
     component->RefreshActivation();
 }
