@@ -124,6 +124,7 @@ void BehaviourList::Add(EngineState& state, MonoBehaviour& behaviour) {
     if (behaviour._listIndex != MonoBehaviour::kNotListed) return;
     behaviour._listIndex = state.behaviours.size();
     state.behaviours.push_back(&behaviour);
+    if (!behaviour._started) ++state.unstartedBehaviours;
 }
 
 void BehaviourList::Remove(EngineState& state, MonoBehaviour& behaviour) {
@@ -133,6 +134,7 @@ void BehaviourList::Remove(EngineState& state, MonoBehaviour& behaviour) {
     if (index < state.behaviours.size() && state.behaviours[index] == &behaviour) {
         state.behaviours[index] = nullptr;
         state.behavioursHaveGaps = true;
+        if (!behaviour._started) --state.unstartedBehaviours;
     }
     if (state.behaviourWalks > 0) {
         if (auto self = std::static_pointer_cast<MonoBehaviour>(behaviour.weak_from_this().lock()))
@@ -158,6 +160,7 @@ void BehaviourList::Clear(EngineState& state) {
     }
     state.behaviours.clear();
     state.behavioursHaveGaps = false;
+    state.unstartedBehaviours = 0;
     state.tornDownDuringWalk.clear();
 }
 
@@ -366,9 +369,13 @@ bool Engine::HasFocus() const noexcept {
 }
 
 void Engine::RunStartupFrame() {
-    ForEachBehaviour(*_state, [](MonoBehaviour& b) {
+    auto& s = *_state;
+    if (s.unstartedBehaviours == 0)
+        return;
+    ForEachBehaviour(s, [&s](MonoBehaviour& b) {
         if (!b._started && b.IsActiveAndEnabled()) {
             b._started = true;
+            --s.unstartedBehaviours;
             b.Invoke(MonoBehaviour::Hook::Start);
         }
     });

@@ -57,6 +57,9 @@ struct EngineState {
     // by index while its hooks add and destroy behaviours.
     std::vector<MonoBehaviour*> behaviours;
     bool behavioursHaveGaps = false;
+    // Listed behaviours whose Start has not run: the startup walk is skipped
+    // while there are none.
+    std::size_t unstartedBehaviours = 0;
     // Phases walking the behaviours right now (more than one only when an
     // entry runs another phase's system from inside a hook).
     int behaviourWalks = 0;
