@@ -12,6 +12,12 @@ namespace {
 
 float InverseOrZero(float s) { return s == 0 ? 0.0f : 1.0f / s; }
 
+// Undoes a scale; a zero component maps to zero rather than to infinity.
+Vector3 Unscale(const Vector3& v, const Vector3& scale) {
+    auto div = [](float a, float s) { return s == 0 ? 0.0f : a / s; };
+    return {div(v.x, scale.x), div(v.y, scale.y), div(v.z, scale.z)};
+}
+
 // The local step undone: subtract the position, rotate back, then divide by
 // the scale (a zero component maps to zero rather than to infinity).
 Matrix4x4 UndoLocal(const Vector3& position, const Quaternion& rotation, const Vector3& scale) {
@@ -61,9 +67,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     InvalidateSubtree();
     if (worldPositionStays) {
         SetPositionAndRotation(position, rotation);
-        const Vector3 parentScale = _parent ? _parent->LossyScale() : Vector3::One();
-        SetLocalScale({scale.x * InverseOrZero(parentScale.x), scale.y * InverseOrZero(parentScale.y),
-                       scale.z * InverseOrZero(parentScale.z)});
+        SetLocalScale(_parent ? Unscale(scale, _parent->LossyScale()) : scale);
     }
     if (GameObject* go = gameObject()) go->RefreshHierarchy();
 }
