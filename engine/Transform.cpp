@@ -96,6 +96,7 @@ void Transform::Unlink() {
     auto& siblings = _parent->_children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     _parent = nullptr;
+    InvalidateWorld();
 }
 
 void Transform::InvalidateSubtree() noexcept {

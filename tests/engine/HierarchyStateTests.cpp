@@ -307,6 +307,7 @@ TEST_F(HierarchyStateTest, HooksSeeTheWholeSubtreeInItsNewState) {
 
 TEST_F(HierarchyStateTest, DestroyedAtTheEndOfTheFrameReadsInactive) {
     Scene scene;
+    ReadEverything(scene.C());
     Object::Destroy(scene.b);
     EXPECT_TRUE(scene.c->ActiveInHierarchy()) << "alive until the end of the frame";
     engine.Step();
@@ -314,6 +315,8 @@ TEST_F(HierarchyStateTest, DestroyedAtTheEndOfTheFrameReadsInactive) {
     EXPECT_FALSE(scene.c->ActiveInHierarchy());
     EXPECT_FALSE(scene.tallies[2]->IsActiveAndEnabled());
     EXPECT_TRUE(scene.a->ActiveInHierarchy());
+    // Unlinked from its parent, a destroyed transform reads its local values.
+    ExpectNear(scene.C()->Position(), scene.C()->LocalPosition());
 }
 
 // Random changes to a small forest; after each one every kept value must
