@@ -37,7 +37,8 @@ public:
 
 private:
     static Routine Loop() {
-        for (;;) co_yield nullptr;
+        for (;;)
+            co_yield nullptr;
     }
 };
 
@@ -50,13 +51,16 @@ Transform* BuildScene(int count, int depth, std::vector<std::shared_ptr<B>>* beh
         Transform* parent = nullptr;
         for (int level = 0; level < depth && made < count; ++level, ++made) {
             auto go = GameObject::Create();
-            if (parent) go->transform()->SetParent(parent, false);
+            if (parent)
+                go->transform()->SetParent(parent, false);
             go->transform()->SetLocalPosition({1, 0, 0});
             auto b = go->AddComponent<B>();
-            if (behaviours) behaviours->push_back(b);
+            if (behaviours)
+                behaviours->push_back(b);
             parent = go->transform();
         }
-        if (!firstLeaf) firstLeaf = parent;
+        if (!firstLeaf)
+            firstLeaf = parent;
     }
     return firstLeaf;
 }
@@ -65,7 +69,8 @@ void RunFrames(benchmark::State& state, Engine& engine) {
     engine.Step(kFrame);  // Start runs in the first frame
     engine.Step(kFrame);
     const ql::bench::AllocationScope allocations;
-    for (auto _ : state) engine.Step(kFrame);
+    for (auto _ : state)
+        engine.Step(kFrame);
     allocations.Report(state);
 }
 
@@ -87,7 +92,8 @@ void BM_EngineFrameWithRoutines(benchmark::State& state) {
     Engine engine;
     std::vector<std::shared_ptr<Waiting>> behaviours;
     BuildScene<Waiting>(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), &behaviours);
-    for (const auto& b : behaviours) b->Begin();
+    for (const auto& b : behaviours)
+        b->Begin();
     RunFrames(state, engine);
 }
 BENCHMARK(BM_EngineFrameWithRoutines)->Args({2000, 1})->Args({2000, 20})->Unit(benchmark::kMicrosecond);
@@ -110,12 +116,16 @@ struct IdleHooks : Hooks {
 
 void BM_BaselineVirtualCalls(benchmark::State& state) {
     std::vector<std::unique_ptr<Hooks>> all;
-    for (int i = 0; i < state.range(0); ++i) all.push_back(std::make_unique<IdleHooks>());
+    for (int i = 0; i < state.range(0); ++i)
+        all.push_back(std::make_unique<IdleHooks>());
     const ql::bench::AllocationScope allocations;
     for (auto _ : state) {
-        for (auto& h : all) h->FixedUpdate();
-        for (auto& h : all) h->Update();
-        for (auto& h : all) h->LateUpdate();
+        for (auto& h : all)
+            h->FixedUpdate();
+        for (auto& h : all)
+            h->Update();
+        for (auto& h : all)
+            h->LateUpdate();
         benchmark::ClobberMemory();
     }
     allocations.Report(state);

@@ -101,18 +101,21 @@ void RunEntry(const PlayerLoopSystem& entry) {
 // destroyed during it is skipped from then on.
 template <class F>
 void ForEachBehaviour(detail::EngineState& state, F&& hook) {
-    if (state.behaviourWalks == 0 && state.behavioursHaveGaps) detail::BehaviourList::CloseGaps(state);
+    if (state.behaviourWalks == 0 && state.behavioursHaveGaps)
+        detail::BehaviourList::CloseGaps(state);
     struct Walk {
         detail::EngineState& state;
         explicit Walk(detail::EngineState& s) : state(s) { ++state.behaviourWalks; }
         ~Walk() {
-            if (--state.behaviourWalks == 0) state.tornDownDuringWalk.clear();
+            if (--state.behaviourWalks == 0)
+                state.tornDownDuringWalk.clear();
         }
     } walk(state);
     const std::size_t count = state.behaviours.size();
     for (std::size_t i = 0; i < count; ++i) {
         // Indexed each time: hooks may add behaviours, which may move the list.
-        if (MonoBehaviour* b = state.behaviours[i]) hook(*b);
+        if (MonoBehaviour* b = state.behaviours[i])
+            hook(*b);
     }
 }
 
@@ -121,20 +124,24 @@ void ForEachBehaviour(detail::EngineState& state, F&& hook) {
 namespace detail {
 
 void BehaviourList::Add(EngineState& state, MonoBehaviour& behaviour) {
-    if (behaviour._listIndex != MonoBehaviour::kNotListed) return;
+    if (behaviour._listIndex != MonoBehaviour::kNotListed)
+        return;
     behaviour._listIndex = state.behaviours.size();
     state.behaviours.push_back(&behaviour);
-    if (!behaviour._started) ++state.unstartedBehaviours;
+    if (!behaviour._started)
+        ++state.unstartedBehaviours;
 }
 
 void BehaviourList::Remove(EngineState& state, MonoBehaviour& behaviour) {
     const std::size_t index = behaviour._listIndex;
-    if (index == MonoBehaviour::kNotListed) return;
+    if (index == MonoBehaviour::kNotListed)
+        return;
     behaviour._listIndex = MonoBehaviour::kNotListed;
     if (index < state.behaviours.size() && state.behaviours[index] == &behaviour) {
         state.behaviours[index] = nullptr;
         state.behavioursHaveGaps = true;
-        if (!behaviour._started) --state.unstartedBehaviours;
+        if (!behaviour._started)
+            --state.unstartedBehaviours;
     }
     if (state.behaviourWalks > 0) {
         if (auto self = std::static_pointer_cast<MonoBehaviour>(behaviour.weak_from_this().lock()))
@@ -146,7 +153,8 @@ void BehaviourList::CloseGaps(EngineState& state) {
     auto& all = state.behaviours;
     std::size_t kept = 0;
     for (MonoBehaviour* b : all) {
-        if (b == nullptr) continue;
+        if (b == nullptr)
+            continue;
         b->_listIndex = kept;
         all[kept++] = b;
     }
@@ -156,7 +164,8 @@ void BehaviourList::CloseGaps(EngineState& state) {
 
 void BehaviourList::Clear(EngineState& state) {
     for (MonoBehaviour* b : state.behaviours) {
-        if (b) b->_listIndex = MonoBehaviour::kNotListed;
+        if (b)
+            b->_listIndex = MonoBehaviour::kNotListed;
     }
     state.behaviours.clear();
     state.behavioursHaveGaps = false;

@@ -68,7 +68,8 @@ private:
     // Started, enabled and active: called every frame for every behaviour,
     // so it reads only flags (the scene object keeps its active state).
     bool IsRunnable() const noexcept {
-        if (!_started || !Enabled() || !IsAlive()) return false;
+        if (!_started || !Enabled() || !IsAlive())
+            return false;
         const GameObject* go = gameObject();
         return go != nullptr && go->ActiveInHierarchy();
     }

@@ -89,8 +89,12 @@ public:
     // Local to world: a point (scale, rotation and position), a vector
     // (scale and rotation) and a direction (rotation only); and back. Going
     // back, a zero scale component maps to zero rather than to infinity.
-    Vector3 TransformPoint(const Vector3& point) const { return World().localToWorld.MultiplyPoint3x4(point); }
-    Vector3 TransformVector(const Vector3& vector) const { return World().localToWorld.MultiplyVector(vector); }
+    Vector3 TransformPoint(const Vector3& point) const {
+        return World().localToWorld.MultiplyPoint3x4(point);
+    }
+    Vector3 TransformVector(const Vector3& vector) const {
+        return World().localToWorld.MultiplyVector(vector);
+    }
     Vector3 TransformDirection(const Vector3& direction) const { return Rotation() * direction; }
     Vector3 InverseTransformPoint(const Vector3& point) const { return Undo().MultiplyPoint3x4(point); }
     Vector3 InverseTransformVector(const Vector3& vector) const { return Undo().MultiplyVector(vector); }
@@ -122,12 +126,14 @@ private:
     };
 
     void InvalidateWorld() noexcept {
-        if (_computed & kWorld) InvalidateSubtree();
+        if (_computed & kWorld)
+            InvalidateSubtree();
     }
     // Marks this transform and every descendant stale, whatever they hold.
     void InvalidateSubtree() noexcept;
     const WorldValues& World() const {
-        if (!(_computed & kWorld)) ComputeWorld();
+        if (!(_computed & kWorld))
+            ComputeWorld();
         return _world;
     }
     const Matrix4x4& Undo() const;

@@ -30,7 +30,8 @@ Matrix4x4 ReferenceMatrix(const Transform* t) {
 }
 
 Quaternion ReferenceRotation(const Transform* t) {
-    return t->Parent() ? (ReferenceRotation(t->Parent()) * t->LocalRotation()).Normalized() : t->LocalRotation();
+    return t->Parent() ? (ReferenceRotation(t->Parent()) * t->LocalRotation()).Normalized()
+                       : t->LocalRotation();
 }
 
 Vector3 ReferenceScale(const Transform* t) {
@@ -38,15 +39,19 @@ Vector3 ReferenceScale(const Transform* t) {
 }
 
 bool ReferenceActive(const GameObject* go) {
-    if (!go->IsAlive()) return false;
+    if (!go->IsAlive())
+        return false;
     for (const Transform* t = go->transform(); t != nullptr; t = t->Parent()) {
-        if (!t->gameObject()->ActiveSelf()) return false;
+        if (!t->gameObject()->ActiveSelf())
+            return false;
     }
     return true;
 }
 
 // Float rounding grows with the magnitude of nested scales and offsets.
-float Tolerance(float expected) { return 1e-4f * std::max(1.0f, std::fabs(expected)); }
+float Tolerance(float expected) {
+    return 1e-4f * std::max(1.0f, std::fabs(expected));
+}
 
 void ExpectNear(const Vector3& actual, const Vector3& expected) {
     EXPECT_NEAR(actual.x, expected.x, Tolerance(expected.x));
@@ -97,7 +102,8 @@ protected:
     void OnEnable() override { ++enables; }
     void OnDisable() override {
         ++disables;
-        if (onDisable) onDisable(*this);
+        if (onDisable)
+            onDisable(*this);
     }
 };
 
@@ -122,12 +128,15 @@ struct Scene {
         D()->SetLocalPosition({-5, 0, 0});
         D()->SetLocalRotation(Quaternion::Euler(0, 0, 45));
         D()->SetLocalScale({0.5f, 0.5f, 0.5f});
-        for (const auto& go : All()) tallies.push_back(go->AddComponent<Tally>());
+        for (const auto& go : All())
+            tallies.push_back(go->AddComponent<Tally>());
     }
     // Hooks of a case refer to its scene: it goes before they could run again.
     ~Scene() {
-        for (const auto& t : tallies) t->onDisable = nullptr;
-        for (const auto& go : All()) Object::DestroyImmediate(go);
+        for (const auto& t : tallies)
+            t->onDisable = nullptr;
+        for (const auto& go : All())
+            Object::DestroyImmediate(go);
     }
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -151,21 +160,39 @@ struct Change {
 
 TEST_F(HierarchyStateTest, WorldValuesFollowEveryChangeAfterTheyWereRead) {
     const Change changes[] = {
-        {"move the root", [](Scene& s) { s.A()->SetLocalPosition({4, -1, 2}); }},
+        {"move the root",
+         [](Scene& s) {
+             s.A()->SetLocalPosition({4, -1, 2});
+         }},
         {"rotate the root", [](Scene& s) { s.A()->SetLocalRotation(Quaternion::Euler(10, 70, -30)); }},
-        {"turn the root by euler angles", [](Scene& s) { s.A()->SetLocalEulerAngles({0, 0, 90}); }},
-        {"scale the root unevenly", [](Scene& s) { s.A()->SetLocalScale({2, 0.5f, 3}); }},
-        {"move the middle in world space", [](Scene& s) { s.B()->SetPosition({7, 8, 9}); }},
-        {"rotate the middle in world space", [](Scene& s) { s.B()->SetRotation(Quaternion::Euler(0, 45, 0)); }},
-        {"place the middle", [](Scene& s) { s.B()->SetPositionAndRotation({1, 1, 1}, Quaternion::Euler(5, 6, 7)); }},
+        {"turn the root by euler angles",
+         [](Scene& s) {
+             s.A()->SetLocalEulerAngles({0, 0, 90});
+         }},
+        {"scale the root unevenly",
+         [](Scene& s) {
+             s.A()->SetLocalScale({2, 0.5f, 3});
+         }},
+        {"move the middle in world space",
+         [](Scene& s) {
+             s.B()->SetPosition({7, 8, 9});
+         }},
+        {"rotate the middle in world space",
+         [](Scene& s) { s.B()->SetRotation(Quaternion::Euler(0, 45, 0)); }},
+        {"place the middle",
+         [](Scene& s) {
+             s.B()->SetPositionAndRotation({1, 1, 1}, Quaternion::Euler(5, 6, 7));
+         }},
         {"change the leaf, read the middle, then move the root",
          [](Scene& s) {
              s.C()->SetLocalPosition({0, 3, 0});
              (void)s.B()->Position();
              s.A()->SetLocalPosition({-2, 0, 0});
          }},
-        {"move the leaf to the other root keeping its local values", [](Scene& s) { s.C()->SetParent(s.D(), false); }},
-        {"move the middle to the scene root keeping local values", [](Scene& s) { s.B()->SetParent(nullptr, false); }},
+        {"move the leaf to the other root keeping its local values",
+         [](Scene& s) { s.C()->SetParent(s.D(), false); }},
+        {"move the middle to the scene root keeping local values",
+         [](Scene& s) { s.B()->SetParent(nullptr, false); }},
         {"put the whole chain under the other root", [](Scene& s) { s.A()->SetParent(s.D(), false); }},
         {"move the other root, which now holds the chain",
          [](Scene& s) {
@@ -174,13 +201,19 @@ TEST_F(HierarchyStateTest, WorldValuesFollowEveryChangeAfterTheyWereRead) {
              s.D()->SetLocalScale({1, 2, 3});
          }},
         {"replace the middle's transform, then move it",
-         [](Scene& s) { s.b->AddComponent<RectTransform>()->SetLocalPosition({0, 5, 0}); }},
-        {"flatten the root's scale to zero on one axis", [](Scene& s) { s.A()->SetLocalScale({0, 1, 1}); }},
+         [](Scene& s) {
+             s.b->AddComponent<RectTransform>()->SetLocalPosition({0, 5, 0});
+         }},
+        {"flatten the root's scale to zero on one axis",
+         [](Scene& s) {
+             s.A()->SetLocalScale({0, 1, 1});
+         }},
     };
     for (const auto& change : changes) {
         SCOPED_TRACE(change.what);
         Scene scene;
-        for (const auto& go : scene.All()) ReadEverything(go->transform());
+        for (const auto& go : scene.All())
+            ReadEverything(go->transform());
         change.apply(scene);
         for (const auto& go : scene.All()) {
             const Transform* t = go->transform();
@@ -210,7 +243,8 @@ TEST_F(HierarchyStateTest, ReparentingThatKeepsTheWorldPoseReadsTheSameBeforeAnd
         move.apply(scene);
         ExpectNear(scene.C()->Position(), before);
         EXPECT_TRUE(scene.C()->Rotation() == rotationBefore);
-        for (const auto& go : scene.All()) ExpectWorldMatchesLocals(go->transform());
+        for (const auto& go : scene.All())
+            ExpectWorldMatchesLocals(go->transform());
     }
 }
 
@@ -324,25 +358,40 @@ TEST_F(HierarchyStateTest, DestroyedAtTheEndOfTheFrameReadsInactive) {
 TEST_F(HierarchyStateTest, RandomChangesKeepEveryKeptValueRight) {
     std::mt19937 random(20240611);
     std::vector<std::shared_ptr<GameObject>> objects;
-    for (int i = 0; i < 12; ++i) objects.push_back(GameObject::Create("o" + std::to_string(i)));
+    for (int i = 0; i < 12; ++i)
+        objects.push_back(GameObject::Create("o" + std::to_string(i)));
     auto pick = [&]() -> GameObject& { return *objects[random() % objects.size()]; };
     auto coordinate = [&] { return static_cast<float>(static_cast<int>(random() % 9) - 4); };
     for (int step = 0; step < 400; ++step) {
         GameObject& go = pick();
         Transform* t = go.transform();
         switch (random() % 7) {
-            case 0: t->SetLocalPosition({coordinate(), coordinate(), coordinate()}); break;
-            case 1: t->SetLocalRotation(Quaternion::Euler(coordinate() * 20, coordinate() * 20, coordinate() * 20)); break;
-            case 2: t->SetLocalScale({1 + (random() % 3) * 0.5f, 1 + (random() % 3) * 0.5f, 1}); break;
+            case 0:
+                t->SetLocalPosition({coordinate(), coordinate(), coordinate()});
+                break;
+            case 1:
+                t->SetLocalRotation(
+                    Quaternion::Euler(coordinate() * 20, coordinate() * 20, coordinate() * 20));
+                break;
+            case 2:
+                t->SetLocalScale({1 + (random() % 3) * 0.5f, 1 + (random() % 3) * 0.5f, 1});
+                break;
             case 3: {
                 Transform* parent = pick().transform();
-                if (parent->IsChildOf(t)) parent = nullptr;
+                if (parent->IsChildOf(t))
+                    parent = nullptr;
                 t->SetParent(parent, random() % 2 == 0);
                 break;
             }
-            case 4: go.SetActive(!go.ActiveSelf()); break;
-            case 5: t->SetPosition({coordinate(), coordinate(), coordinate()}); break;
-            case 6: ReadEverything(t); break;
+            case 4:
+                go.SetActive(!go.ActiveSelf());
+                break;
+            case 5:
+                t->SetPosition({coordinate(), coordinate(), coordinate()});
+                break;
+            case 6:
+                ReadEverything(t);
+                break;
         }
         for (const auto& o : objects) {
             ExpectWorldMatchesLocals(o->transform());
@@ -374,7 +423,8 @@ protected:
 private:
     void Note(const std::string& hook) {
         g_journal.push_back(label + "." + hook);
-        if (onHook) onHook(*this, hook);
+        if (onHook)
+            onHook(*this, hook);
     }
 };
 
@@ -412,7 +462,8 @@ TEST_F(BehaviourWalkTest, ChangesDuringAPhaseTakeEffectInTheirTurn) {
         {"a later behaviour destroyed in Update is not called again",
          [](BehaviourWalkTest&, Actor&, Actor& q, Actor& r) {
              q.onHook = [&r](Actor&, const std::string& hook) {
-                 if (hook == "Update") Object::DestroyImmediate(&r);
+                 if (hook == "Update")
+                     Object::DestroyImmediate(&r);
              };
          },
          {"p.Update", "q.Update", "r.OnDestroy", "p.LateUpdate", "q.LateUpdate"},
@@ -420,7 +471,8 @@ TEST_F(BehaviourWalkTest, ChangesDuringAPhaseTakeEffectInTheirTurn) {
         {"an earlier behaviour destroyed in Update misses LateUpdate",
          [](BehaviourWalkTest&, Actor& p, Actor& q, Actor&) {
              q.onHook = [&p](Actor&, const std::string& hook) {
-                 if (hook == "Update") Object::DestroyImmediate(p.gameObject());
+                 if (hook == "Update")
+                     Object::DestroyImmediate(p.gameObject());
              };
          },
          {"p.Update", "q.Update", "p.OnDestroy", "r.Update", "q.LateUpdate", "r.LateUpdate"},
@@ -428,7 +480,8 @@ TEST_F(BehaviourWalkTest, ChangesDuringAPhaseTakeEffectInTheirTurn) {
         {"a behaviour that destroys its own object goes on to the end of its hook",
          [](BehaviourWalkTest&, Actor&, Actor& q, Actor&) {
              q.onHook = [](Actor& self, const std::string& hook) {
-                 if (hook != "Update") return;
+                 if (hook != "Update")
+                     return;
                  Object::DestroyImmediate(self.gameObject());
                  self.touched = 1;  // still in memory
              };
@@ -440,7 +493,8 @@ TEST_F(BehaviourWalkTest, ChangesDuringAPhaseTakeEffectInTheirTurn) {
              auto root = GameObject::Create("root");
              r.transform()->SetParent(root->transform());
              q.onHook = [root](Actor&, const std::string& hook) {
-                 if (hook == "Update") root->SetActive(!root->ActiveSelf());
+                 if (hook == "Update")
+                     root->SetActive(!root->ActiveSelf());
              };
          },
          {"p.Update", "q.Update", "p.LateUpdate", "q.LateUpdate"},
@@ -455,8 +509,8 @@ TEST_F(BehaviourWalkTest, ChangesDuringAPhaseTakeEffectInTheirTurn) {
              };
          },
          {"p.Update", "q.Update", "r.Update", "p.LateUpdate", "q.LateUpdate", "r.LateUpdate"},
-         {"s.Start", "p.Update", "q.Update", "r.Update", "s.Update", "p.LateUpdate", "q.LateUpdate", "r.LateUpdate",
-          "s.LateUpdate"}},
+         {"s.Start", "p.Update", "q.Update", "r.Update", "s.Update", "p.LateUpdate", "q.LateUpdate",
+          "r.LateUpdate", "s.LateUpdate"}},
         {"one destroyed and one added in the same Update",
          [](BehaviourWalkTest& test, Actor& p, Actor& q, Actor&) {
              q.onHook = [&test, &p, added = false](Actor&, const std::string& hook) mutable {
@@ -479,7 +533,8 @@ TEST_F(BehaviourWalkTest, ChangesDuringAPhaseTakeEffectInTheirTurn) {
         c.arrange(*this, *p, *q, *r);
         EXPECT_EQ(Frame(), c.frame);
         EXPECT_EQ(Frame(), c.next);
-        for (const auto& actor : made) Object::DestroyImmediate(actor->gameObject());
+        for (const auto& actor : made)
+            Object::DestroyImmediate(actor->gameObject());
         made.clear();
     }
 }
@@ -492,7 +547,8 @@ TEST_F(BehaviourWalkTest, ABehaviourHeldOnlyByItsObjectMayDestroyItFromAHook) {
         auto actor = GameObject::Create("lone")->AddComponent<Actor>();
         actor->label = "lone";
         actor->onHook = [](Actor& self, const std::string& hook) {
-            if (hook != "Update") return;
+            if (hook != "Update")
+                return;
             Object::DestroyImmediate(self.gameObject());
             ++self.touched;
         };
@@ -509,19 +565,22 @@ TEST_F(BehaviourWalkTest, StartWalkSkipsWhatItsHooksDestroyAndDefersWhatTheyAdd)
     auto q = Add("q");
     std::shared_ptr<Actor> s;
     p->onHook = [&](Actor&, const std::string& hook) {
-        if (hook != "Start") return;
+        if (hook != "Start")
+            return;
         Object::DestroyImmediate(q);
         s = Add("s");
     };
     EXPECT_EQ(Frame(), (std::vector<std::string>{"p.Start", "q.OnDestroy", "p.Update", "p.LateUpdate"}));
-    EXPECT_EQ(Frame(), (std::vector<std::string>{"s.Start", "p.Update", "s.Update", "p.LateUpdate", "s.LateUpdate"}));
+    EXPECT_EQ(Frame(),
+              (std::vector<std::string>{"s.Start", "p.Update", "s.Update", "p.LateUpdate", "s.LateUpdate"}));
 }
 
 // Removals leave gaps that are closed between phases; later removals and
 // additions must still find their own entries, in the original order, and a
 // released behaviour must never be reached.
 TEST_F(BehaviourWalkTest, OrderSurvivesManyRemovalsAndAdditions) {
-    for (int i = 1; i <= 6; ++i) Add("a" + std::to_string(i));
+    for (int i = 1; i <= 6; ++i)
+        Add("a" + std::to_string(i));
     Frame();
     // Destroys the behaviour's object and lets go of every handle to it.
     auto release = [this](const std::string& label) {
@@ -533,7 +592,8 @@ TEST_F(BehaviourWalkTest, OrderSurvivesManyRemovalsAndAdditions) {
     auto updates = [](const std::vector<std::string>& journal) {
         std::vector<std::string> result;
         for (const auto& entry : journal) {
-            if (entry.ends_with(".Update")) result.push_back(entry.substr(0, entry.find('.')));
+            if (entry.ends_with(".Update"))
+                result.push_back(entry.substr(0, entry.find('.')));
         }
         return result;
     };
@@ -544,7 +604,8 @@ TEST_F(BehaviourWalkTest, OrderSurvivesManyRemovalsAndAdditions) {
 
     std::weak_ptr<Actor> first = made[0];
     made[1]->onHook = [&, done = false](Actor&, const std::string& hook) mutable {
-        if (hook != "Update" || done) return;
+        if (hook != "Update" || done)
+            return;
         done = true;
         release("a1");
         Add("a8");
