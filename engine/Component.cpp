@@ -7,7 +7,10 @@ namespace ql::engine {
 Component::Component() = default;
 Component::~Component() = default;
 
-GameObject* Component::gameObject() const noexcept { return _gameObject.lock().get(); }
+void Component::SetOwner(const std::shared_ptr<GameObject>& owner) noexcept {
+    _gameObject = owner;
+    _owner = owner.get();
+}
 
 Transform* Component::transform() const noexcept {
     GameObject* go = gameObject();

@@ -19,7 +19,7 @@ public:
 
     // The scene object this component belongs to; null once that object has
     // been released from memory.
-    GameObject* gameObject() const noexcept;
+    GameObject* gameObject() const noexcept { return IsAlive() ? _owner : _gameObject.lock().get(); }
     Transform* transform() const noexcept;
 
     // The component's name is its scene object's name.
@@ -41,7 +41,13 @@ protected:
 
 private:
     friend class GameObject;
+    void SetOwner(const std::shared_ptr<GameObject>& owner) noexcept;
+
     std::weak_ptr<GameObject> _gameObject;
+    // A live component's scene object is alive and holds it, so while the
+    // component is alive this is its scene object without a lock; a dead
+    // one goes through the weak reference.
+    GameObject* _owner = nullptr;
 };
 
 }  // namespace ql::engine

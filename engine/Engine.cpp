@@ -96,38 +96,82 @@ void RunEntry(const PlayerLoopSystem& entry) {
         RunEntry(child);
 }
 
-// The live behaviours, in the order added; entries of released or destroyed
-// behaviours are dropped on the way. Fills the state's reusable list, which
-// the phase empties when it is done (LivePhase).
-std::vector<std::shared_ptr<MonoBehaviour>>& LiveBehaviours(detail::EngineState& state) {
-    auto& live = state.liveBehaviours;
-    live.clear();
-    auto& all = state.behaviours;
-    all.erase(std::remove_if(all.begin(), all.end(),
-                             [&live](const auto& weak) {
-                                 auto b = weak.lock();
-                                 if (!b || !b->IsAlive())
-                                     return true;
-                                 live.push_back(std::move(b));
-                                 return false;
-                             }),
-              all.end());
-    return live;
-}
-
-// Runs `hook` over the live behaviours and then lets go of them, so a
-// destroyed behaviour is not kept in memory until the next phase.
+// Runs `hook` over the behaviours listed when the walk begins, in the order
+// added: one added during the walk waits for the next phase, and one
+// destroyed during it is skipped from then on.
 template <class F>
-void ForLiveBehaviours(detail::EngineState& state, F&& hook) {
-    auto& live = LiveBehaviours(state);
-    for (std::size_t i = 0; i < live.size(); ++i)
-        hook(live[i]);
-    live.clear();
+void ForEachBehaviour(detail::EngineState& state, F&& hook) {
+    if (state.behaviourWalks == 0 && state.behavioursHaveGaps)
+        detail::BehaviourList::CloseGaps(state);
+    struct Walk {
+        detail::EngineState& state;
+        explicit Walk(detail::EngineState& s) : state(s) { ++state.behaviourWalks; }
+        ~Walk() {
+            if (--state.behaviourWalks == 0)
+                state.tornDownDuringWalk.clear();
+        }
+    } walk(state);
+    const std::size_t count = state.behaviours.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        // Indexed each time: hooks may add behaviours, which may move the list.
+        if (MonoBehaviour* b = state.behaviours[i])
+            hook(*b);
+    }
 }
 
 }  // namespace
 
 namespace detail {
+
+void BehaviourList::Add(EngineState& state, MonoBehaviour& behaviour) {
+    if (behaviour._listIndex != MonoBehaviour::kNotListed)
+        return;
+    behaviour._listIndex = state.behaviours.size();
+    state.behaviours.push_back(&behaviour);
+    if (!behaviour._started)
+        ++state.unstartedBehaviours;
+}
+
+void BehaviourList::Remove(EngineState& state, MonoBehaviour& behaviour) {
+    const std::size_t index = behaviour._listIndex;
+    if (index == MonoBehaviour::kNotListed)
+        return;
+    behaviour._listIndex = MonoBehaviour::kNotListed;
+    if (index < state.behaviours.size() && state.behaviours[index] == &behaviour) {
+        state.behaviours[index] = nullptr;
+        state.behavioursHaveGaps = true;
+        if (!behaviour._started)
+            --state.unstartedBehaviours;
+    }
+    if (state.behaviourWalks > 0) {
+        if (auto self = std::static_pointer_cast<MonoBehaviour>(behaviour.weak_from_this().lock()))
+            state.tornDownDuringWalk.push_back(std::move(self));
+    }
+}
+
+void BehaviourList::CloseGaps(EngineState& state) {
+    auto& all = state.behaviours;
+    std::size_t kept = 0;
+    for (MonoBehaviour* b : all) {
+        if (b == nullptr)
+            continue;
+        b->_listIndex = kept;
+        all[kept++] = b;
+    }
+    all.resize(kept);
+    state.behavioursHaveGaps = false;
+}
+
+void BehaviourList::Clear(EngineState& state) {
+    for (MonoBehaviour* b : state.behaviours) {
+        if (b)
+            b->_listIndex = MonoBehaviour::kNotListed;
+    }
+    state.behaviours.clear();
+    state.behavioursHaveGaps = false;
+    state.unstartedBehaviours = 0;
+    state.tornDownDuringWalk.clear();
+}
 
 EngineState* CurrentState() noexcept {
     return g_state;
@@ -202,7 +246,7 @@ Engine::~Engine() {
     s.destroyQueue.clear();
     s.mainContext->DrainUntilEmpty();
     s.coroutines.clear();
-    s.behaviours.clear();
+    detail::BehaviourList::Clear(s);
     if (s.prefs.dirty && !s.prefs.Save())
         Debug::LogError("PlayerPrefs could not be saved at shutdown.");
 
@@ -334,35 +378,43 @@ bool Engine::HasFocus() const noexcept {
 }
 
 void Engine::RunStartupFrame() {
-    ForLiveBehaviours(*_state, [](const std::shared_ptr<MonoBehaviour>& b) {
-        if (!b->_started && b->IsActiveAndEnabled()) {
-            b->_started = true;
-            b->Invoke(MonoBehaviour::Hook::Start);
+    auto& s = *_state;
+    if (s.unstartedBehaviours == 0)
+        return;
+    ForEachBehaviour(s, [&s](MonoBehaviour& b) {
+        if (!b._started && b.IsActiveAndEnabled()) {
+            b._started = true;
+            --s.unstartedBehaviours;
+            b.Invoke(MonoBehaviour::Hook::Start);
         }
     });
 }
 
 void Engine::RunFixedUpdate() {
     while (Time::BeginFixedStep()) {
-        ForLiveBehaviours(*_state, [](const std::shared_ptr<MonoBehaviour>& b) {
-            if (b->IsRunnable())
-                b->Invoke(MonoBehaviour::Hook::FixedUpdate);
+        ForEachBehaviour(*_state, [](MonoBehaviour& b) {
+            if (b.IsRunnable())
+                b.Invoke(MonoBehaviour::Hook::FixedUpdate);
         });
     }
     Time::EndFixedSteps();
 }
 
 void Engine::RunUpdate() {
-    ForLiveBehaviours(*_state, [](const std::shared_ptr<MonoBehaviour>& b) {
-        if (b->IsRunnable())
-            b->Invoke(MonoBehaviour::Hook::Update);
+    ForEachBehaviour(*_state, [](MonoBehaviour& b) {
+        if (b.IsRunnable())
+            b.Invoke(MonoBehaviour::Hook::Update);
     });
 }
 
 void Engine::RunRoutines() {
     auto& s = *_state;
-    const auto snapshot = s.coroutines;
-    for (const auto& c : snapshot) {
+    // Routines started during the walk wait for the next frame. The list only
+    // grows until the outermost walk ends, so its entries stay put by index.
+    const std::size_t count = s.coroutines.size();
+    ++s.routineWalks;
+    for (std::size_t i = 0; i < count; ++i) {
+        Coroutine* c = s.coroutines[i].get();
         if (c->IsFinished())
             continue;
         auto owner = c->_owner.lock();
@@ -382,9 +434,11 @@ void Engine::RunRoutines() {
         if (ready)
             c->Advance();
     }
-    s.coroutines.erase(std::remove_if(s.coroutines.begin(), s.coroutines.end(),
-                                      [](const auto& c) { return c->IsFinished(); }),
-                       s.coroutines.end());
+    if (--s.routineWalks == 0) {
+        s.coroutines.erase(std::remove_if(s.coroutines.begin(), s.coroutines.end(),
+                                          [](const auto& c) { return c->IsFinished(); }),
+                           s.coroutines.end());
+    }
 }
 
 void Engine::RunDelayedTasks() {
@@ -392,9 +446,9 @@ void Engine::RunDelayedTasks() {
 }
 
 void Engine::RunLateUpdate() {
-    ForLiveBehaviours(*_state, [](const std::shared_ptr<MonoBehaviour>& b) {
-        if (b->IsRunnable())
-            b->Invoke(MonoBehaviour::Hook::LateUpdate);
+    ForEachBehaviour(*_state, [](MonoBehaviour& b) {
+        if (b.IsRunnable())
+            b.Invoke(MonoBehaviour::Hook::LateUpdate);
     });
 }
 

@@ -49,13 +49,25 @@ struct EngineState {
     std::shared_ptr<const PlayerLoopSystem> currentLoop;
     bool inFrame = false;
 
-    // Live scene objects in creation order; behaviours in the order added.
+    // Live scene objects in creation order.
     std::vector<std::shared_ptr<GameObject>> objects;
-    std::vector<std::weak_ptr<MonoBehaviour>> behaviours;
-    // The live behaviours of the phase being run, refilled by each phase
-    // (phases never nest) so that steady frames allocate nothing.
-    std::vector<std::shared_ptr<MonoBehaviour>> liveBehaviours;
+    // Live behaviours in the order added. A behaviour is entered when it is
+    // attached and its entry emptied when it is torn down; emptied entries
+    // are dropped only while no phase walks the list, so a phase can walk it
+    // by index while its hooks add and destroy behaviours.
+    std::vector<MonoBehaviour*> behaviours;
+    bool behavioursHaveGaps = false;
+    // Listed behaviours whose Start has not run: the startup walk is skipped
+    // while there are none.
+    std::size_t unstartedBehaviours = 0;
+    // Phases walking the behaviours right now (more than one only when an
+    // entry runs another phase's system from inside a hook).
+    int behaviourWalks = 0;
+    // Behaviours torn down during a walk, kept in memory until it ends so
+    // that a hook that destroys its own object can still return through it.
+    std::vector<std::shared_ptr<MonoBehaviour>> tornDownDuringWalk;
     std::vector<std::shared_ptr<Coroutine>> coroutines;
+    int routineWalks = 0;
     std::vector<std::shared_ptr<Object>> destroyQueue;
 
     std::filesystem::path ownedRoot;
@@ -71,6 +83,17 @@ struct EngineState {
 
     PrefsStore prefs;
     std::string deviceUniqueIdentifier;
+};
+
+// The upkeep of EngineState::behaviours.
+struct BehaviourList {
+    // Entered when attached, emptied when torn down.
+    static void Add(EngineState& state, MonoBehaviour& behaviour);
+    static void Remove(EngineState& state, MonoBehaviour& behaviour);
+    // Drops the emptied entries, keeping the order; only between walks.
+    static void CloseGaps(EngineState& state);
+    // Empties the list at shutdown.
+    static void Clear(EngineState& state);
 };
 
 // The running engine's state, or null.

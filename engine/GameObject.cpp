@@ -28,10 +28,10 @@ void GameObject::RequireAlive() const {
 }
 
 void GameObject::Attach(const std::shared_ptr<Component>& component) {
-    component->_gameObject = std::static_pointer_cast<GameObject>(shared_from_this());
+    component->SetOwner(std::static_pointer_cast<GameObject>(shared_from_this()));
     _components.push_back(component);
     if (auto behaviour = std::dynamic_pointer_cast<MonoBehaviour>(component)) {
-        if (detail::EngineState* state = detail::CurrentState()) state->behaviours.push_back(behaviour);
+        if (detail::EngineState* state = detail::CurrentState()) detail::BehaviourList::Add(*state, *behaviour);
     }
     component->RefreshActivation();
 }
@@ -54,19 +54,15 @@ void GameObject::ReplaceTransform(const std::shared_ptr<Transform>& replacement)
     if (old->_parent) std::replace(old->_parent->_children.begin(), old->_parent->_children.end(), old, replacement.get());
     old->_parent = nullptr;
     for (Transform* child : replacement->_children) child->_parent = replacement.get();
-    replacement->_gameObject = std::static_pointer_cast<GameObject>(shared_from_this());
+    // The children's world values were computed through the old transform.
+    replacement->InvalidateSubtree();
+    replacement->SetOwner(std::static_pointer_cast<GameObject>(shared_from_this()));
     const std::shared_ptr<Component> keep = _components.front();
     _components.front() = replacement;
     _transform = replacement.get();
     // Detached from this object first, so its teardown leaves the object alone.
-    old->_gameObject.reset();
+    old->SetOwner(nullptr);
     Object::DestroyImmediate(old);
-}
-
-bool GameObject::ActiveInHierarchy() const noexcept {
-    if (!IsAlive() || !_activeSelf) return false;
-    Transform* parent = _transform ? _transform->Parent() : nullptr;
-    return parent == nullptr || parent->gameObject() == nullptr || parent->gameObject()->ActiveInHierarchy();
 }
 
 void GameObject::SetLayer(int layer) {
@@ -81,6 +77,24 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::RefreshHierarchy() {
+    UpdateActiveInHierarchy();
+    RefreshComponents();
+}
+
+void GameObject::UpdateActiveInHierarchy() noexcept {
+    const Transform* parent = _transform ? _transform->Parent() : nullptr;
+    const GameObject* above = parent ? parent->gameObject() : nullptr;
+    const bool active = _activeSelf && (above == nullptr || above->_activeInHierarchy);
+    // Descendants depend on this object only through this state.
+    if (active == _activeInHierarchy) return;
+    _activeInHierarchy = active;
+    if (!_transform) return;
+    for (Transform* child : _transform->Children()) {
+        if (GameObject* go = child->gameObject()) go->UpdateActiveInHierarchy();
+    }
+}
+
+void GameObject::RefreshComponents() {
     const auto components = _components;
     for (const auto& c : components) {
         if (Object::IsAlive(c)) c->RefreshActivation();
@@ -88,7 +102,7 @@ void GameObject::RefreshHierarchy() {
     if (!_transform) return;
     const auto children = _transform->Children();
     for (Transform* child : children) {
-        if (GameObject* go = child->gameObject()) go->RefreshHierarchy();
+        if (GameObject* go = child->gameObject()) go->RefreshComponents();
     }
 }
 

@@ -46,7 +46,7 @@ public:
 
     bool ActiveSelf() const noexcept { return _activeSelf; }
     // Active and every ancestor active.
-    bool ActiveInHierarchy() const noexcept;
+    bool ActiveInHierarchy() const noexcept { return _activeInHierarchy && IsAlive(); }
     void SetActive(bool active);
 
     bool IsDontDestroyOnLoad() const noexcept { return IsMarkedDontDestroyOnLoad(); }
@@ -63,8 +63,13 @@ private:
     void Attach(const std::shared_ptr<Component>& component);
     void OnTeardown() override;
     Object* DontDestroyOnLoadTarget() override { return this; }
-    // Re-evaluates activation of this object's components and its subtree.
+    // After a change of the active flag or of the parent: brings the kept
+    // active-in-hierarchy state of the subtree up to date, then re-evaluates
+    // activation of its components (whose hooks then see the whole subtree
+    // as it now is).
     void RefreshHierarchy();
+    void UpdateActiveInHierarchy() noexcept;
+    void RefreshComponents();
     void RemoveComponent(const Component* component);
     void ReplaceTransform(const std::shared_ptr<Transform>& replacement);
     void RequireAlive() const;
@@ -72,6 +77,9 @@ private:
     std::vector<std::shared_ptr<Component>> _components;
     Transform* _transform = nullptr;
     bool _activeSelf = true;
+    // Active and every ancestor active, kept up to date by every change of
+    // an active flag or a parent.
+    bool _activeInHierarchy = true;
     int _layer = 0;
 };
 

@@ -49,6 +49,7 @@ void MonoBehaviour::RefreshActivation() {
 }
 
 void MonoBehaviour::OnTeardown() {
+    if (detail::EngineState* state = detail::CurrentState()) detail::BehaviourList::Remove(*state, *this);
     if (_enableNotified) {
         _enableNotified = false;
         Invoke(Hook::OnDisable);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,10 @@
 #include "engine/Routine.h"
 
 namespace ql::engine {
+
+namespace detail {
+struct BehaviourList;
+}  // namespace detail
 
 // A behaviour with script hooks, called on the main thread:
 // - Awake: once, when the component is added to an active scene object, or
@@ -56,12 +61,23 @@ protected:
 
 private:
     friend class Engine;
+    friend struct detail::BehaviourList;
 
     enum class Hook { Awake, OnEnable, Start, FixedUpdate, Update, LateUpdate, OnDisable, OnDestroy };
     void Invoke(Hook hook);
-    bool IsRunnable() const noexcept { return _started && IsActiveAndEnabled(); }
+    // Started, enabled and active: called every frame for every behaviour,
+    // so it reads only flags (the scene object keeps its active state).
+    bool IsRunnable() const noexcept {
+        if (!_started || !Enabled() || !IsAlive())
+            return false;
+        const GameObject* go = gameObject();
+        return go != nullptr && go->ActiveInHierarchy();
+    }
 
     std::vector<std::weak_ptr<Coroutine>> _coroutines;
+    // Index in the engine's behaviour list, or kNotListed.
+    static constexpr std::size_t kNotListed = static_cast<std::size_t>(-1);
+    std::size_t _listIndex = kNotListed;
     bool _awoken = false;
     bool _started = false;
     bool _enableNotified = false;

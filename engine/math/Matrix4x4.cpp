@@ -5,13 +5,16 @@
 namespace ql::engine {
 
 Matrix4x4 Matrix4x4::TRS(const Vector3& t, const Quaternion& q, const Vector3& s) {
-    const Vector3 right = q * Vector3(s.x, 0, 0);
-    const Vector3 up = q * Vector3(0, s.y, 0);
-    const Vector3 forward = q * Vector3(0, 0, s.z);
+    // The columns are the rotated scaled axes, q * (s.x, 0, 0) and so on,
+    // with the rotation's products formed once for all three.
+    const float x2 = q.x * 2, y2 = q.y * 2, z2 = q.z * 2;
+    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
     Matrix4x4 r;
-    r.m[0][0] = right.x, r.m[1][0] = right.y, r.m[2][0] = right.z;
-    r.m[0][1] = up.x, r.m[1][1] = up.y, r.m[2][1] = up.z;
-    r.m[0][2] = forward.x, r.m[1][2] = forward.y, r.m[2][2] = forward.z;
+    r.m[0][0] = (1 - (yy + zz)) * s.x, r.m[1][0] = (xy + wz) * s.x, r.m[2][0] = (xz - wy) * s.x;
+    r.m[0][1] = (xy - wz) * s.y, r.m[1][1] = (1 - (xx + zz)) * s.y, r.m[2][1] = (yz + wx) * s.y;
+    r.m[0][2] = (xz + wy) * s.z, r.m[1][2] = (yz - wx) * s.z, r.m[2][2] = (1 - (xx + yy)) * s.z;
     r.m[0][3] = t.x, r.m[1][3] = t.y, r.m[2][3] = t.z;
     return r;
 }
