@@ -246,10 +246,16 @@ void ScriptableRenderer::RenderCamera(
     for (const auto& feature : features)
         if (feature && feature->isActive())
             feature->SetupRenderPasses(*this, data);
-    std::stable_sort(_passes.begin(), _passes.end(),
-                     [](const ScriptableRenderPass* a, const ScriptableRenderPass* b) {
-                         return a->renderPassEvent < b->renderPassEvent;
-                     });
+    // An insertion sort: stable like std::stable_sort, without the temporary
+    // buffer that one takes from the heap every frame, and a frame has few
+    // passes.
+    for (std::size_t i = 1; i < _passes.size(); ++i) {
+        ScriptableRenderPass* pass = _passes[i];
+        std::size_t j = i;
+        for (; j > 0 && pass->renderPassEvent < _passes[j - 1]->renderPassEvent; --j)
+            _passes[j] = _passes[j - 1];
+        _passes[j] = pass;
+    }
     for (ScriptableRenderPass* pass : _passes) {
         auto cmd = CommandBufferPool::Get("CameraSetup");
         pass->OnCameraSetup(*cmd, data);

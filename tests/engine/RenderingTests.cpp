@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/Shader.h"
@@ -8,6 +11,8 @@
 #include "engine/rendering/RTHandle.h"
 #include "engine/rendering/RenderTexture.h"
 #include "engine/rendering/ScriptableRenderContext.h"
+#include "engine/rendering/ScriptableRenderer.h"
+#include "engine/rendering/ScriptableRendererFeature.h"
 
 namespace ql::engine {
 namespace {
@@ -45,6 +50,51 @@ TEST(ScriptableRenderContextTest, LogsTheLatestFrameOnlyAndLetsGoOfItsTextures) 
     engine.Step();
     context.ExecuteCommandBuffer(CommandBuffer());
     EXPECT_TRUE(context.ExecutedCommands().empty()) << "a frame that ran nothing logs nothing";
+}
+
+// A pass that notes its name when it runs.
+class NamedPass final : public ScriptableRenderPass {
+public:
+    NamedPass(std::string name, RenderPassEvent event, std::vector<std::string>& log)
+        : _name(std::move(name)), _log(log) {
+        renderPassEvent = event;
+    }
+    void Execute(ScriptableRenderContext&, const RenderingData&) override { _log.push_back(_name); }
+
+private:
+    std::string _name;
+    std::vector<std::string>& _log;
+};
+
+// A feature that enqueues the passes it holds, in their order.
+class PassesFeature final : public ScriptableRendererFeature {
+public:
+    std::vector<NamedPass*> passes;
+    void Create() override {}
+    void AddRenderPasses(ScriptableRenderer& renderer, const RenderingData&) override {
+        for (NamedPass* pass : passes)
+            renderer.EnqueuePass(pass);
+    }
+};
+
+TEST(ScriptableRendererTest, RunsPassesByEventAndEqualEventsInTheOrderEnqueued) {
+    std::vector<std::string> log;
+    using E = RenderPassEvent;
+    NamedPass a("a", E::AfterRendering, log), b("b", E::BeforeRendering, log),
+        c("c", E::AfterRenderingTransparents, log), d("d", E::BeforeRendering, log), e("e", E::AfterRendering, log),
+        f("f", E::AfterRenderingOpaques, log), g("g", E::BeforeRendering, log);
+    auto first = std::make_shared<PassesFeature>(), second = std::make_shared<PassesFeature>();
+    first->passes = {&a, &b, &c, &d};
+    second->passes = {&e, &f, &g};
+    ScriptableRenderer renderer;
+    ScriptableRenderContext context;
+    renderer.RenderCamera(context, CameraData{}, {first, second});
+    EXPECT_EQ(log, (std::vector<std::string>{"b", "d", "g", "f", "c", "a", "e"}));
+
+    log.clear();
+    second->SetActive(false);
+    renderer.RenderCamera(context, CameraData{}, {first, second});
+    EXPECT_EQ(log, (std::vector<std::string>{"b", "d", "c", "a"})) << "each frame sorts its own passes";
 }
 
 }  // namespace
