@@ -164,19 +164,23 @@ void BM_PlainKawaseLoop(benchmark::State& state) {
 BENCHMARK(BM_PlainKawaseLoop)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // Making a 1170 x 2532 render target: the heap bytes it takes, as the
-// allocator sees them, by format.
+// allocator sees them, and the bytes its texels take, by format.
 void BM_CreatePhoneSizedTarget(benchmark::State& state) {
     const auto format = static_cast<RenderTextureFormat>(state.range(0));
+    std::size_t texelBytes = 0;
     ql::bench::AllocationScope scope;
     for (auto _ : state) {
         auto texture = RenderTexture::Create({kWidth, kHeight, 1, 0, format});
+        texelBytes = texture->StorageBytes();
         benchmark::DoNotOptimize(texture.get());
     }
     scope.Report(state);
+    state.counters["texel_bytes"] = static_cast<double>(texelBytes);
 }
 BENCHMARK(BM_CreatePhoneSizedTarget)
     ->ArgName("format")
     ->Arg(static_cast<int>(RenderTextureFormat::ARGB32))
+    ->Arg(static_cast<int>(RenderTextureFormat::R8))
     ->Arg(static_cast<int>(RenderTextureFormat::ARGBFloat))
     ->Unit(benchmark::kMillisecond);
 

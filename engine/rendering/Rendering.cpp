@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <mutex>
 
 #include "base/Exceptions.h"
@@ -18,15 +18,60 @@ namespace {
 
 constexpr int kMaxSide = 16384;
 
+// The value of a full channel in each kind of storage.
+constexpr float kByteScale = 255.0f;
+
+// A value in byte units (0..255) to a stored byte, rounded to the nearest;
+// NaN stores 0.
+inline std::uint8_t ToByte(float units) noexcept {
+    if (!(units > 0.0f))
+        return 0;
+    if (units >= kByteScale)
+        return 255;
+    return static_cast<std::uint8_t>(units + 0.5f);
+}
+
+inline int FloorToInt(float f) noexcept {
+    const int i = static_cast<int>(f);
+    return i - (f < static_cast<float>(i));
+}
+
+// The two texels a sample at texel-space coordinate f (texel centres at
+// whole numbers) reads along one axis, clamped to the texture, with their
+// weights. Point filtering reads the nearest texel alone.
+struct Tap {
+    int i0, i1;
+    float w0, w1;
+};
+
+inline Tap TapAt(float f, int size, bool point) noexcept {
+    // Kept in range before the conversion to int; NaN lands on the low edge.
+    f = f > -1.0f ? (f < static_cast<float>(size) ? f : static_cast<float>(size)) : -1.0f;
+    const int last = size - 1;
+    if (point) {
+        const int i = std::clamp(FloorToInt(f + 0.5f), 0, last);
+        return {i, i, 1.0f, 0.0f};
+    }
+    const int i = FloorToInt(f);
+    const float t = f - static_cast<float>(i);
+    return {std::clamp(i, 0, last), std::clamp(i + 1, 0, last), 1.0f - t, t};
+}
+
 }  // namespace
 
 RenderTexture::RenderTexture(const RenderTextureDescriptor& descriptor, std::string name)
-    : _descriptor(descriptor), _name(std::move(name)) {
+    : _descriptor(descriptor), _layout(LayoutOf(descriptor.colorFormat)), _name(std::move(name)) {
     if (descriptor.width < 1 || descriptor.height < 1 || descriptor.width > kMaxSide ||
         descriptor.height > kMaxSide)
         throw base::ArgumentOutOfRangeException("render texture sides must be 1 to 16384");
-    _pixels.assign(static_cast<std::size_t>(descriptor.width) * static_cast<std::size_t>(descriptor.height),
-                   Color::Clear());
+    if (_layout.channels == 0)
+        throw base::ArgumentException("the render texture format is not supported");
+    const std::size_t values = static_cast<std::size_t>(descriptor.width) *
+                               static_cast<std::size_t>(descriptor.height) * _layout.channels;
+    if (_layout.floating)
+        _floats.assign(values, 0.0f);
+    else
+        _bytes.assign(values, 0);
 }
 
 std::shared_ptr<RenderTexture> RenderTexture::Create(const RenderTextureDescriptor& descriptor,
@@ -35,40 +80,60 @@ std::shared_ptr<RenderTexture> RenderTexture::Create(const RenderTextureDescript
 }
 
 Color RenderTexture::GetPixel(int x, int y) const {
-    if (_pixels.empty())
+    if (!IsCreated())
         return Color::Clear();
     x = std::clamp(x, 0, width() - 1);
     y = std::clamp(y, 0, height() - 1);
-    return _pixels[static_cast<std::size_t>(y) * width() + x];
+    const std::size_t at = (static_cast<std::size_t>(y) * width() + x) * _layout.channels;
+    float v[4] = {0, 0, 0, 1};
+    for (int c = 0; c < _layout.channels; ++c)
+        v[c] = _layout.floating ? _floats[at + c] : static_cast<float>(_bytes[at + c]) / kByteScale;
+    return {v[0], v[1], v[2], v[3]};
 }
 
 void RenderTexture::SetPixel(int x, int y, const Color& color) {
-    if (_pixels.empty() || x < 0 || y < 0 || x >= width() || y >= height())
+    if (!IsCreated() || x < 0 || y < 0 || x >= width() || y >= height())
         return;
-    _pixels[static_cast<std::size_t>(y) * width() + x] = color;
+    const std::size_t at = (static_cast<std::size_t>(y) * width() + x) * _layout.channels;
+    const float v[4] = {color.r, color.g, color.b, color.a};
+    for (int c = 0; c < _layout.channels; ++c) {
+        if (_layout.floating)
+            _floats[at + c] = v[c];
+        else
+            _bytes[at + c] = ToByte(v[c] * kByteScale);
+    }
 }
 
 void RenderTexture::Fill(const Color& color) {
-    std::fill(_pixels.begin(), _pixels.end(), color);
+    if (!IsCreated())
+        return;
+    SetPixel(0, 0, color);
+    const auto fill = [&](auto& values) {
+        const std::size_t n = static_cast<std::size_t>(_layout.channels);
+        for (std::size_t at = n; at < values.size(); at += n)
+            std::copy_n(values.begin(), n, values.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    if (_layout.floating)
+        fill(_floats);
+    else
+        fill(_bytes);
 }
 
 Color RenderTexture::Sample(float u, float v) const {
-    if (_pixels.empty())
+    if (!IsCreated())
         return Color::Clear();
-    const float fx = u * width() - 0.5f, fy = v * height() - 0.5f;
-    if (filterMode == FilterMode::Point)
-        return GetPixel(static_cast<int>(std::floor(fx + 0.5f)), static_cast<int>(std::floor(fy + 0.5f)));
-    const float x0f = std::floor(fx), y0f = std::floor(fy);
-    const float tx = fx - x0f, ty = fy - y0f;
-    const int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
-    const Color a = Color::Lerp(GetPixel(x0, y0), GetPixel(x0 + 1, y0), tx);
-    const Color b = Color::Lerp(GetPixel(x0, y0 + 1), GetPixel(x0 + 1, y0 + 1), tx);
-    return Color::Lerp(a, b, ty);
+    const bool point = filterMode == FilterMode::Point;
+    const Tap tx = TapAt(u * width() - 0.5f, width(), point), ty = TapAt(v * height() - 0.5f, height(), point);
+    const Color bottom = GetPixel(tx.i0, ty.i0) * tx.w0 + GetPixel(tx.i1, ty.i0) * tx.w1;
+    const Color top = GetPixel(tx.i0, ty.i1) * tx.w0 + GetPixel(tx.i1, ty.i1) * tx.w1;
+    return bottom * ty.w0 + top * ty.w1;
 }
 
 void RenderTexture::Release() {
-    _pixels.clear();
-    _pixels.shrink_to_fit();
+    _bytes.clear();
+    _bytes.shrink_to_fit();
+    _floats.clear();
+    _floats.shrink_to_fit();
 }
 
 const std::string& RTHandle::name() const {
