@@ -68,4 +68,17 @@ private:
     std::vector<float> _floats;
 };
 
+// Draws into every pixel of `destination` the mean of samples of `source`
+// taken around the point of the source under the pixel's centre, one for
+// each pair of an offset across from `xOffsets` and an offset up from
+// `yOffsets`, in source texels. Samples are bilinear (nearest-texel for a
+// point-filtered source) with clamped addressing; the mean is stored as
+// SetPixel would store it. With the single offset 0 both ways it is a
+// resampling copy; with {-d, d} both ways, a Kawase blur step. A released
+// source draws clear black; a released destination draws nothing. Drawing a
+// texture into itself is refused (ArgumentException), and each list holds 1
+// to 8 offsets (ArgumentOutOfRangeException otherwise).
+void DrawSampleGrid(const RenderTexture& source, RenderTexture& destination, std::span<const float> xOffsets,
+                    std::span<const float> yOffsets);
+
 }  // namespace ql::engine
