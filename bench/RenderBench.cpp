@@ -149,7 +149,9 @@ void BM_PlainKawaseLoop(benchmark::State& state) {
             p[3] = static_cast<std::uint8_t>(std::lround(c.a * 255));
         }
     const int w = kWidth / kDownSample, h = kHeight / kDownSample;
-    const auto working = [&] { return Image{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)}; };
+    const auto working = [&] {
+        return Image{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
+    };
     Image a = working(), b = working(), out = working();
     for (auto _ : state) {
         KawasePass(camera, a, 1.5f);

@@ -45,15 +45,21 @@ int BlitTexturePropertyId() {
 
 }  // namespace
 
+namespace {
+
+void KawaseStep(const ShaderGlobals& globals, RenderTexture& destination) {
+    const RenderTexture* source = globals.GetTexture(BlitTexturePropertyId());
+    if (!source)
+        return;
+    const float offset = globals.GetFloat(OffsetPropertyId());
+    const float diagonal[] = {-offset, offset};
+    DrawSampleGrid(*source, destination, diagonal, diagonal);
+}
+
+}  // namespace
+
 std::shared_ptr<BlitMaterial> KawaseBlur::CreateMaterial() {
-    return BlitMaterial::Create("KawaseBlur", {[](const ShaderGlobals& globals, RenderTexture& destination) {
-                                    const RenderTexture* source = globals.GetTexture(BlitTexturePropertyId());
-                                    if (!source)
-                                        return;
-                                    const float offset = globals.GetFloat(OffsetPropertyId());
-                                    const float diagonal[] = {-offset, offset};
-                                    DrawSampleGrid(*source, destination, diagonal, diagonal);
-                                }});
+    return BlitMaterial::Create("KawaseBlur", {KawaseStep});
 }
 
 int UIBlurFeature::CustomRenderPass::OffsetId() {

@@ -128,7 +128,8 @@ Color RenderTexture::Sample(float u, float v) const {
     if (!IsCreated())
         return Color::Clear();
     const bool point = filterMode == FilterMode::Point;
-    const Tap tx = TapAt(u * width() - 0.5f, width(), point), ty = TapAt(v * height() - 0.5f, height(), point);
+    const Tap tx = TapAt(u * width() - 0.5f, width(), point),
+              ty = TapAt(v * height() - 0.5f, height(), point);
     const Color bottom = GetPixel(tx.i0, ty.i0) * tx.w0 + GetPixel(tx.i1, ty.i0) * tx.w1;
     const Color top = GetPixel(tx.i0, ty.i1) * tx.w0 + GetPixel(tx.i1, ty.i1) * tx.w1;
     return bottom * ty.w0 + top * ty.w1;
@@ -149,11 +150,11 @@ constexpr std::size_t kMaxOffsets = 8;
 // draw without allocating. Rendering is single-threaded; being thread_local,
 // a draw on some other thread never shares it.
 struct GridScratch {
-    std::vector<Tap> columnTaps;     // per destination column and x offset, in compact columns
-    std::vector<int> columnSlot;     // per source column: its compact index, or -1 when unread
-    std::vector<int> columns;        // the source columns read, ascending
-    std::vector<float> vertical;     // per compact column and channel: the rows' weighted sum
-    std::vector<float> row;          // per destination pixel: four channels in destination units
+    std::vector<Tap> columnTaps;  // per destination column and x offset, in compact columns
+    std::vector<int> columnSlot;  // per source column: its compact index, or -1 when unread
+    std::vector<int> columns;     // the source columns read, ascending
+    std::vector<float> vertical;  // per compact column and channel: the rows' weighted sum
+    std::vector<float> row;       // per destination pixel: four channels in destination units
 };
 
 GridScratch& Scratch() {
@@ -234,7 +235,8 @@ void SumRows(const T* texels, int width, std::span<const RowTap> taps, const Gri
 // Combines the column sums into destination pixels: `factor` folds the mean
 // and the change of units; channels the source lacks get their defaults.
 template <int C>
-void CombineColumns(const GridScratch& s, std::size_t xCount, int width, float factor, float alpha, float* out) {
+void CombineColumns(const GridScratch& s, std::size_t xCount, int width, float factor, float alpha,
+                    float* out) {
     const float* v = s.vertical.data();
     const Tap* taps = s.columnTaps.data();
     for (int x = 0; x < width; ++x, taps += xCount, out += 4) {
@@ -362,7 +364,8 @@ void DrawGrid(const T* texels, const RenderTexture& source, RenderTexture& desti
 
 void DrawSampleGrid(const RenderTexture& source, RenderTexture& destination, std::span<const float> xOffsets,
                     std::span<const float> yOffsets) {
-    if (xOffsets.empty() || yOffsets.empty() || xOffsets.size() > kMaxOffsets || yOffsets.size() > kMaxOffsets)
+    if (xOffsets.empty() || yOffsets.empty() || xOffsets.size() > kMaxOffsets ||
+        yOffsets.size() > kMaxOffsets)
         throw base::ArgumentOutOfRangeException("a sample grid takes 1 to 8 offsets each way");
     if (&source == &destination)
         throw base::ArgumentException("a texture cannot be drawn into itself");

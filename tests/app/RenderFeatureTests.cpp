@@ -59,8 +59,10 @@ RefImage ReferenceKawase(const RefImage& src, int w, int h, double offset) {
             for (int c = 0; c < 4; ++c) {
                 const double fx = (x + 0.5) * src.w / w - 0.5, fy = (y + 0.5) * src.h / h - 0.5;
                 out.px[(static_cast<std::size_t>(y) * w + x) * 4 + c] =
-                    (src.BilinearAt(fx - offset, fy - offset, c) + src.BilinearAt(fx + offset, fy - offset, c) +
-                     src.BilinearAt(fx - offset, fy + offset, c) + src.BilinearAt(fx + offset, fy + offset, c)) /
+                    (src.BilinearAt(fx - offset, fy - offset, c) +
+                     src.BilinearAt(fx + offset, fy - offset, c) +
+                     src.BilinearAt(fx - offset, fy + offset, c) +
+                     src.BilinearAt(fx + offset, fy + offset, c)) /
                     4;
             }
     return out;

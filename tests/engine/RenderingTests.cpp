@@ -85,8 +85,9 @@ TEST(ScriptableRendererTest, RunsPassesByEventAndEqualEventsInTheOrderEnqueued) 
     std::vector<std::string> log;
     using E = RenderPassEvent;
     NamedPass a("a", E::AfterRendering, log), b("b", E::BeforeRendering, log),
-        c("c", E::AfterRenderingTransparents, log), d("d", E::BeforeRendering, log), e("e", E::AfterRendering, log),
-        f("f", E::AfterRenderingOpaques, log), g("g", E::BeforeRendering, log);
+        c("c", E::AfterRenderingTransparents, log), d("d", E::BeforeRendering, log),
+        e("e", E::AfterRendering, log), f("f", E::AfterRenderingOpaques, log),
+        g("g", E::BeforeRendering, log);
     auto first = std::make_shared<PassesFeature>(), second = std::make_shared<PassesFeature>();
     first->passes = {&a, &b, &c, &d};
     second->passes = {&e, &f, &g};
@@ -115,11 +116,11 @@ TEST(RenderTextureTest, EachFormatKeepsItsOwnTexelLayout) {
         std::size_t phoneSizedBytes;  // 1170 x 2532
     };
     const Case cases[] = {
-        {Format::ARGB32, 4, false, 11'849'760}, {Format::BGRA32, 4, false, 11'849'760},
-        {Format::Default, 4, false, 11'849'760}, {Format::RG16, 2, false, 5'924'880},
-        {Format::R8, 1, false, 2'962'440},       {Format::ARGBHalf, 4, true, 47'399'040},
+        {Format::ARGB32, 4, false, 11'849'760},   {Format::BGRA32, 4, false, 11'849'760},
+        {Format::Default, 4, false, 11'849'760},  {Format::RG16, 2, false, 5'924'880},
+        {Format::R8, 1, false, 2'962'440},        {Format::ARGBHalf, 4, true, 47'399'040},
         {Format::ARGBFloat, 4, true, 47'399'040}, {Format::RGHalf, 2, true, 23'699'520},
-        {Format::RGFloat, 2, true, 23'699'520},  {Format::RHalf, 1, true, 11'849'760},
+        {Format::RGFloat, 2, true, 23'699'520},   {Format::RHalf, 1, true, 11'849'760},
         {Format::RFloat, 1, true, 11'849'760},
     };
     for (const Case& c : cases) {
@@ -238,12 +239,15 @@ TEST(SampleGridTest, HalfTexelKawaseSpreadsOneTexelAsATentAndClampsAtACorner) {
     const float half[] = {-0.5f, 0.5f};
     DrawSampleGrid(impulse, out, half, half);
     // 255 x 4/16 = 63.75, x 2/16 = 31.875, x 1/16 = 15.94.
-    EXPECT_EQ(AsVector(out.Bytes()), (std::vector<std::uint8_t>{
-                                         0,  0,  0,  0,  //
-                                         16, 32, 16, 0,  //
-                                         32, 64, 32, 0,  //
-                                         16, 32, 16, 0,
-                                     }));
+    // clang-format off
+    const std::vector<std::uint8_t> tent = {
+        0,  0,  0,  0,
+        16, 32, 16, 0,
+        32, 64, 32, 0,
+        16, 32, 16, 0,
+    };
+    // clang-format on
+    EXPECT_EQ(AsVector(out.Bytes()), tent);
 
     // At the corner the samples outside read the edge: (255 + 127.5 + 127.5
     // + 63.75) / 4 = 143.44 at the corner itself.
@@ -337,10 +341,13 @@ TEST(ScriptableRenderContextTest, CopiesWithoutAMaterialResampleAcrossFormats) {
     // Each pixel of the half-size copy is the mean of a 2 x 2 block, green
     // clamped to 1: the last block gives 0.35, 0.9375 and 0.375 (89.25,
     // 239.06 and 95.6 of 255).
-    EXPECT_EQ(AsVector(small.rt()->Bytes()), (std::vector<std::uint8_t>{
-                                                 51, 255, 128, 255, 51, 255, 128, 255,  //
-                                                 51, 255, 128, 255, 89, 239, 96, 255,
-                                             }));
+    // clang-format off
+    const std::vector<std::uint8_t> expected = {
+        51, 255, 128, 255,   51, 255, 128, 255,
+        51, 255, 128, 255,   89, 239,  96, 255,
+    };
+    // clang-format on
+    EXPECT_EQ(AsVector(small.rt()->Bytes()), expected);
 }
 
 }  // namespace
