@@ -45,27 +45,21 @@ int BlitTexturePropertyId() {
 
 }  // namespace
 
+namespace {
+
+void KawaseStep(const ShaderGlobals& globals, RenderTexture& destination) {
+    const RenderTexture* source = globals.GetTexture(BlitTexturePropertyId());
+    if (!source)
+        return;
+    const float offset = globals.GetFloat(OffsetPropertyId());
+    const float diagonal[] = {-offset, offset};
+    DrawSampleGrid(*source, destination, diagonal, diagonal);
+}
+
+}  // namespace
+
 std::shared_ptr<BlitMaterial> KawaseBlur::CreateMaterial() {
-    return BlitMaterial::Create(
-        "KawaseBlur", {[](const ShaderGlobals& globals, RenderTexture& destination) {
-            const RenderTexture* source = globals.GetTexture(BlitTexturePropertyId());
-            if (!source)
-                return;
-            const float offset = globals.GetFloat(OffsetPropertyId());
-            const float du = offset / source->width(), dv = offset / source->height();
-            const float w = static_cast<float>(destination.width()),
-                        h = static_cast<float>(destination.height());
-            auto& out = destination.Pixels();
-            for (int y = 0; y < destination.height(); ++y) {
-                const float v = (y + 0.5f) / h;
-                for (int x = 0; x < destination.width(); ++x) {
-                    const float u = (x + 0.5f) / w;
-                    const Color sum = source->Sample(u - du, v - dv) + source->Sample(u + du, v - dv) +
-                                      source->Sample(u - du, v + dv) + source->Sample(u + du, v + dv);
-                    out[static_cast<std::size_t>(y) * destination.width() + x] = sum * 0.25f;
-                }
-            }
-        }});
+    return BlitMaterial::Create("KawaseBlur", {KawaseStep});
 }
 
 int UIBlurFeature::CustomRenderPass::OffsetId() {

@@ -29,8 +29,9 @@ struct RefImage {
         y = std::clamp(y, 0, h - 1);
         return px[(static_cast<std::size_t>(y) * w + x) * 4 + c];
     }
-    double Bilinear(double u, double v, int c) const {
-        const double fx = u * w - 0.5, fy = v * h - 0.5;
+    double Bilinear(double u, double v, int c) const { return BilinearAt(u * w - 0.5, v * h - 0.5, c); }
+    // At a point in texels, texel centres on whole numbers.
+    double BilinearAt(double fx, double fy, int c) const {
         const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
         const double tx = fx - x0, ty = fy - y0;
         const double top = At(x0, y0, c) * (1 - tx) + At(x0 + 1, y0, c) * tx;
@@ -41,24 +42,58 @@ struct RefImage {
 
 RefImage FromTexture(const RenderTexture& t) {
     RefImage r{t.width(), t.height(), {}};
-    for (const Color& c : t.Pixels())
-        r.px.insert(r.px.end(), {c.r, c.g, c.b, c.a});
+    for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x) {
+            const Color c = t.GetPixel(x, y);
+            r.px.insert(r.px.end(), {c.r, c.g, c.b, c.a});
+        }
     return r;
 }
 
+// The offset is in source texels: "_offset" / source size in texture
+// coordinates.
 RefImage ReferenceKawase(const RefImage& src, int w, int h, double offset) {
     RefImage out{w, h, std::vector<double>(static_cast<std::size_t>(w) * h * 4)};
-    const double du = offset / src.w, dv = offset / src.h;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 4; ++c) {
-                const double u = (x + 0.5) / w, v = (y + 0.5) / h;
+                const double fx = (x + 0.5) * src.w / w - 0.5, fy = (y + 0.5) * src.h / h - 0.5;
                 out.px[(static_cast<std::size_t>(y) * w + x) * 4 + c] =
-                    (src.Bilinear(u - du, v - dv, c) + src.Bilinear(u + du, v - dv, c) +
-                     src.Bilinear(u - du, v + dv, c) + src.Bilinear(u + du, v + dv, c)) /
+                    (src.BilinearAt(fx - offset, fy - offset, c) +
+                     src.BilinearAt(fx + offset, fy - offset, c) +
+                     src.BilinearAt(fx - offset, fy + offset, c) +
+                     src.BilinearAt(fx + offset, fy + offset, c)) /
                     4;
             }
     return out;
+}
+
+// Where an image must lie when it went through 8-bit textures: each such
+// texture rounds to the nearest of 256 steps, and a value the float
+// arithmetic leaves within a thousandth of a step of a tie may round either
+// way, so the reference carries the lowest and the highest outcome. The blur
+// only averages, so it keeps the order of the two.
+struct RefBounds {
+    RefImage lo, hi;
+};
+
+RefBounds Exactly(const RefImage& img) {
+    return {img, img};
+}
+
+RefBounds ReferenceKawase(const RefBounds& src, int w, int h, double offset) {
+    return {ReferenceKawase(src.lo, w, h, offset), ReferenceKawase(src.hi, w, h, offset)};
+}
+
+RefBounds StoredIn8Bits(RefBounds img) {
+    const auto round = [](double v, double nudge) {
+        return std::clamp(std::floor(v * 255 + 0.5 + nudge), 0.0, 255.0) / 255;
+    };
+    for (double& v : img.lo.px)
+        v = round(v, -1e-3);
+    for (double& v : img.hi.px)
+        v = round(v, 1e-3);
+    return img;
 }
 
 test::RgbaImage ToPng(const RefImage& img) {
@@ -71,16 +106,21 @@ test::RgbaImage ToPng(const RefImage& img) {
     return out;
 }
 
-// Compares within a tolerance; on failure saves both images for a person.
-void ExpectClose(const RenderTexture& actual, const RefImage& expected, const std::string& name) {
-    ASSERT_EQ(actual.width(), expected.w);
-    ASSERT_EQ(actual.height(), expected.h);
+// Compares within a tolerance of the bounds; on failure saves both images
+// for a person.
+void ExpectClose(const RenderTexture& actual, const RefBounds& expected, const std::string& name) {
+    ASSERT_EQ(actual.width(), expected.lo.w);
+    ASSERT_EQ(actual.height(), expected.lo.h);
     const RefImage got = FromTexture(actual);
     double worst = 0;
     for (std::size_t i = 0; i < got.px.size(); ++i)
-        worst = std::max(worst, std::abs(got.px[i] - expected.px[i]));
+        worst = std::max({worst, expected.lo.px[i] - got.px[i], got.px[i] - expected.hi.px[i]});
     EXPECT_LT(worst, 1e-4) << "saved " << test::SavePng(ToPng(got), name + "-actual") << " and "
-                           << test::SavePng(ToPng(expected), name + "-expected");
+                           << test::SavePng(ToPng(expected.lo), name + "-expected");
+}
+
+void ExpectClose(const RenderTexture& actual, const RefImage& expected, const std::string& name) {
+    ExpectClose(actual, Exactly(expected), name);
 }
 
 // A scene: a bright disc and a bar on a dark ground, so a blur shows.
@@ -169,11 +209,12 @@ TEST_F(UIBlurTests, BlurredOutputMatchesTheReference) {
     for (int passes : {2, 4}) {
         Setup(passes);
         Render();
+        // The working textures and the output keep 8 bits a channel.
         const RefImage camera0 = FromTexture(*renderer.cameraColorTargetHandle.rt());
-        RefImage step = ReferenceKawase(camera0, 30, 20, 1.5);
+        RefBounds step = StoredIn8Bits(ReferenceKawase(Exactly(camera0), 30, 20, 1.5));
         for (int i = 1; i < passes - 1; ++i)
-            step = ReferenceKawase(step, 30, 20, i + 0.5);
-        step = ReferenceKawase(step, 30, 20, passes - 0.5);
+            step = StoredIn8Bits(ReferenceKawase(step, 30, 20, i + 0.5));
+        step = StoredIn8Bits(ReferenceKawase(step, 30, 20, passes - 0.5));
         ExpectClose(*feature->settings().RenderTexture, step, "ui-blur-" + std::to_string(passes));
     }
 }
