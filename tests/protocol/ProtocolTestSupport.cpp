@@ -1,7 +1,10 @@
 #include "ProtocolTestSupport.h"
 
+#include "tests/support/TempDirectory.h"
+
 #include <zlib.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -34,6 +37,22 @@ std::vector<uint8_t> GzipWithZlib(const std::vector<uint8_t>& bytes) {
         throw std::runtime_error("deflate failed");
     }
     return out;
+}
+
+nlohmann::json DecodeWithFlatc(std::span<const uint8_t> buffer, const std::string& schema,
+                               const std::string& rootType) {
+    TempDirectory dir;
+    const auto bin = dir.Path() / "buffer.bin";
+    std::ofstream(bin, std::ios::binary)
+        .write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+    const std::string schemaDir = QL_PROTOCOL_SCHEMA_DIR;
+    const std::string command = std::string(QL_FLATC) + " --json --strict-json --raw-binary -I " + schemaDir +
+                                " --root-type " + rootType + " -o " + dir.Path().string() + " " + schemaDir + "/" +
+                                schema + ".fbs -- " + bin.string();
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("flatc could not decode: " + command);
+    std::ifstream in(dir.Path() / "buffer.json");
+    return nlohmann::json::parse(in);
 }
 
 }  // namespace ql::test

@@ -2,7 +2,10 @@
 
 #include <flatbuffers/flatbuffers.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,5 +29,11 @@ template <class T>
 const uint8_t* AddressOfField(const T* table, flatbuffers::voffset_t field) {
     return reinterpret_cast<const flatbuffers::Table*>(table)->GetAddressOf(field);
 }
+
+// Decodes a finished buffer with flatc from the schema (`schema`.fbs,
+// `rootType` its full name), independently of our readers. Only the fields
+// present on the wire appear, with enums by name.
+nlohmann::json DecodeWithFlatc(std::span<const uint8_t> buffer, const std::string& schema,
+                               const std::string& rootType);
 
 }  // namespace ql::test
