@@ -51,9 +51,6 @@ template <class T>
 struct Receiver {
     std::int64_t id = 0;
     [[gnu::noinline]] void On(const T& s) { Use(s, id); }
-    // What a bound method has to look like while listeners take the payload
-    // by value: the same body, the copy made by the call.
-    [[gnu::noinline]] void OnCopy(T s) { Use(s, id); }
 };
 
 template <class T>
@@ -120,7 +117,7 @@ void BM_SignalLambdaListeners(benchmark::State& state) {
     auto receivers = MakeReceivers<T>();
     std::vector<ql::SignalDelegate<T>> listeners;
     for (auto& r : receivers)
-        listeners.emplace_back([p = &r](T s) { p->On(s); });
+        listeners.emplace_back([p = &r](const T& s) { p->On(s); });
     RunDispatch(state, listeners);
 }
 
@@ -129,7 +126,7 @@ void BM_SignalBoundMemberListeners(benchmark::State& state) {
     auto receivers = MakeReceivers<T>();
     std::vector<ql::SignalDelegate<T>> listeners;
     for (auto& r : receivers)
-        listeners.push_back(ql::base::Bind(&r, &Receiver<T>::OnCopy));
+        listeners.push_back(ql::Bind(&r, &Receiver<T>::On));
     RunDispatch(state, listeners);
 }
 
@@ -162,7 +159,7 @@ void BM_SignalThreadedBoundMemberListeners(benchmark::State& state) {
     if (state.thread_index() == 0) {
         receivers = MakeReceivers<RoomCountsChanged>();
         for (auto& r : receivers)
-            ql::Signal<>::AddListener(ql::base::Bind(&r, &Receiver<RoomCountsChanged>::OnCopy));
+            ql::Signal<>::AddListener(ql::Bind(&r, &Receiver<RoomCountsChanged>::On));
     }
     const RoomCountsChanged payload{42, 1};
     for (auto _ : state) {
@@ -171,7 +168,7 @@ void BM_SignalThreadedBoundMemberListeners(benchmark::State& state) {
     }
     if (state.thread_index() == 0) {
         for (auto& r : receivers)
-            ql::Signal<>::RemoveListener(ql::base::Bind(&r, &Receiver<RoomCountsChanged>::OnCopy));
+            ql::Signal<>::RemoveListener(ql::Bind(&r, &Receiver<RoomCountsChanged>::On));
     }
 }
 BENCHMARK(BM_SignalThreadedBoundMemberListeners)->Threads(1)->Threads(2)->Threads(4);
