@@ -48,17 +48,14 @@ bool HasProcessBarrier() {
 }
 
 // Makes every reader's earlier slot store visible to the scan that follows,
-// as a full fence on every thread of the process would.
+// as a full fence on every thread of the process would. Without it, readers'
+// sequentially consistent stores and the scan's loads order themselves.
 void ProcessBarrier() {
 #if defined(__linux__)
     // Once registered, the command cannot fail.
-    if (HasProcessBarrier()) {
+    if (HasProcessBarrier())
         Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
-        return;
-    }
 #endif
-    // Without the process-wide barrier readers fence themselves.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 // A slot goes back to the pool when its thread ends. The key's destructor
@@ -95,7 +92,7 @@ RetiredValue* TakeReclaimableLocked() noexcept {
     ProcessBarrier();
     std::uint64_t oldest = std::numeric_limits<std::uint64_t>::max();
     for (ReaderSlot* slot = g_slots.load(std::memory_order_acquire); slot; slot = slot->next) {
-        const std::uint64_t epoch = slot->epoch.load(std::memory_order_acquire);
+        const std::uint64_t epoch = slot->epoch.load(std::memory_order_seq_cst);
         if (epoch != 0 && epoch < oldest)
             oldest = epoch;
     }

@@ -19,7 +19,7 @@ namespace ql::detail {
 // later read the replacement. The reclaimer makes the slots' last writes
 // visible with one process-wide barrier (membarrier on Linux), which is what
 // lets a reader enter with a plain store and a compiler barrier; where that
-// barrier is missing readers pay a full fence instead.
+// barrier is missing readers pay for a sequentially consistent store instead.
 //
 // Conservative by design: a thread inside any read section keeps every value
 // retired after it entered alive, whichever cell it reads, until it leaves
@@ -70,13 +70,17 @@ public:
         if (!slot) [[unlikely]]
             slot = AcquireSlot();
         t_depth = 1;
-        slot->epoch.store(g_shared.epoch.load(std::memory_order_acquire), std::memory_order_relaxed);
-        // The slot's store must be seen before the reads that follow; the
-        // reclaimer's barrier orders it when it exists.
-        if (g_shared.lightFence.load(std::memory_order_relaxed)) [[likely]]
+        const std::uint64_t epoch = g_shared.epoch.load(std::memory_order_acquire);
+        // The slot's store must be seen before the reads that follow. The
+        // reclaimer's barrier orders it when it exists; otherwise the store
+        // itself is sequentially consistent, as are the reads of the values
+        // and the reclaimer's reads of the slots.
+        if (g_shared.lightFence.load(std::memory_order_relaxed)) [[likely]] {
+            slot->epoch.store(epoch, std::memory_order_relaxed);
             std::atomic_signal_fence(std::memory_order_seq_cst);
-        else
-            std::atomic_thread_fence(std::memory_order_seq_cst);
+        } else {
+            slot->epoch.store(epoch, std::memory_order_seq_cst);
+        }
     }
 
     ~ReadSection() {

@@ -46,7 +46,8 @@ public:
     template <class Fn>
     decltype(auto) Read(Fn&& fn) const {
         ReadSection section;
-        Node* node = _current.load(std::memory_order_acquire);
+        // Sequentially consistent, like the writers' exchange: see ReadSection.
+        Node* node = _current.load(std::memory_order_seq_cst);
         return std::forward<Fn>(fn)(node ? static_cast<const T*>(&node->value) : nullptr);
     }
 
