@@ -145,8 +145,8 @@ BENCHMARK_TEMPLATE(BM_SignalBoundMemberListeners, SpeakersUpdated);
 
 // Dispatch from several threads at once. The listener list is shared, so
 // this shows what the readers' bookkeeping costs under contention; the
-// baseline makes the same eight calls per dispatch on every thread with
-// nothing shared but the receivers, which only read. Times are CPU time per
+// baseline makes the same eight calls per dispatch on every thread, each
+// with receivers of its own and nothing shared. Times are CPU time per
 // dispatch: a bus that scales keeps them flat as threads are added.
 struct RoomCountsChanged {
     std::int64_t userId;
