@@ -12,6 +12,13 @@
 
 namespace ql {
 
+namespace detail {
+template <class T>
+inline constexpr bool kIsBaseDelegate = false;
+template <class Sig>
+inline constexpr bool kIsBaseDelegate<base::Delegate<Sig>> = true;
+}  // namespace detail
+
 // A listener of the signal bus: takes the payload by const reference, so
 // every listener of a dispatch sees the dispatcher's object itself and none
 // can change what the next one sees.
@@ -25,13 +32,6 @@ namespace ql {
 // indirect call into a small thunk and from there into the method, with
 // nothing between them to fetch from elsewhere: a dispatch walks a
 // contiguous list of these.
-namespace detail {
-template <class T>
-inline constexpr bool kIsBaseDelegate = false;
-template <class Sig>
-inline constexpr bool kIsBaseDelegate<base::Delegate<Sig>> = true;
-}  // namespace detail
-
 template <class TSignal>
 class SignalDelegate {
 public:
