@@ -45,16 +45,23 @@ protected:
 // The listeners of one payload type.
 //
 // Ordering: listeners run in the order they were added (one added twice runs
-// twice), synchronously on the dispatching thread, each with its own copy of
-// the payload. A dispatch uses the list current at its start to its end: a
-// listener added meanwhile waits for the next dispatch, one removed meanwhile
-// is still called by this one. A listener that throws stops the dispatch and
-// the exception reaches the dispatcher; the bus catches and logs nothing.
+// twice), synchronously on the dispatching thread, each with a const
+// reference to the dispatched payload: nothing is copied, and no listener can
+// change what the next one sees. A dispatch uses the list current at its
+// start to its end: a listener added meanwhile waits for the next dispatch,
+// one removed meanwhile is still called by this one. A listener that throws
+// stops the dispatch and the exception reaches the dispatcher; the bus
+// catches and logs nothing.
 //
 // Threading: listeners may be added and removed on any thread; changes of
 // one payload type are serialised by its lock, held only while the new list
 // is installed, and never block another type or a dispatch. Dispatch takes no
-// lock and allocates nothing. The bus does not move work between threads.
+// lock, allocates nothing (past a thread's first read of any list, which
+// takes it a reader slot) and writes nothing that a dispatch on another
+// thread writes, so threads dispatching at once do not slow each other down.
+// A dispatch running on another thread when RemoveListener returns may still
+// call the removed listener; one that starts afterwards does not. The bus
+// does not move work between threads.
 template <class TSignal>
 class Signal : public Signal<void> {
 public:

@@ -132,7 +132,7 @@ void AppearanceManager::ResetForTests() {
     TheState() = State{};
 }
 
-void AppearanceManager::OnAppFocusChanged(AppFocusChanged) {
+void AppearanceManager::OnAppFocusChanged(const AppFocusChanged&) {
     UpdateIsDark(AppearanceExtensions::IsDark(TheState().appearance));
 }
 

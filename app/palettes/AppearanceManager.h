@@ -44,7 +44,7 @@ public:
     static void ResetForTests();
 
 private:
-    static void OnAppFocusChanged(AppFocusChanged signal);
+    static void OnAppFocusChanged(const AppFocusChanged& signal);
     static void UpdateIsDark(bool isDark);
 };
 

@@ -2,8 +2,9 @@
 
 #include <atomic>
 #include <mutex>
-#include <type_traits>
 #include <utility>
+
+#include "core/detail/ReadSection.h"
 
 namespace ql::detail {
 
@@ -12,22 +13,26 @@ namespace ql::detail {
 // live in cells like this: they are read on every dispatch from any thread
 // and changed rarely.
 //
-// Threading: Read may run on any thread at any time and never blocks, never
-// allocates. Writes are serialised by a mutex that is held only while the new
-// value is installed, never while a reader's or a writer's callback runs.
-// A replaced value stays alive until no reader is inside Read any more; it is
-// freed by the next writer, or by the last reader leaving, whichever sees the
-// cell quiet first (so the destructors of replaced values may run on a
-// dispatching thread).
+// Threading: Read may run on any thread at any time and never blocks; it
+// writes nothing that another thread's Read writes (see ReadSection), so
+// readers on many threads do not slow each other down. A thread's first Read
+// takes a reader slot, which may allocate once; later reads never allocate.
+// Writes are serialised by a mutex that is held only while the new value is
+// installed, never while a reader's or a writer's callback runs.
+// A replaced value stays alive until no read section that could see it is
+// left: the writer that replaced it frees it at once when none is, otherwise
+// the first reader to leave afterwards does, so the destructors of replaced
+// values may run on a dispatching thread.
 //
 // Lifetime: constexpr-constructible and trivially destructible, so a cell in
 // static storage is usable from any static initialiser or destructor. The
 // value current at process exit is deliberately never freed.
 template <class T>
 class SnapshotCell {
-    struct Node {
+    struct Node : RetiredValue {
+        explicit Node(T v) : value(std::move(v)) { destroy = &Destroy; }
+        static void Destroy(RetiredValue* retired) noexcept { delete static_cast<Node*>(retired); }
         T value;
-        Node* nextRetired = nullptr;
     };
 
 public:
@@ -40,9 +45,9 @@ public:
     // writers do meanwhile.
     template <class Fn>
     decltype(auto) Read(Fn&& fn) const {
-        _readers.fetch_add(1);
-        ReadGuard guard{this};
-        Node* node = _current.load();
+        ReadSection section;
+        // Sequentially consistent, like the writers' exchange: see ReadSection.
+        Node* node = _current.load(std::memory_order_seq_cst);
         return std::forward<Fn>(fn)(node ? static_cast<const T*>(&node->value) : nullptr);
     }
 
@@ -52,80 +57,38 @@ public:
     public:
         explicit WriteScope(SnapshotCell& cell) : _cell(cell), _lock(cell._writeLock) {}
         ~WriteScope() {
-            Node* garbage = _cell.TakeReclaimableLocked();
             _lock.unlock();
-            Delete(garbage);
+            if (_retired)
+                ReclaimRetired();
         }
         WriteScope(const WriteScope&) = delete;
         WriteScope& operator=(const WriteScope&) = delete;
 
         const T* Current() const {
-            Node* node = _cell._current.load();
+            Node* node = _cell._current.load(std::memory_order_relaxed);
             return node ? &node->value : nullptr;
         }
-        void Replace(T value) { _cell.Install(new Node{std::move(value)}); }
-        void Clear() { _cell.Install(nullptr); }
+        void Replace(T value) { Install(new Node(std::move(value))); }
+        void Clear() { Install(nullptr); }
 
     private:
+        void Install(Node* next) {
+            if (Node* old = _cell._current.exchange(next, std::memory_order_seq_cst)) {
+                Retire(old);
+                _retired = true;
+            }
+        }
+
         SnapshotCell& _cell;
         std::unique_lock<std::mutex> _lock;
+        bool _retired = false;
     };
 
     WriteScope Write() { return WriteScope(*this); }
 
 private:
-    struct ReadGuard {
-        const SnapshotCell* cell;
-        ~ReadGuard() {
-            if (cell->_readers.fetch_sub(1) == 1 && cell->_hasRetired.load())
-                cell->TryReclaim();
-        }
-    };
-
-    void Install(Node* next) {
-        Node* old = _current.exchange(next);
-        if (!old)
-            return;
-        old->nextRetired = _retired;
-        _retired = old;
-        _hasRetired.store(true);
-    }
-
-    // Caller holds _writeLock. A reader that could still see a retired node
-    // had entered Read before the node was replaced, so a zero count read
-    // after the replacement proves every such reader has left.
-    Node* TakeReclaimableLocked() const {
-        if (!_retired || _readers.load() != 0)
-            return nullptr;
-        Node* chain = _retired;
-        _retired = nullptr;
-        _hasRetired.store(false);
-        return chain;
-    }
-
-    // The last reader out frees what writers could not; it never waits for a
-    // writer (a busy lock just leaves the garbage to the next change).
-    void TryReclaim() const {
-        if (!_writeLock.try_lock())
-            return;
-        Node* garbage = TakeReclaimableLocked();
-        _writeLock.unlock();
-        Delete(garbage);
-    }
-
-    static void Delete(Node* chain) {
-        while (chain) {
-            Node* next = chain->nextRetired;
-            delete chain;
-            chain = next;
-        }
-    }
-
-    mutable std::atomic<int> _readers{0};
     std::atomic<Node*> _current{nullptr};
-    mutable std::atomic<bool> _hasRetired{false};
     mutable std::mutex _writeLock;
-    mutable Node* _retired = nullptr;
 };
 
 }  // namespace ql::detail

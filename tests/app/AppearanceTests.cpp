@@ -62,7 +62,7 @@ protected:
     std::shared_ptr<engine::JavaObjectScript> device;
     bool deviceDark = false;
     std::vector<bool> signals;
-    SignalDelegate<AppearanceChanged> listener = [this](AppearanceChanged s) {
+    SignalDelegate<AppearanceChanged> listener = [this](const AppearanceChanged& s) {
         signals.push_back(s.IsDark());
     };
     std::shared_ptr<engine::VisualElement> root = std::make_shared<engine::VisualElement>("panel");

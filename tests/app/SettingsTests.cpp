@@ -99,7 +99,7 @@ struct Recorder {
     Recorder() { Signal<>::AddListener(listener); }
     ~Recorder() { Signal<>::RemoveListener(listener); }
     std::vector<T> seen;
-    SignalDelegate<T> listener{[this](T s) { seen.push_back(s); }};
+    SignalDelegate<T> listener{[this](const T& s) { seen.push_back(s); }};
 };
 
 TEST_F(SettingsTest, KeysAreScopedByTheStoredEnvironmentNameWithTheDoubledPrefixKept) {

@@ -170,7 +170,7 @@ TEST_F(UndoStackTests, UndoAndRedoOnEmptyListsChangeNothing) {
 TEST_F(UndoStackTests, EachApplicationCallsTheCallbackAndDispatchesOneSignal) {
     std::vector<UndoCommand*> signalled;
     SignalDelegate<CommandApplied> listener(
-        [&signalled](CommandApplied applied) { signalled.push_back(applied.Command.get()); });
+        [&signalled](const CommandApplied& applied) { signalled.push_back(applied.Command.get()); });
     Signal<>::AddListener(listener);
 
     auto a = Make("a");
