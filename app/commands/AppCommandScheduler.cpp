@@ -102,7 +102,7 @@ void AppCommandScheduler::Unload() {
     Signal<>::RemoveListener(SignalDelegate<SessionEnd>(this, &AppCommandScheduler::OnSessionEnd));
 }
 
-void AppCommandScheduler::OnSessionBegin(SessionBegin) {
+void AppCommandScheduler::OnSessionBegin(const SessionBegin&) {
     // A second begin without an end would otherwise leave two loops, and two
     // commands would run in one frame.
     StopRunLoop();
@@ -110,7 +110,7 @@ void AppCommandScheduler::OnSessionBegin(SessionBegin) {
         Async::StartCoroutine(RunLoop(std::static_pointer_cast<AppCommandScheduler>(shared_from_this())));
 }
 
-void AppCommandScheduler::OnSessionEnd(SessionEnd signal) {
+void AppCommandScheduler::OnSessionEnd(const SessionEnd& signal) {
     StopRunLoop();
     if (signal.Logout() && _commands && !_commands->empty()) {
         Log::Info("Command.Clear: " + std::to_string(_commands->size()) +

@@ -62,8 +62,8 @@ private:
     base::Task<> LoadAsync(std::shared_ptr<AsyncContext> ctx) override;
     void Unload() override;
 
-    void OnSessionBegin(SessionBegin signal);
-    void OnSessionEnd(SessionEnd signal);
+    void OnSessionBegin(const SessionBegin& signal);
+    void OnSessionEnd(const SessionEnd& signal);
     void StopRunLoop();
     // Takes the head of the queue and executes it.
     void RunNext();
