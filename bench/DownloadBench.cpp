@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -220,16 +221,22 @@ void BM_DownloadWorkerMd5AndLzma(benchmark::State& state) {
         work.Url = f.url;
         work.Path = "cache:///bench/body";
         work.HashProvider = [] { return std::string("0"); };
-        bool failed = false;
-        auto ctx = ql::Async::Run([&](ql::AsyncContext::Ptr) -> ql::base::Task<> {
+        // Started on the pool, where the transfer runs anyway, so the main
+        // thread can block until it ends instead of stepping frames.
+        auto finished = std::make_shared<std::promise<bool>>();
+        std::future<bool> ok = finished->get_future();
+        ql::Async::RunInThread([&f, &work, finished](ql::AsyncContext::Ptr) -> ql::base::Task<> {
+            bool succeeded = true;
             try {
                 co_await f.queue->EnqueueAsync(work);
             } catch (...) {
-                failed = true;
+                succeeded = false;
             }
+            finished->set_value(succeeded);
         });
-        f.engine->RunUntil([&] { return ctx->IsCompleted(); }, 10000000, std::chrono::seconds(120),
-                           1.0f / 60);
+        const bool failed = ok.wait_for(std::chrono::seconds(120)) != std::future_status::ready || !ok.get();
+        // One frame for whatever the download posted to the main thread.
+        f.engine->Step();
         if (failed || fs::file_size(f.files->GetFullPath("cache:///bench/body")) != kBodySize) {
             state.SkipWithError("download failed");
             break;
@@ -238,7 +245,8 @@ void BM_DownloadWorkerMd5AndLzma(benchmark::State& state) {
         total.user += used.user;
         total.sys += used.sys;
     }
-    if (!state.error_occurred() && ReadFile(f.files->GetFullPath("cache:///bench/body.xz.md5")) != f.packedMd5)
+    if (!state.error_occurred() &&
+        ReadFile(f.files->GetFullPath("cache:///bench/body.xz.md5")) != f.packedMd5)
         state.SkipWithError("the worker's digest is not the body's");
     ReportCpu(state, total);
 }
