@@ -33,8 +33,9 @@ public:
 
 private:
     // Parses the cache file and hands the document to convert. The parser
-    // is compiled here once; the generic lambda above keeps the conversion
-    // into T in the caller's file, the only one that needs the JSON library.
+    // is compiled once, in HttpResponse.cpp; the generic lambda above keeps
+    // the conversion into T in the caller's file, which needs the library
+    // anyway.
     void ParseJson(const std::function<void(const nlohmann::json&)>& convert) const;
 };
 
