@@ -1,12 +1,10 @@
 #include "app/Settings.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <limits>
 
-#include <nlohmann/json.hpp>
-
+#include "app/RoundTripTime.h"
 #include "app/imaging/ImageExtensions.h"
 #include "app/signals/MusicVolumeChanged.h"
 #include "app/signals/PerformanceSettingChanged.h"
@@ -39,8 +37,6 @@ constexpr const char* kVoiceChannelsVolumeKey = "Quillmar.Audio.VoiceChannelsVol
 constexpr const char* kHapticFeedbackKey = "Quillmar.Audio.HapticFeedback";
 constexpr const char* kDisableImageLoadingKey = "Quillmar.Developer.DisableImageLoading";
 constexpr const char* kLastActivityTabOpenKey = "Quillmar.Activity.LastOpen";
-// 100-ns intervals between 1601-01-01 and 1970-01-01.
-constexpr std::int64_t kFileTimeEpochOffset = 116444736000000000LL;
 
 enum VolumeSignal { kNoSignal, kMusicSignal, kSoundSignal, kVideoSignal };
 
@@ -83,79 +79,6 @@ int TodayNumber() {
     return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
 }
 
-// The round-trip form: "2024-05-01T12:30:45.1234567Z".
-std::string FormatRoundTrip(TimePoint time) {
-    const auto ticks =
-        std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
-            time.time_since_epoch())
-            .count();
-    std::int64_t seconds = ticks / 10000000;
-    std::int64_t fraction = ticks % 10000000;
-    if (fraction < 0) {
-        fraction += 10000000;
-        --seconds;
-    }
-    const std::time_t whole = static_cast<std::time_t>(seconds);
-    std::tm utc{};
-    gmtime_r(&whole, &utc);
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%07lldZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<long long>(fraction));
-    return text;
-}
-
-// Reads ISO 8601 date-times with an optional fraction and a zone of "Z" or
-// "+hh:mm"; text without a zone is taken as UTC.
-std::optional<TimePoint> ParseRoundTrip(const std::string& text) {
-    int year, month, day, hour, minute, second, used = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second,
-                    &used) != 6 ||
-        used != 19)
-        return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
-        return std::nullopt;
-    std::size_t at = 19;
-    std::int64_t ticks = 0;
-    if (at < text.size() && text[at] == '.') {
-        ++at;
-        int digits = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-            if (digits < 7) {
-                ticks = ticks * 10 + (text[at] - '0');
-                ++digits;
-            }
-            ++at;
-        }
-        if (digits == 0)
-            return std::nullopt;
-        for (; digits < 7; ++digits)
-            ticks *= 10;
-    }
-    int offsetMinutes = 0;
-    if (at < text.size()) {
-        if (text[at] == 'Z' && at + 1 == text.size()) {
-        } else if ((text[at] == '+' || text[at] == '-') && text.size() == at + 6 && text[at + 3] == ':') {
-            int oh = 0, om = 0;
-            if (std::sscanf(text.c_str() + at + 1, "%2d:%2d", &oh, &om) != 2)
-                return std::nullopt;
-            offsetMinutes = (text[at] == '-' ? -1 : 1) * (oh * 60 + om);
-        } else {
-            return std::nullopt;
-        }
-    }
-    std::tm utc{};
-    utc.tm_year = year - 1900;
-    utc.tm_mon = month - 1;
-    utc.tm_mday = day;
-    utc.tm_hour = hour;
-    utc.tm_min = minute;
-    utc.tm_sec = second;
-    const std::time_t seconds = timegm(&utc) - offsetMinutes * 60;
-    return FromSeconds(seconds) + std::chrono::duration_cast<TimePoint::duration>(
-                                      std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>(ticks));
-}
-
 template <class E, std::size_t N>
 E ParseName(const std::string& key, const char* const (&names)[N], E fallback) {
     const std::string stored = PlayerPrefs::GetString(key);
@@ -170,143 +93,6 @@ constexpr const char* kAppearanceNames[] = {"None", "System", "Dark", "Light"};
 
 void SignalSynchronized(const char* key, const std::string& value) {
     Signal<>::Dispatch(SynchronizedSettingValueChanged{key, value});
-}
-
-using Json = nlohmann::json;
-
-template <class T>
-std::optional<T> ReadRecord(const char* key, T (*fromJson)(const Json&)) {
-    const auto text = Settings::GetJsonText(key);
-    if (!text)
-        return std::nullopt;
-    try {
-        return fromJson(Json::parse(*text));
-    } catch (const std::exception&) {
-        Log::Exception(std::current_exception());
-        return std::nullopt;
-    }
-}
-
-template <class T>
-void WriteRecord(const char* key, const std::optional<T>& value, Json (*toJson)(const T&)) {
-    if (!value) {
-        Settings::SetJsonText(key, std::nullopt);
-        return;
-    }
-    std::string text;
-    try {
-        text = toJson(*value).dump();
-    } catch (const std::exception&) {
-        Log::Exception(std::current_exception());
-        return;
-    }
-    Settings::SetJsonText(key, text);
-}
-
-Json JourneyToJson(const NewUserJourneyState& v) {
-    return {{"DailyQuestOutfitChosen", v.DailyQuestOutfitChosen},
-            {"FullDirectoryUnlocked", v.FullDirectoryUnlocked}};
-}
-
-NewUserJourneyState JourneyFromJson(const Json& j) {
-    return {j.at("DailyQuestOutfitChosen").get<bool>(), j.at("FullDirectoryUnlocked").get<bool>()};
-}
-
-Json FirstSeenToJson(const FirstSeenAnalyticsData& v) {
-    return {{"FirstSeenVersion", v.FirstSeenVersion},
-            {"FirstSeenTimestamp", v.FirstSeenTimestamp},
-            {"FirstSeenDate", v.FirstSeenDate}};
-}
-
-std::string OptionalText(const Json& j, const char* field) {
-    const auto& value = j.at(field);
-    return value.is_null() ? std::string() : value.get<std::string>();
-}
-
-FirstSeenAnalyticsData FirstSeenFromJson(const Json& j) {
-    return {OptionalText(j, "FirstSeenVersion"), OptionalText(j, "FirstSeenTimestamp"),
-            OptionalText(j, "FirstSeenDate")};
-}
-
-Json TimeSpentToJson(const TimeSpent& v) {
-    Json entries = Json::array();
-    for (const auto& e : v.Entries)
-        entries.push_back({{"Date", FormatRoundTrip(e.Date)},
-                           {"Room2DSeconds", e.Room2DSeconds},
-                           {"WorldSeconds", e.WorldSeconds},
-                           {"HomeSeconds", e.HomeSeconds},
-                           {"DirectorySeconds", e.DirectorySeconds},
-                           {"FeedSeconds", e.FeedSeconds},
-                           {"InboxSeconds", e.InboxSeconds},
-                           {"ShopSeconds", e.ShopSeconds},
-                           {"ProfileSeconds", e.ProfileSeconds},
-                           {"ClosetSeconds", e.ClosetSeconds},
-                           {"ClosetVisits", e.ClosetVisits},
-                           {"DropsFeaturedSeconds", e.DropsFeaturedSeconds},
-                           {"DropsInStockSeconds", e.DropsInStockSeconds},
-                           {"VwNotJoinedSectonds", e.VwNotJoinedSectonds}});
-    return {{"Entries", entries}};
-}
-
-TimeSpent TimeSpentFromJson(const Json& j) {
-    TimeSpent v;
-    for (const auto& e : j.at("Entries")) {
-        TimeSpentEntry entry;
-        const auto date = ParseRoundTrip(e.at("Date").get<std::string>());
-        if (!date)
-            throw base::FormatException("Time-spent date is not an ISO 8601 date-time");
-        entry.Date = *date;
-        entry.Room2DSeconds = e.at("Room2DSeconds").get<double>();
-        entry.WorldSeconds = e.at("WorldSeconds").get<double>();
-        entry.HomeSeconds = e.at("HomeSeconds").get<double>();
-        entry.DirectorySeconds = e.at("DirectorySeconds").get<double>();
-        entry.FeedSeconds = e.at("FeedSeconds").get<double>();
-        entry.InboxSeconds = e.at("InboxSeconds").get<double>();
-        entry.ShopSeconds = e.at("ShopSeconds").get<double>();
-        entry.ProfileSeconds = e.at("ProfileSeconds").get<double>();
-        entry.ClosetSeconds = e.at("ClosetSeconds").get<double>();
-        entry.ClosetVisits = e.at("ClosetVisits").get<std::int32_t>();
-        entry.DropsFeaturedSeconds = e.at("DropsFeaturedSeconds").get<double>();
-        entry.DropsInStockSeconds = e.at("DropsInStockSeconds").get<double>();
-        entry.VwNotJoinedSectonds = e.at("VwNotJoinedSectonds").get<double>();
-        v.Entries.push_back(entry);
-    }
-    return v;
-}
-
-Json RetentionToJson(const RetentionStats& v) {
-    Json entries = Json::array();
-    for (const auto& e : v.Entries)
-        entries.push_back({{"Day", e.Day},
-                           {"CumulativeSessionTime", e.CumulativeSessionTime},
-                           {"SessionCount", e.SessionCount},
-                           {"ReportedTime", e.ReportedTime},
-                           {"ReportedCount", e.ReportedCount}});
-    return {{"Entries", entries}};
-}
-
-RetentionStats RetentionFromJson(const Json& j) {
-    RetentionStats v;
-    for (const auto& e : j.at("Entries"))
-        v.Entries.push_back({e.at("Day").get<std::int32_t>(), e.at("CumulativeSessionTime").get<double>(),
-                             e.at("SessionCount").get<std::int32_t>(),
-                             e.at("ReportedTime").get<std::int32_t>(),
-                             e.at("ReportedCount").get<std::int32_t>()});
-    return v;
-}
-
-nlohmann::json ReadLimitedItems() {
-    const std::string stored = PlayerPrefs::GetString(Settings::LimitedItemPurchasesKey);
-    if (stored.empty())
-        return nlohmann::json::object();
-    try {
-        nlohmann::json map = nlohmann::json::parse(stored);
-        if (!map.is_object())
-            throw base::FormatException("Limited offer purchases are not a JSON object");
-        return map;
-    } catch (const nlohmann::json::exception& e) {
-        throw base::FormatException(e.what());
-    }
 }
 
 }  // namespace
@@ -733,40 +519,15 @@ void Settings::SetContentLanguages(const std::vector<std::string>& codes) {
 }
 
 TimePoint Settings::LastActivityTabOpen() {
-    return ParseRoundTrip(PlayerPrefs::GetString(kLastActivityTabOpenKey)).value_or(TimePoint{});
+    return ParseRoundTripTime(PlayerPrefs::GetString(kLastActivityTabOpenKey)).value_or(TimePoint{});
 }
 
 void Settings::SetLastActivityTabOpen(TimePoint time) {
-    PlayerPrefs::SetString(kLastActivityTabOpenKey, FormatRoundTrip(time));
+    PlayerPrefs::SetString(kLastActivityTabOpenKey, FormatRoundTripTime(time));
 }
 
 std::string Settings::GetLimitedItemKey(const std::string& collectionId, int sectionIndex, int offerIndex) {
     return "item_" + collectionId + "_" + std::to_string(sectionIndex) + "_" + std::to_string(offerIndex);
-}
-
-void Settings::SaveLimitedItemPurchase(const std::string& collectionId, int sectionIndex, int offerIndex) {
-    nlohmann::json map = ReadLimitedItems();
-    const auto ticks =
-        std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
-            std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    map[GetLimitedItemKey(collectionId, sectionIndex, offerIndex)] = {
-        {"fileTime", ticks + kFileTimeEpochOffset}};
-    PlayerPrefs::SetString(LimitedItemPurchasesKey, map.dump());
-}
-
-std::optional<TimePoint> Settings::GetLimitedItemPurchaseDateTime(const std::string& collectionId,
-                                                                  int sectionIndex, int offerIndex) {
-    const nlohmann::json map = ReadLimitedItems();
-    const auto entry = map.find(GetLimitedItemKey(collectionId, sectionIndex, offerIndex));
-    if (entry == map.end() || !entry->is_object())
-        return std::nullopt;
-    const auto fileTime = entry->find("fileTime");
-    if (fileTime == entry->end() || !fileTime->is_number_integer())
-        return std::nullopt;
-    const std::int64_t ticks = fileTime->get<std::int64_t>() - kFileTimeEpochOffset;
-    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
-        std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>(ticks)));
 }
 
 std::optional<std::string> Settings::LimitedItemPurchasesJson() {
@@ -789,31 +550,6 @@ std::optional<std::string> Settings::GetJsonText(const std::string& key) {
 
 void Settings::SetJsonText(const std::string& key, const std::optional<std::string>& json) {
     PlayerPrefs::SetString(key, json.value_or(std::string()));
-}
-
-std::optional<NewUserJourneyState> Settings::NewUserJourneyState() {
-    return ReadRecord(NewUserJourneyStateKey, &JourneyFromJson);
-}
-void Settings::SetNewUserJourneyState(const std::optional<ql::NewUserJourneyState>& value) {
-    WriteRecord(NewUserJourneyStateKey, value, &JourneyToJson);
-}
-std::optional<TimeSpent> Settings::TimeSpent() {
-    return ReadRecord(TimeSpentKey, &TimeSpentFromJson);
-}
-void Settings::SetTimeSpent(const std::optional<ql::TimeSpent>& value) {
-    WriteRecord(TimeSpentKey, value, &TimeSpentToJson);
-}
-std::optional<FirstSeenAnalyticsData> Settings::FirstSeenAnalyticsData() {
-    return ReadRecord(FirstSeenAnalyticsDataKey, &FirstSeenFromJson);
-}
-void Settings::SetFirstSeenAnalyticsData(const std::optional<ql::FirstSeenAnalyticsData>& value) {
-    WriteRecord(FirstSeenAnalyticsDataKey, value, &FirstSeenToJson);
-}
-std::optional<RetentionStats> Settings::RetentionStats() {
-    return ReadRecord(RetentionStatsKey, &RetentionFromJson);
-}
-void Settings::SetRetentionStats(const std::optional<ql::RetentionStats>& value) {
-    WriteRecord(RetentionStatsKey, value, &RetentionToJson);
 }
 
 void Settings::ClearUserData() {

@@ -1,54 +1,47 @@
 #pragma once
 
-#include <exception>
+#include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
-
-#include "app/Settings.h"
-#include "core/Log.h"
 
 namespace ql {
 
 // The optional JSON values of the settings, typed by their owners (who give
-// T its nlohmann to_json and from_json). Kept out of Settings.h so that the
-// JSON library is compiled only where a value is read or written.
+// T its nlohmann to_json and from_json, and so include <nlohmann/json.hpp>).
 //
 // Reading an absent or empty value gives none; a value that does not parse
-// is logged as an exception and reads as none. Writing none stores an empty
-// value; a value that cannot be serialised is logged and nothing is written.
-// Main thread only.
+// or does not convert into T is logged as an exception and reads as none.
+// Writing none stores an empty value; a value that cannot be serialised is
+// logged and nothing is written. Main thread only.
+//
+// Parsing and serialising are compiled once, in SettingsJson.cpp; the
+// generic lambdas keep the conversion to and from T in the owner's file, so
+// this header needs only the library's forward declarations.
 class SettingsJson {
 public:
     template <class T>
     static std::optional<T> Get(const std::string& key) {
-        const auto text = Settings::GetJsonText(key);
-        if (!text)
-            return std::nullopt;
-        try {
-            return nlohmann::json::parse(*text).get<T>();
-        } catch (const std::exception&) {
-            Log::Exception(std::current_exception());
-            return std::nullopt;
-        }
+        std::optional<T> value;
+        Read(key, [&value](const auto& json) { value.emplace(json.template get<T>()); });
+        return value;
     }
 
     template <class T>
     static void Set(const std::string& key, const std::optional<T>& value) {
         if (!value) {
-            Settings::SetJsonText(key, std::nullopt);
+            Clear(key);
             return;
         }
-        std::string text;
-        try {
-            text = nlohmann::json(*value).dump();
-        } catch (const std::exception&) {
-            Log::Exception(std::current_exception());
-            return;
-        }
-        Settings::SetJsonText(key, text);
+        Write(key, [&value](auto& json) { json = *value; });
     }
+
+private:
+    // Calls convert with the parsed value; nothing when it is absent.
+    static void Read(const std::string& key, const std::function<void(const nlohmann::json&)>& convert);
+    // Stores the text of what fill made of a null value.
+    static void Write(const std::string& key, const std::function<void(nlohmann::json&)>& fill);
+    static void Clear(const std::string& key);
 };
 
 }  // namespace ql

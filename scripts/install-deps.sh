@@ -17,7 +17,7 @@ packages=(
   libwebp-dev libpng-dev
   libsecret-1-dev
   librsvg2-dev
-  xz-utils openssl gzip
+  xz-utils openssl gzip curl
   ca-certificates
 )
 

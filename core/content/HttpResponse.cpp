@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
 #include "base/Exceptions.h"
 
 namespace ql {
@@ -18,6 +20,10 @@ std::vector<uint8_t> HttpResponse::ReadAllBytes() const {
 std::string HttpResponse::ReadAllText() const {
     const auto bytes = ReadAllBytes();
     return std::string(bytes.begin(), bytes.end());
+}
+
+void HttpResponse::ParseJson(const std::function<void(const nlohmann::json&)>& convert) const {
+    convert(nlohmann::json::parse(ReadAllText()));
 }
 
 }  // namespace ql

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <functional>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ql {
@@ -19,11 +22,21 @@ public:
     std::string ReadAllText() const;
 
     // The cache file parsed as JSON into a T; fails with FileNotFoundException
-    // without a cache file and with the JSON reader's error otherwise.
+    // without a cache file and with the JSON reader's error otherwise. The
+    // caller includes <nlohmann/json.hpp>, as it must to convert into T.
     template <class T>
     T ReadJson() const {
-        return nlohmann::json::parse(ReadAllText()).get<T>();
+        std::optional<T> value;
+        ParseJson([&value](const auto& json) { value.emplace(json.template get<T>()); });
+        return std::move(*value);
     }
+
+private:
+    // Parses the cache file and hands the document to convert. The parser
+    // is compiled once, in HttpResponse.cpp; the generic lambda above keeps
+    // the conversion into T in the caller's file, which needs the library
+    // anyway.
+    void ParseJson(const std::function<void(const nlohmann::json&)>& convert) const;
 };
 
 }  // namespace ql

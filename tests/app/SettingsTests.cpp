@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Settings.h"
 #include "app/SettingsJson.h"
 #include "app/imaging/ImageExtensions.h"
@@ -518,6 +520,23 @@ TEST_F(SettingsTest, OptionalJsonValuesReadBrokenTextAsNone) {
     Settings::SetNewUserJourneyState(std::nullopt);
     EXPECT_EQ(PlayerPrefs::GetString(key, "x"), "");
     EXPECT_EQ(PlayerPrefs::GetString(Settings::NewUserJourneyStateKey, "x"), "");
+}
+
+// Text that is not UTF-8 cannot become JSON: the write is logged and
+// dropped, and the value stored before it stays readable.
+TEST_F(SettingsTest, JsonValuesThatCannotBeWrittenLeaveTheStoredOne) {
+    const char* key = Settings::ReconnectInfoKey;
+    SettingsJson::Set<RejoinRecord>(key, RejoinRecord{"t.png", "Home"});
+    const std::string rejoin = PlayerPrefs::GetString(key);
+    SettingsJson::Set<RejoinRecord>(key, RejoinRecord{"t.png", "Ho\xffme"});
+    EXPECT_EQ(PlayerPrefs::GetString(key), rejoin);
+    EXPECT_EQ(SettingsJson::Get<RejoinRecord>(key)->RoomName, "Home");
+
+    Settings::SetFirstSeenAnalyticsData(FirstSeenAnalyticsData{"1.0", "1714521600", "2024-05-01"});
+    const std::string firstSeen = PlayerPrefs::GetString(Settings::FirstSeenAnalyticsDataKey);
+    Settings::SetFirstSeenAnalyticsData(FirstSeenAnalyticsData{"\xc3", "1714521600", "2024-05-02"});
+    EXPECT_EQ(PlayerPrefs::GetString(Settings::FirstSeenAnalyticsDataKey), firstSeen);
+    EXPECT_EQ(Settings::FirstSeenAnalyticsData()->FirstSeenDate, "2024-05-01");
 }
 
 TEST_F(SettingsTest, AnalyticsRecordsRoundTripWithIsoDates) {

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "base/Exceptions.h"
 #include "base/MD5.h"
 #include "core/async/AsyncCancelException.h"
 #include "core/content/DownloadHandlerCache.h"
@@ -130,6 +133,50 @@ TEST_F(HttpClientTest, ReadJsonParsesTheCachedBody) {
     });
     EXPECT_EQ(parsed["name"], "room");
     EXPECT_EQ(parsed["size"], 3);
+}
+
+// The reader alone, over files of the test: each way a cached body fails
+// to become a T keeps its own error.
+TEST(HttpResponseTest, ReadJsonFailsWithTheReadersError) {
+    using Map = std::map<std::string, int>;
+    enum class Outcome { Parsed, NoFile, ParseError, TypeError };
+    struct Case {
+        const char* name;
+        const char* body;  // null: no cache file
+        Outcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"object", R"({"a":1,"b":2})", Outcome::Parsed},
+        {"no cache file", nullptr, Outcome::NoFile},
+        {"empty body", "", Outcome::ParseError},
+        {"truncated", R"({"a":1)", Outcome::ParseError},
+        {"trailing text", R"({"a":1} x)", Outcome::ParseError},
+        {"array for a map", "[1,2]", Outcome::TypeError},
+        {"text for a number", R"({"a":"1"})", Outcome::TypeError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory dir;
+        HttpResponse response;
+        response.ResponseCode = 200;
+        response.DataPath = (dir.Path() / "body").string();
+        if (c.body)
+            TempDirectory::WriteText(response.DataPath, c.body);
+        switch (c.outcome) {
+            case Outcome::Parsed:
+                EXPECT_EQ(response.ReadJson<Map>(), (Map{{"a", 1}, {"b", 2}}));
+                break;
+            case Outcome::NoFile:
+                EXPECT_THROW(response.ReadJson<Map>(), base::FileNotFoundException);
+                break;
+            case Outcome::ParseError:
+                EXPECT_THROW(response.ReadJson<Map>(), nlohmann::json::parse_error);
+                break;
+            case Outcome::TypeError:
+                EXPECT_THROW(response.ReadJson<Map>(), nlohmann::json::type_error);
+                break;
+        }
+    }
 }
 
 // The handler alone, over a folder of the test: what each ending leaves of
