@@ -130,18 +130,31 @@ void BM_SignalBoundMemberListeners(benchmark::State& state) {
     RunDispatch(state, listeners);
 }
 
+// The same methods named at compile time: the thunk calls them directly.
+template <class T>
+void BM_SignalKnownMemberListeners(benchmark::State& state) {
+    auto receivers = MakeReceivers<T>();
+    std::vector<ql::SignalDelegate<T>> listeners;
+    for (auto& r : receivers)
+        listeners.push_back(ql::Bind<&Receiver<T>::On>(&r));
+    RunDispatch(state, listeners);
+}
+
 BENCHMARK_TEMPLATE(BM_DirectCalls, UserUpdated);
 BENCHMARK_TEMPLATE(BM_StdFunctionCalls, UserUpdated);
 BENCHMARK_TEMPLATE(BM_SignalLambdaListeners, UserUpdated);
 BENCHMARK_TEMPLATE(BM_SignalBoundMemberListeners, UserUpdated);
+BENCHMARK_TEMPLATE(BM_SignalKnownMemberListeners, UserUpdated);
 BENCHMARK_TEMPLATE(BM_DirectCalls, ChatMessageReceived);
 BENCHMARK_TEMPLATE(BM_StdFunctionCalls, ChatMessageReceived);
 BENCHMARK_TEMPLATE(BM_SignalLambdaListeners, ChatMessageReceived);
 BENCHMARK_TEMPLATE(BM_SignalBoundMemberListeners, ChatMessageReceived);
+BENCHMARK_TEMPLATE(BM_SignalKnownMemberListeners, ChatMessageReceived);
 BENCHMARK_TEMPLATE(BM_DirectCalls, SpeakersUpdated);
 BENCHMARK_TEMPLATE(BM_StdFunctionCalls, SpeakersUpdated);
 BENCHMARK_TEMPLATE(BM_SignalLambdaListeners, SpeakersUpdated);
 BENCHMARK_TEMPLATE(BM_SignalBoundMemberListeners, SpeakersUpdated);
+BENCHMARK_TEMPLATE(BM_SignalKnownMemberListeners, SpeakersUpdated);
 
 // Dispatch from several threads at once. The listener list is shared, so
 // this shows what the readers' bookkeeping costs under contention; the

@@ -73,6 +73,19 @@ public:
         }
     }
 
+    // The method is known at compile time, so the thunk calls it directly
+    // and a dispatch makes one indirect call per listener, as for a lambda.
+    // The method is still stored, so this equals a delegate bound the
+    // run-time way and either removes the other.
+    template <auto Method, class T>
+    static SignalDelegate BindKnown(T* receiver) {
+        SignalDelegate d;
+        d._target = receiver;
+        d.Store(Method);
+        d._call = &CallKnownMethod<T, Method>;
+        return d;
+    }
+
     // A base::Delegate would be taken for a functor and lose its identity:
     // removing it by binding it again would silently find nothing.
     template <class Sig>
@@ -166,6 +179,10 @@ private:
     static void CallMethod(const SignalDelegate& d, const TSignal& signal) {
         (static_cast<T*>(const_cast<void*>(d._target))->*d.Load<M>())(signal);
     }
+    template <class T, auto Method>
+    static void CallKnownMethod(const SignalDelegate& d, const TSignal& signal) {
+        (static_cast<T*>(const_cast<void*>(d._target))->*Method)(signal);
+    }
     // Like std::function, a const call may run a functor that changes itself.
     template <class D>
     static void CallInline(const SignalDelegate& d, const TSignal& signal) {
@@ -193,6 +210,27 @@ SignalDelegate<TSignal> Bind(T* receiver, void (T::*method)(const TSignal&)) {
 template <class T, class TSignal>
 SignalDelegate<TSignal> Bind(const T* receiver, void (T::*method)(const TSignal&) const) {
     return SignalDelegate<TSignal>(receiver, method);
+}
+
+namespace detail {
+template <class M>
+struct ListenerMethod;
+template <class T, class TSignal>
+struct ListenerMethod<void (T::*)(const TSignal&)> {
+    using Signal = TSignal;
+};
+template <class T, class TSignal>
+struct ListenerMethod<void (T::*)(const TSignal&) const> {
+    using Signal = TSignal;
+};
+}  // namespace detail
+
+// The faster form for a method named where it is bound:
+// Signal<>::AddListener(Bind<&Screen::OnRoomUnloaded>(this)).
+template <auto Method, class T>
+SignalDelegate<typename detail::ListenerMethod<decltype(Method)>::Signal> Bind(T* receiver) {
+    return SignalDelegate<typename detail::ListenerMethod<decltype(Method)>::Signal>::template BindKnown<Method>(
+        receiver);
 }
 
 }  // namespace ql

@@ -91,15 +91,15 @@ bool AppCommandScheduler::IsReady() const {
 base::Task<> AppCommandScheduler::LoadAsync(std::shared_ptr<AsyncContext>) {
     if (!_commands)
         _commands = std::make_unique<std::deque<std::shared_ptr<IAppCommand>>>();
-    Signal<>::AddListener(SignalDelegate<SessionBegin>(this, &AppCommandScheduler::OnSessionBegin));
-    Signal<>::AddListener(SignalDelegate<SessionEnd>(this, &AppCommandScheduler::OnSessionEnd));
+    Signal<>::AddListener(Bind<&AppCommandScheduler::OnSessionBegin>(this));
+    Signal<>::AddListener(Bind<&AppCommandScheduler::OnSessionEnd>(this));
     co_return;
 }
 
 void AppCommandScheduler::Unload() {
     _executor.reset();
-    Signal<>::RemoveListener(SignalDelegate<SessionBegin>(this, &AppCommandScheduler::OnSessionBegin));
-    Signal<>::RemoveListener(SignalDelegate<SessionEnd>(this, &AppCommandScheduler::OnSessionEnd));
+    Signal<>::RemoveListener(Bind<&AppCommandScheduler::OnSessionBegin>(this));
+    Signal<>::RemoveListener(Bind<&AppCommandScheduler::OnSessionEnd>(this));
 }
 
 void AppCommandScheduler::OnSessionBegin(const SessionBegin&) {

@@ -138,14 +138,19 @@ struct Screen {
 };
 
 TEST(Signal, AFreshBindingRemovesTheListenerButAnotherReceiversDoesNot) {
-    Screen first, second;
+    Screen first, second, third;
     Signal<>::AddListener(Bind(&first, &Screen::OnSignal));
     Signal<>::AddListener(Bind(&second, &Screen::OnSignal));
+    Signal<>::AddListener(Bind<&Screen::OnSignal>(&third));
 
     Signal<>::RemoveListener(Bind(&first, &Screen::OnSignal));
     Signal<>::Dispatch(ReceiverSignal{7});
     EXPECT_TRUE(first.seen.empty());
     EXPECT_EQ(second.seen, std::vector<int>{7});
+    EXPECT_EQ(third.seen, std::vector<int>{7});
+
+    // Either way of binding a method removes a listener bound the other way.
+    Signal<>::RemoveListener(Bind(&third, &Screen::OnSignal));
     EXPECT_EQ(Signal<ReceiverSignal>::ListenerCount(), 1);
 
     // A lambda doing the same work is a different listener.
@@ -274,6 +279,13 @@ TEST(SignalDelegate, EqualityIsTheIdentityThatRemovalRelies) {
         {"another method, same receiver", Bind(&a, &Target::On), Bind(&a, &Target::Other), false},
         {"const method through a const or a plain receiver", Bind(&constA, &Target::Peek),
          Bind(&a, &Target::Peek), true},
+        {"a method named at compile time and the same one bound at run time", Bind<&Target::On>(&a),
+         Bind(&a, &Target::On), true},
+        {"a method named at compile time, another receiver", Bind<&Target::On>(&a), Bind<&Target::On>(&b),
+         false},
+        {"methods named at compile time, another method", Bind<&Target::On>(&a), Bind<&Target::Other>(&a),
+         false},
+        {"a const method named at compile time", Bind<&Target::Peek>(&constA), Bind(&a, &Target::Peek), true},
         {"same free function", &FreeListener, &FreeListener, true},
         {"another free function", &FreeListener, &OtherFreeListener, false},
         {"a small functor and its copy", made, copy, true},
