@@ -4,7 +4,6 @@
 #include <coroutine>
 #include <cstdio>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -273,7 +272,7 @@ public:
     }
 
     // Runs the callback on the completing thread, or at once when ended.
-    void OnCompleted(std::function<void()> callback) const {
+    void OnCompleted(MoveOnlyFunction<void()> callback) const {
         RequireState();
         _state->OnCompleted(std::move(callback));
     }

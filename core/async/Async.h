@@ -48,12 +48,12 @@ public:
     // Where main-thread contexts start; recorded by Load, kept by Unload.
     static std::shared_ptr<base::SynchronizationContext> MainThreadScheduler();
 
-    static void RunOnMainThread(std::function<void()> action);
+    static void RunOnMainThread(base::SynchronizationContext::Callback action);
     template <class T>
     static void RunOnMainThread(std::function<void(T)> action, T param) {
         RunOnMainThread([action = std::move(action), param = std::move(param)]() mutable { action(param); });
     }
-    static void RunNextFrameOnMainThread(std::function<void()> action);
+    static void RunNextFrameOnMainThread(base::SynchronizationContext::Callback action);
 
     // Runs the action on the main thread, inside the returned context, once
     // the rendered-frame count has reached its value at the call plus

@@ -103,7 +103,7 @@ base::Task<> DispatchLoop(std::shared_ptr<WorkerThreadTaskDispatcher::Shared> sh
             co_await shared->concurrency.WaitAsync(context->CancellationToken());
             IAsyncTaskDispatcher::Action action;
             if (shared->TryDequeue(action)) {
-                base::ThreadPool::QueueUserWorkItem([shared, action = std::move(action)] {
+                base::ThreadPool::QueueUserWorkItem([shared, action = std::move(action)]() mutable {
                     struct ReleaseSlot {
                         base::AsyncSemaphore& semaphore;
                         ~ReleaseSlot() { semaphore.Release(); }
