@@ -168,7 +168,7 @@ template <std::size_t Bytes>
 void MainDispatcherEnqueue(benchmark::State& state) {
     const int batch = 64;
     ql::engine::Engine engine;
-    ql::AsyncTaskManager::Load();
+    ql::Async::Load();  // records this engine's context as the main one
     auto dispatcher = ql::AsyncTaskManager::MainDispatcher();
     long sum = 0;
     for (int i = 0; i < batch; ++i) dispatcher->Enqueue(MakeWork<Bytes>(&sum, i));
@@ -182,7 +182,7 @@ void MainDispatcherEnqueue(benchmark::State& state) {
         Finish(state, allocations, batch, sum);
     }
     dispatcher.reset();
-    ql::AsyncTaskManager::Unload();
+    ql::Async::Unload();
 }
 BENCHMARK_TEMPLATE(MainDispatcherEnqueue, 8);
 BENCHMARK_TEMPLATE(MainDispatcherEnqueue, 48);
