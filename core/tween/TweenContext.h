@@ -180,9 +180,6 @@ private:
     EaseDelegate _easeOut = nullptr;
     engine::Vector4 _easeInParams;
     engine::Vector4 _easeOutParams;
-    TweenCallback _onStop;
-    TweenCallback _onPlay;
-    TweenCallback _onPause;
     int _loopCount = 0;
     float _duration = 1;
     float _delay = 0;
@@ -193,6 +190,12 @@ private:
     TweenContext* _elementsHead = nullptr;
     TweenContext* _elementsTail = nullptr;
     int _priority = 0;
+    // Last, so that the fields every frame reads stay on the same cache
+    // lines; the callbacks are read only when a tween starts, pauses or
+    // stops.
+    TweenCallback _onStop;
+    TweenCallback _onPlay;
+    TweenCallback _onPause;
 };
 
 constexpr TweenContext::Flags operator|(TweenContext::Flags a, TweenContext::Flags b) {
