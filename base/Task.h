@@ -11,12 +11,10 @@
 
 #include "base/Exceptions.h"
 #include "base/ExecutionContext.h"
+#include "base/TaskFwd.h"
 #include "base/TaskState.h"
 
 namespace ql::base {
-
-template <class T = void>
-class Task;
 
 namespace detail {
 
@@ -325,7 +323,7 @@ Task<T> detail::TaskPromiseCommon<T>::get_return_object() {
 // The producer side of a task. Copies share one task; when the last copy is
 // destroyed without the task having ended, the task ends cancelled, so no
 // awaiter waits forever on a source nobody can complete.
-template <class T = void>
+template <class T>
 class TaskCompletionSource {
 public:
     TaskCompletionSource() : _core(std::make_shared<Core>()) {}

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/SynchronizationContext.h"
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 #include "core/async/AsyncContext.h"
 #include "core/async/AsyncPriority.h"
 #include "engine/Coroutine.h"
@@ -121,7 +121,9 @@ private:
     static std::function<base::Task<>()> MakeThunk(F action) {
         static_assert(TakesContext<F> || std::is_invocable_v<F&>,
                       "a context runs a function of the context, or of nothing, that returns a task");
-        return [action = std::move(action)]() mutable -> base::Task<> {
+        // The return type is left to deduction so that it is spelled only
+        // where the function is made, which includes the task type.
+        return [action = std::move(action)]() mutable {
             if constexpr (TakesContext<F>)
                 return base::Task<>(action(AsyncContext::Current()));
             else

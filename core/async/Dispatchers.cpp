@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "base/AsyncSemaphore.h"
+#include "base/Task.h"
 #include "base/ThreadPool.h"
 #include "core/async/Async.h"
 #include "core/async/AsyncTaskManager.h"
