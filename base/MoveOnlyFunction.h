@@ -110,9 +110,10 @@ private:
     struct Ops {
         R (*invoke)(void* storage, Args&&... args);
         // Moves the target from src to the empty dst and ends it in src;
-        // null when copying the bytes does that (trivially copyable inline
-        // targets, and the pointer to a heap one).
+        // null when copying the first `bytes` bytes does that (trivially
+        // copyable inline targets, and the pointer to a heap one).
         void (*relocate)(void* dst, void* src) noexcept;
+        std::size_t bytes;
         // Null when nothing needs to run.
         void (*destroy)(void* storage) noexcept;
     };
@@ -144,12 +145,14 @@ private:
         }
 
         static constexpr Ops Make() noexcept {
+            // Only bytes the target was built in are copied: an empty
+            // target (a lambda without captures) has none.
             if constexpr (!StoresInline<D>)
-                return {&Invoke, nullptr, &Destroy};
+                return {&Invoke, nullptr, sizeof(D*), &Destroy};
             else if constexpr (std::is_trivially_copyable_v<D>)
-                return {&Invoke, nullptr, nullptr};
+                return {&Invoke, nullptr, std::is_empty_v<D> ? 0 : sizeof(D), nullptr};
             else
-                return {&Invoke, &Relocate, &Destroy};
+                return {&Invoke, &Relocate, 0, &Destroy};
         }
         static constexpr Ops value = Make();
     };
@@ -160,7 +163,7 @@ private:
         if (_ops->relocate)
             _ops->relocate(_storage, other._storage);
         else
-            std::memcpy(_storage, other._storage, InlineSize);
+            std::memcpy(_storage, other._storage, _ops->bytes);
         other._ops = nullptr;
     }
 
