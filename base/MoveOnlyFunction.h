@@ -167,8 +167,9 @@ private:
         other._ops = nullptr;
     }
 
-    alignas(InlineAlignment) unsigned char _storage[InlineSize];
+    // The table first: a small target then shares its cache line.
     const Ops* _ops = nullptr;
+    alignas(InlineAlignment) unsigned char _storage[InlineSize];
 };
 
 }  // namespace ql::base
