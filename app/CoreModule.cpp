@@ -1,6 +1,7 @@
 #include "app/CoreModule.h"
 
 #include "app/application/ApplicationIdentity.h"
+#include "base/Task.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SystemInfo.h"
 #include "protocol/FlatBufferBuilderPool.h"

@@ -12,6 +12,7 @@
 #include "app/signals/SynchronizedSettingValueChanged.h"
 #include "app/signals/VideoVolumeChanged.h"
 #include "base/Exceptions.h"
+#include "base/Task.h"
 #include "core/Log.h"
 #include "core/Signal.h"
 #include "engine/PlayerPrefs.h"

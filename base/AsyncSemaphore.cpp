@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "base/Task.h"
 
 namespace ql::base {
 

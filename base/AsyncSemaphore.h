@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "base/CancellationToken.h"
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 
 namespace ql::base {
 

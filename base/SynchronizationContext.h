@@ -1,7 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <memory>
+
+#include "base/MoveOnlyFunction.h"
 
 namespace ql::base {
 
@@ -10,7 +11,9 @@ namespace ql::base {
 // a captured context outlives a thread that forgets it.
 class SynchronizationContext : public std::enable_shared_from_this<SynchronizationContext> {
 public:
-    using Callback = std::function<void()>;
+    // Posted work is handed over once; captures of up to 64 bytes are
+    // stored without an allocation.
+    using Callback = MoveOnlyFunction<void()>;
 
     virtual ~SynchronizationContext();
 

@@ -4,7 +4,6 @@
 #include <coroutine>
 #include <cstdio>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -12,12 +11,10 @@
 
 #include "base/Exceptions.h"
 #include "base/ExecutionContext.h"
+#include "base/TaskFwd.h"
 #include "base/TaskState.h"
 
 namespace ql::base {
-
-template <class T = void>
-class Task;
 
 namespace detail {
 
@@ -273,7 +270,7 @@ public:
     }
 
     // Runs the callback on the completing thread, or at once when ended.
-    void OnCompleted(std::function<void()> callback) const {
+    void OnCompleted(MoveOnlyFunction<void()> callback) const {
         RequireState();
         _state->OnCompleted(std::move(callback));
     }
@@ -326,7 +323,7 @@ Task<T> detail::TaskPromiseCommon<T>::get_return_object() {
 // The producer side of a task. Copies share one task; when the last copy is
 // destroyed without the task having ended, the task ends cancelled, so no
 // awaiter waits forever on a source nobody can complete.
-template <class T = void>
+template <class T>
 class TaskCompletionSource {
 public:
     TaskCompletionSource() : _core(std::make_shared<Core>()) {}

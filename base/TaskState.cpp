@@ -34,7 +34,7 @@ bool TaskStateBase::TryAddContinuation(Continuation& continuation) {
     return true;
 }
 
-void TaskStateBase::OnCompleted(std::function<void()> callback) {
+void TaskStateBase::OnCompleted(MoveOnlyFunction<void()> callback) {
     Continuation c;
     c.callback = std::move(callback);
     if (!TryAddContinuation(c)) c.callback();

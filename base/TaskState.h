@@ -4,12 +4,12 @@
 #include <condition_variable>
 #include <coroutine>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "base/MoveOnlyFunction.h"
 #include "base/SynchronizationContext.h"
 
 namespace ql::base {
@@ -36,7 +36,7 @@ public:
     struct Continuation {
         std::coroutine_handle<> handle;
         std::shared_ptr<SynchronizationContext> context;
-        std::function<void()> callback;
+        MoveOnlyFunction<void()> callback;
     };
 
     TaskStateBase() = default;
@@ -51,7 +51,7 @@ public:
     bool TryAddContinuation(Continuation& continuation);
 
     // Runs the callback on the completing thread, or at once when ended.
-    void OnCompleted(std::function<void()> callback);
+    void OnCompleted(MoveOnlyFunction<void()> callback);
 
     bool TrySetException(std::exception_ptr error);
     bool TrySetCanceled(std::exception_ptr error = nullptr);

@@ -3,11 +3,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <thread>
 
 #include "base/Exceptions.h"
+#include "base/detail/RingQueue.h"
 
 namespace ql::base {
 
@@ -24,7 +24,7 @@ public:
         bool spawn = false;
         {
             std::lock_guard lock(_mutex);
-            _items.push_back(std::move(item));
+            _items.push(std::move(item));
             if (_idle > static_cast<int>(_items.size()) - 1) {
                 // enough idle workers to take it
             } else if (_threads < kMaxThreads) {
@@ -59,8 +59,7 @@ private:
                 ++_idle;
                 _cv.wait(lock, [this] { return !_items.empty(); });
                 --_idle;
-                item = std::move(_items.front());
-                _items.pop_front();
+                item = _items.pop();
             }
             try {
                 item();
@@ -74,7 +73,7 @@ private:
 
     std::mutex _mutex;
     std::condition_variable _cv;
-    std::deque<ThreadPool::WorkItem> _items;
+    detail::RingQueue<ThreadPool::WorkItem> _items;
     int _idle = 0;
     int _threads = 0;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include "base/MoveOnlyFunction.h"
 
 namespace ql::base {
 
@@ -11,7 +11,7 @@ namespace ql::base {
 // standard error and the worker goes on.
 class ThreadPool {
 public:
-    using WorkItem = std::function<void()>;
+    using WorkItem = MoveOnlyFunction<void()>;
 
     static void QueueUserWorkItem(WorkItem item);
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
+
+#include "base/MoveOnlyFunction.h"
 
 namespace ql::base {
 
@@ -10,7 +12,7 @@ namespace ql::base {
 // It runs no user code: a due callback is queued to the thread pool.
 class Timer {
 public:
-    using Callback = std::function<void()>;
+    using Callback = MoveOnlyFunction<void()>;
 
     // Returns an id for Cancel.
     static std::uint64_t Schedule(std::chrono::milliseconds delay, Callback callback);

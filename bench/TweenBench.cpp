@@ -1,5 +1,6 @@
 // The tween updater over 10,000 running tweens of mixed kinds: time per
-// tween per frame, and heap allocations per frame after warm-up.
+// tween per frame, and heap allocations per frame after warm-up; and
+// 10,000 one-shot tweens that start again from their own stop callback.
 
 #include <benchmark/benchmark.h>
 
@@ -94,5 +95,45 @@ void BM_EngineFrameWithTweens(benchmark::State& state) {
     Report(state, ql::bench::AllocationsSoFar().calls - before);
 }
 BENCHMARK(BM_EngineFrameWithTweens)->Unit(benchmark::kMicrosecond);
+
+// 10,000 one-shot tweens of 0.2 to 0.67 s, each started again by its stop
+// callback, which captures 24 bytes (the scene, the object and an index)
+// as a callback naming what it restarts does. About 380 end per frame.
+struct OneShotScene {
+    OneShotScene() {
+        Tween::Reset();
+        for (int i = 0; i < kTweens; ++i) objects.push_back(ql::engine::GameObject::Create("o"));
+        for (int i = 0; i < kTweens; ++i) Start(objects[i].get(), i);
+    }
+    ~OneShotScene() { Tween::Reset(); }
+
+    void Start(ql::engine::GameObject* object, int i) {
+        TE::TweenLocalPosition(object->transform(), {0, 0, 0}, {1, 2, 3})
+            .Duration(0.2f + static_cast<float>(i % 48) * 0.01f)
+            .OnStop([this, object, i] {
+                ++restarts;
+                Start(object, i);
+            })
+            .Play();
+    }
+
+    ql::engine::Engine engine;
+    std::vector<std::shared_ptr<ql::engine::GameObject>> objects;
+    std::int64_t restarts = 0;
+};
+
+void BM_OneShotTweensRestartedOnStop(benchmark::State& state) {
+    OneShotScene scene;
+    for (int i = 0; i < 120; ++i)
+        scene.engine.Step(1.0f / 60);
+    const std::int64_t before = ql::bench::AllocationsSoFar().calls;
+    const std::int64_t restartsBefore = scene.restarts;
+    for (auto _ : state)
+        scene.engine.Step(1.0f / 60);
+    Report(state, ql::bench::AllocationsSoFar().calls - before);
+    state.counters["restarts_per_frame"] =
+        static_cast<double>(scene.restarts - restartsBefore) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_OneShotTweensRestartedOnStop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

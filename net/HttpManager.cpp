@@ -7,6 +7,7 @@
 #include "app/application/ApplicationIdentity.h"
 #include "app/networking/ConnectionErrorException.h"
 #include "base/Exceptions.h"
+#include "base/Task.h"
 #include "core/async/AsyncCancelException.h"
 #include "core/async/AsyncContext.h"
 #include "net/HttpException.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 #include "core/modules/IModule.h"
 #include "core/modules/Module.h"
 #include "net/HttpResponse.h"

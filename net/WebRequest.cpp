@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "base/SynchronizationContext.h"
+#include "base/Task.h"
 #include "core/content/HttpTransfer.h"
 
 namespace ql {

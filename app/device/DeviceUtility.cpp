@@ -4,6 +4,7 @@
 
 #include "app/application/ApplicationIdentity.h"
 #include "app/device/AndroidJavaClass.h"
+#include "base/Task.h"
 #include "engine/SystemInfo.h"
 
 namespace ql {

@@ -7,7 +7,7 @@
 
 #include "app/device/AndroidJavaProxy.h"
 #include "app/device/AndroidThermalStatus.h"
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 
 namespace ql {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/Exceptions.h"
+#include "base/Task.h"
 #include "core/async/Async.h"
 #include "native/NativeImage.h"
 

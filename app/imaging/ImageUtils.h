@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/imaging/Encoding.h"
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 
 namespace ql {
 

@@ -7,6 +7,7 @@
 #include "app/globalization/RegionInfo.h"
 #include "app/localization/LocalePlugin.h"
 #include "app/utils/CountryUtils.h"
+#include "base/Task.h"
 
 namespace ql {
 

@@ -7,7 +7,7 @@
 #include "app/globalization/CultureInfo.h"
 #include "app/localization/Language.h"
 #include "app/localization/LocalizationDatabase.h"
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 #include "core/modules/IModule.h"
 #include "core/modules/Module.h"
 

@@ -1,6 +1,7 @@
 #include "app/vfx/VFXManager.h"
 
 #include "base/Exceptions.h"
+#include "base/Task.h"
 #include "engine/Object.h"
 #include "engine/Shader.h"
 #include "engine/Transform.h"

@@ -183,7 +183,7 @@ void Async::RequireLoaded() {
             "Async.Run with a function of the context needs the task layer: call Async.Load first.");
 }
 
-void Async::RunOnMainThread(std::function<void()> action) {
+void Async::RunOnMainThread(base::SynchronizationContext::Callback action) {
     if (IsMainThread()) {
         action();
         return;
@@ -194,7 +194,7 @@ void Async::RunOnMainThread(std::function<void()> action) {
         action();  // unloaded between the check and here: every thread counts as main then
 }
 
-void Async::RunNextFrameOnMainThread(std::function<void()> action) {
+void Async::RunNextFrameOnMainThread(base::SynchronizationContext::Callback action) {
     if (auto main = MainSynchronizationContext()) main->Post(std::move(action));
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/SynchronizationContext.h"
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 #include "core/async/AsyncContext.h"
 #include "core/async/AsyncPriority.h"
 #include "engine/Coroutine.h"
@@ -48,12 +48,12 @@ public:
     // Where main-thread contexts start; recorded by Load, kept by Unload.
     static std::shared_ptr<base::SynchronizationContext> MainThreadScheduler();
 
-    static void RunOnMainThread(std::function<void()> action);
+    static void RunOnMainThread(base::SynchronizationContext::Callback action);
     template <class T>
     static void RunOnMainThread(std::function<void(T)> action, T param) {
         RunOnMainThread([action = std::move(action), param = std::move(param)]() mutable { action(param); });
     }
-    static void RunNextFrameOnMainThread(std::function<void()> action);
+    static void RunNextFrameOnMainThread(base::SynchronizationContext::Callback action);
 
     // Runs the action on the main thread, inside the returned context, once
     // the rendered-frame count has reached its value at the call plus
@@ -121,7 +121,9 @@ private:
     static std::function<base::Task<>()> MakeThunk(F action) {
         static_assert(TakesContext<F> || std::is_invocable_v<F&>,
                       "a context runs a function of the context, or of nothing, that returns a task");
-        return [action = std::move(action)]() mutable -> base::Task<> {
+        // The return type is left to deduction so that it is spelled only
+        // where the function is made, which includes the task type.
+        return [action = std::move(action)]() mutable {
             if constexpr (TakesContext<F>)
                 return base::Task<>(action(AsyncContext::Current()));
             else

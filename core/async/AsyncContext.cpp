@@ -121,13 +121,13 @@ void AsyncContext::SetCurrent(Ptr context) { g_current.SetValue(std::move(contex
 void AsyncContext::StartOnMainThread() {
     base::Task<> task = RunAsync(shared_from_this(), true);
     std::lock_guard lock(_mutex);
-    if (!_disposed) _task = task;
+    if (!_disposed) _task = task.StatePtr();
 }
 
 void AsyncContext::StartOnWorkerThread() {
     base::Task<> task = RunAsync(shared_from_this(), false);
     std::lock_guard lock(_mutex);
-    if (!_disposed) _task = task;
+    if (!_disposed) _task = task.StatePtr();
 }
 
 base::Task<> AsyncContext::RunAsync(Ptr self, bool onMainThread) {
@@ -171,7 +171,7 @@ void AsyncContext::Release() {
         AsyncStats::ContextCount.Decrement();
         source = std::move(_source);
         _source.reset();
-        _task = {};
+        _task.reset();
         // The function may hold this context: dropping it here breaks the cycle.
         thunk = std::move(_thunk);
     }
@@ -185,7 +185,7 @@ bool AsyncContext::IsCancelled() const {
 
 bool AsyncContext::IsCompleted() const {
     std::lock_guard lock(_mutex);
-    return !_task.IsValid() || _task.IsCompleted();
+    return !_task || _task->IsCompleted();
 }
 
 bool AsyncContext::IsRunningOnMainThread() const { return OnMainContext(); }
@@ -197,14 +197,14 @@ base::CancellationToken AsyncContext::CancellationToken() const {
 
 base::Task<> AsyncContext::RunTask() const {
     std::lock_guard lock(_mutex);
-    return _task;
+    return base::Task<>(_task);
 }
 
 void AsyncContext::Cancel() {
     std::optional<base::CancellationTokenSource> source;
     {
         std::lock_guard lock(_mutex);
-        if (!_task.IsValid() || _task.IsCompleted() || !_source || _disposed) return;
+        if (!_task || _task->IsCompleted() || !_source || _disposed) return;
         bool expected = false;
         if (!_cancelled.compare_exchange_strong(expected, true)) return;
         // Counted before signalling: the cancelled code may run to its

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/CancellationTokenSource.h"
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 #include "core/async/AsyncPriority.h"
 #include "core/async/SwitchToMainThreadAwaiter.h"
 #include "core/async/SwitchToWorkerThreadAwaiter.h"
@@ -106,7 +106,9 @@ private:
     std::atomic<bool> _cancelled{false};
     bool _disposed = false;
     Thunk _thunk;
-    base::Task<> _task;
+    // The run's task, kept as its shared state so that this header needs
+    // only the task's name.
+    std::shared_ptr<base::detail::TaskStateBase> _task;
 };
 
 }  // namespace ql

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 #include "core/async/Async.h"
 #include "core/async/AsyncCancelException.h"
 #include "core/async/AsyncChainCancellationToken.h"
@@ -187,6 +187,10 @@ public:
         return CreateOn(std::move(function), AsyncTaskManager::WorkerThreadDispatcher());
     }
 
+    // The members that run system tasks (the next two, CreateFrameDelay and
+    // CreateDelay) are defined in AsyncTaskSystemTaskExtensions.h, which
+    // their callers include.
+    //
     // Runs a function returning base::Task<T> in the context that the runner
     // starts. AsyncCancelException from it cancels the task; any other
     // exception fails it. A cancellation of the chain is reported once the
@@ -195,11 +199,7 @@ public:
     static Ptr CreateFromSystemTask(F function, SystemTaskRunner runner);
     // The same in a new context on the main thread (loads the task layer).
     template <class F>
-    static Ptr CreateFromSystemTaskOnMain(F function) {
-        return CreateFromSystemTask(std::move(function), [](std::function<base::Task<>()> run) {
-            return Async::Run(std::move(run));
-        });
-    }
+    static Ptr CreateFromSystemTaskOnMain(F function);
 
     // Starts, on the main thread, the routine that the function returns when
     // given the completion and rejection callbacks; the routine must call
@@ -801,85 +801,6 @@ private:
     bool _jobInProgress = false;
     bool _notifying = false;
 };
-
-template <class T>
-template <class F>
-base::Task<> AsyncTask<T>::RunSystemTask(F function, Resolve resolve, Reject reject,
-                                         std::shared_ptr<ContextSlot> slot) {
-    std::exception_ptr error;
-    bool succeeded = false;
-    T value{};
-    try {
-        base::Task<T> inner = function();
-        value = co_await inner;
-        succeeded = true;
-    } catch (const AsyncCancelException&) {
-        error = NewAsyncTaskCancelledException();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    try {
-        if (succeeded)
-            resolve(std::move(value));
-        else
-            reject(std::move(error));
-    } catch (...) {
-        slot->Forget();
-        throw;
-    }
-    slot->Forget();
-}
-
-template <class T>
-template <class F>
-typename AsyncTask<T>::Ptr AsyncTask<T>::CreateFromSystemTask(F function, SystemTaskRunner runner) {
-    auto slot = std::make_shared<ContextSlot>();
-    auto task = WithJob(
-        [function = std::move(function), runner = std::move(runner), slot](
-            const std::shared_ptr<IAsyncTaskExecutionState>&, Resolve resolve, Reject reject) mutable {
-            // The runner keeps this function until the context's run ends.
-            auto context = runner([function, resolve, reject, slot]() mutable -> base::Task<> {
-                return RunSystemTask(function, resolve, reject, slot);
-            });
-            slot->Store(std::move(context));
-        },
-        AsyncTaskManager::ImmediateDispatcher());
-    return task->Tap([slot](const Ptr& ended) {
-        if (ended->IsCancelled())
-            slot->Cancel();
-    });
-}
-
-template <class T>
-base::Task<VoidResult> AsyncTask<T>::FrameDelayAsync(int frames) {
-    int remaining = frames;
-    while (true) {
-        const int taken = remaining--;
-        if (taken < 1)
-            co_return VoidResult{};
-        AsyncContext::Ptr context = AsyncContext::Current();
-        co_await context->Yield();
-    }
-}
-
-template <class T>
-base::Task<VoidResult> AsyncTask<T>::DelayAsync(int milliseconds) {
-    AsyncContext::Ptr context = AsyncContext::Current();
-    co_await context->Delay(milliseconds);
-    co_return VoidResult{};
-}
-
-template <class T>
-std::shared_ptr<AsyncTask<VoidResult>> AsyncTask<T>::CreateFrameDelay(int frames) {
-    return AsyncTask<VoidResult>::CreateFromSystemTaskOnMain(
-        [frames] { return AsyncTask<VoidResult>::FrameDelayAsync(frames); });
-}
-
-template <class T>
-std::shared_ptr<AsyncTask<VoidResult>> AsyncTask<T>::CreateDelay(int milliseconds) {
-    return AsyncTask<VoidResult>::CreateFromSystemTaskOnMain(
-        [milliseconds] { return AsyncTask<VoidResult>::DelayAsync(milliseconds); });
-}
 
 template <class T>
 std::shared_ptr<AsyncTask<std::vector<typename AsyncTask<T>::Ptr>>> AsyncTask<T>::WaitAllInternal(

@@ -12,6 +12,96 @@
 
 namespace ql {
 
+// The members of AsyncTask that run system tasks, defined here with the
+// coroutine type they need, so that AsyncTask.h needs only its name.
+
+template <class T>
+template <class F>
+base::Task<> AsyncTask<T>::RunSystemTask(F function, Resolve resolve, Reject reject,
+                                         std::shared_ptr<ContextSlot> slot) {
+    std::exception_ptr error;
+    bool succeeded = false;
+    T value{};
+    try {
+        base::Task<T> inner = function();
+        value = co_await inner;
+        succeeded = true;
+    } catch (const AsyncCancelException&) {
+        error = NewAsyncTaskCancelledException();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    try {
+        if (succeeded)
+            resolve(std::move(value));
+        else
+            reject(std::move(error));
+    } catch (...) {
+        slot->Forget();
+        throw;
+    }
+    slot->Forget();
+}
+
+template <class T>
+template <class F>
+typename AsyncTask<T>::Ptr AsyncTask<T>::CreateFromSystemTask(F function, SystemTaskRunner runner) {
+    auto slot = std::make_shared<ContextSlot>();
+    auto task = WithJob(
+        [function = std::move(function), runner = std::move(runner), slot](
+            const std::shared_ptr<IAsyncTaskExecutionState>&, Resolve resolve, Reject reject) mutable {
+            // The runner keeps this function until the context's run ends.
+            auto context = runner([function, resolve, reject, slot]() mutable -> base::Task<> {
+                return RunSystemTask(function, resolve, reject, slot);
+            });
+            slot->Store(std::move(context));
+        },
+        AsyncTaskManager::ImmediateDispatcher());
+    return task->Tap([slot](const Ptr& ended) {
+        if (ended->IsCancelled())
+            slot->Cancel();
+    });
+}
+
+template <class T>
+base::Task<VoidResult> AsyncTask<T>::FrameDelayAsync(int frames) {
+    int remaining = frames;
+    while (true) {
+        const int taken = remaining--;
+        if (taken < 1)
+            co_return VoidResult{};
+        AsyncContext::Ptr context = AsyncContext::Current();
+        co_await context->Yield();
+    }
+}
+
+template <class T>
+base::Task<VoidResult> AsyncTask<T>::DelayAsync(int milliseconds) {
+    AsyncContext::Ptr context = AsyncContext::Current();
+    co_await context->Delay(milliseconds);
+    co_return VoidResult{};
+}
+
+template <class T>
+std::shared_ptr<AsyncTask<VoidResult>> AsyncTask<T>::CreateFrameDelay(int frames) {
+    return AsyncTask<VoidResult>::CreateFromSystemTaskOnMain(
+        [frames] { return AsyncTask<VoidResult>::FrameDelayAsync(frames); });
+}
+
+template <class T>
+std::shared_ptr<AsyncTask<VoidResult>> AsyncTask<T>::CreateDelay(int milliseconds) {
+    return AsyncTask<VoidResult>::CreateFromSystemTaskOnMain(
+        [milliseconds] { return AsyncTask<VoidResult>::DelayAsync(milliseconds); });
+}
+
+template <class T>
+template <class F>
+typename AsyncTask<T>::Ptr AsyncTask<T>::CreateFromSystemTaskOnMain(F function) {
+    return CreateFromSystemTask(std::move(function), [](std::function<base::Task<>()> run) {
+        return Async::Run(std::move(run));
+    });
+}
+
 namespace detail {
 
 [[noreturn]] void ThrowToTaskOutsideContext();

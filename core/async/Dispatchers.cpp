@@ -1,8 +1,9 @@
-#include <deque>
 #include <mutex>
 
 #include "base/AsyncSemaphore.h"
+#include "base/Task.h"
 #include "base/ThreadPool.h"
+#include "base/detail/RingQueue.h"
 #include "core/async/Async.h"
 #include "core/async/AsyncTaskManager.h"
 #include "core/async/ImmediateTaskDispatcher.h"
@@ -29,7 +30,7 @@ struct WorkerThreadTaskDispatcher::Shared {
     explicit Shared(int maxConcurrency) : concurrency(maxConcurrency) {}
 
     std::mutex mutex;
-    std::deque<Action> queue;
+    base::detail::RingQueue<Action> queue;
     bool disposed = false;
     base::AsyncSemaphore hasWork{0};
     base::AsyncSemaphore concurrency;
@@ -37,15 +38,14 @@ struct WorkerThreadTaskDispatcher::Shared {
     bool TryDequeue(Action& action) {
         std::lock_guard lock(mutex);
         if (queue.empty()) return false;
-        action = std::move(queue.front());
-        queue.pop_front();
+        action = queue.pop();
         return true;
     }
 
     // Drops what is queued and refuses what comes later. The actions are
     // destroyed after the lock is left: what they hold may enqueue again.
     void Close() {
-        std::deque<Action> dropped;
+        base::detail::RingQueue<Action> dropped;
         std::lock_guard lock(mutex);
         disposed = true;
         dropped.swap(queue);
@@ -82,7 +82,7 @@ void WorkerThreadTaskDispatcher::Enqueue(Action action) {
         // parameter, once the lock is left) instead of kept.
         if (_shared->disposed)
             return;
-        _shared->queue.push_back(std::move(action));
+        _shared->queue.push(std::move(action));
     }
     _shared->hasWork.Release();
 }
@@ -103,7 +103,7 @@ base::Task<> DispatchLoop(std::shared_ptr<WorkerThreadTaskDispatcher::Shared> sh
             co_await shared->concurrency.WaitAsync(context->CancellationToken());
             IAsyncTaskDispatcher::Action action;
             if (shared->TryDequeue(action)) {
-                base::ThreadPool::QueueUserWorkItem([shared, action = std::move(action)] {
+                base::ThreadPool::QueueUserWorkItem([shared, action = std::move(action)]() mutable {
                     struct ReleaseSlot {
                         base::AsyncSemaphore& semaphore;
                         ~ReleaseSlot() { semaphore.Release(); }

@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "base/Exceptions.h"
+#include "base/Task.h"
 
 namespace ql {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 #include "core/async/IAsyncQueueWorker.h"
 
 namespace ql {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 
 namespace ql {
 

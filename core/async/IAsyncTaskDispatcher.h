@@ -1,13 +1,14 @@
 #pragma once
 
-#include <functional>
+#include "base/MoveOnlyFunction.h"
 
 namespace ql {
 
 // Decides on which thread a piece of work runs.
 class IAsyncTaskDispatcher {
 public:
-    using Action = std::function<void()>;
+    // Handed over once; captures of up to 64 bytes need no allocation.
+    using Action = base::MoveOnlyFunction<void()>;
 
     virtual ~IAsyncTaskDispatcher() = default;
 

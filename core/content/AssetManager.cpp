@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "base/Task.h"
 #include "core/HashBuilder.h"
 #include "core/async/Async.h"
 #include "core/async/SharedAsyncTask.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 
 namespace ql {
 

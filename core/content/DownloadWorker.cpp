@@ -7,6 +7,7 @@
 
 #include "base/Exceptions.h"
 #include "base/MD5.h"
+#include "base/Task.h"
 #include "core/async/Async.h"
 #include "core/async/AsyncCancelException.h"
 #include "core/async/AsyncContext.h"

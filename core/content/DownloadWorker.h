@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/CancellationTokenSource.h"
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 #include "core/async/IAsyncQueueWorker.h"
 #include "core/content/DownloadWork.h"
 #include "core/content/DownloadWorkerState.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 #include "core/content/FileProtocol.h"
 #include "core/content/IFileManager.h"
 #include "core/modules/IModule.h"

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "base/Exceptions.h"
+#include "base/Task.h"
 #include "base/ThreadPool.h"
 
 namespace ql {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/CancellationToken.h"
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 
 namespace ql {
 

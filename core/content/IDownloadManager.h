@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 #include "core/async/VoidResult.h"
 #include "core/content/DownloadDelegates.h"
 

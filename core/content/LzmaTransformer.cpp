@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "base/Task.h"
 #include "core/content/DownloadTransformChoice.h"
 #include "core/content/IFileManager.h"
 #include "core/modules/Module.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 
 namespace ql {
 

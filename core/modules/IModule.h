@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 
 namespace ql {
 

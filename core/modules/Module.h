@@ -7,7 +7,7 @@
 #include <typeinfo>
 
 #include "base/Exceptions.h"
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 #include "core/modules/IModule.h"
 #include "core/modules/ModuleInjector.h"
 #include "engine/ScriptableObject.h"
@@ -39,7 +39,9 @@ class Module<void> : public engine::ScriptableObject {
 public:
     ~Module() override = default;
 
-    virtual base::Task<> BindAsync(std::shared_ptr<AsyncContext> ctx) = 0;
+    // Makes the module the single instance of its class, fills its marked
+    // fields, registers it under its types and runs its load step.
+    base::Task<> BindAsync(std::shared_ptr<AsyncContext> ctx);
     virtual void Unbind() = 0;
 
     // The group the module's assets are kept under; a few asset-holding
@@ -66,6 +68,10 @@ public:
 
 protected:
     Module() = default;
+
+    // The steps of binding before the load step; returns the module whose
+    // load step runs.
+    virtual std::shared_ptr<IModule> BindInstance() = 0;
 
 private:
     friend class ModuleLoader;
@@ -94,19 +100,6 @@ public:
     // after a failed load step.
     static bool IsLoaded() { return Instance() != nullptr; }
 
-    base::Task<> BindAsync(std::shared_ptr<AsyncContext> ctx) override {
-        static_assert(std::is_base_of_v<Module<T>, T> && std::is_base_of_v<IModule, T>,
-                      "a module class derives from Module<itself> and implements IModule");
-        // Held by the frame so the module outlives its own load step.
-        std::shared_ptr<T> self = std::static_pointer_cast<T>(shared_from_this());
-        SetInstance(self);
-        // The fields of T and of its bases up to Module<T> are filled, those
-        // of Module<> are not.
-        ModuleInjector::Inject(self.get(), &typeid(Module<void>));
-        ModuleInjector::RegisterModule(self);
-        co_await static_cast<IModule&>(*self).LoadAsync(std::move(ctx));
-    }
-
     void Unbind() override {
         std::shared_ptr<T> instance = Instance();
         if (!instance)
@@ -123,6 +116,18 @@ protected:
     Module() = default;
 
 private:
+    std::shared_ptr<IModule> BindInstance() override {
+        static_assert(std::is_base_of_v<Module<T>, T> && std::is_base_of_v<IModule, T>,
+                      "a module class derives from Module<itself> and implements IModule");
+        std::shared_ptr<T> self = std::static_pointer_cast<T>(shared_from_this());
+        SetInstance(self);
+        // The fields of T and of its bases up to Module<T> are filled, those
+        // of Module<> are not.
+        ModuleInjector::Inject(self.get(), &typeid(Module<void>));
+        ModuleInjector::RegisterModule(self);
+        return self;
+    }
+
     static void SetInstance(std::shared_ptr<T> instance) {
         std::lock_guard lock(_instanceMutex);
         _instance.swap(instance);

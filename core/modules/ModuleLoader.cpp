@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "base/Task.h"
 #include "core/async/AsyncCancelException.h"
 #include "core/async/AsyncContext.h"
 #include "engine/Debug.h"

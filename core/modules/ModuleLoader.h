@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/Delegate.h"
-#include "base/Task.h"
+#include "base/TaskFwd.h"
 #include "core/modules/Module.h"
 #include "engine/ScriptableObject.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
+#include "base/MoveOnlyFunction.h"
 
 namespace ql::tweening {
 
 // A start, pause or stop callback of a tween.
-using TweenCallback = std::function<void()>;
+using TweenCallback = base::MoveOnlyFunction<void()>;
 
 }  // namespace ql::tweening

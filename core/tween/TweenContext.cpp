@@ -114,6 +114,36 @@ struct Gathered {
 
 }  // namespace
 
+// The callback blocks of the contexts, carved from chunks; a block comes
+// back when its context is deleted and goes to the next context that needs
+// one.
+class CallbackArena {
+public:
+    using Block = TweenContext::CallbackSet;
+
+    Block* Take() {
+        if (!_free.empty()) {
+            Block* block = _free.back();
+            _free.pop_back();
+            return block;
+        }
+        if (_chunks.empty() || _used == kChunk) {
+            _chunks.push_back(std::make_unique<Block[]>(kChunk));
+            _used = 0;
+        }
+        return &_chunks.back()[_used++];
+    }
+
+    // The block's callbacks are empty: its context was freed first.
+    void Give(Block* block) { _free.push_back(block); }
+
+private:
+    static constexpr std::size_t kChunk = 64;
+    std::vector<std::unique_ptr<Block[]>> _chunks;
+    std::size_t _used = 0;
+    std::vector<Block*> _free;
+};
+
 // The library's process-wide state. Never destroyed: tweens may be touched
 // while the process exits.
 struct Lists {
@@ -125,6 +155,7 @@ struct Lists {
 
     List lists[static_cast<int>(State::Count)];
     Registry registry;
+    CallbackArena callbacks;
     std::vector<Gathered> temp;
     std::weak_ptr<TweenContext::Updater> updater;
     std::uint32_t nextInstanceId = 1;
@@ -155,6 +186,8 @@ struct Lists {
         dropPending = false;
         while (TweenContext* c = Of(State::Free).head) {
             Unlink(c);
+            if (c->_callbacks)
+                callbacks.Give(c->_callbacks);
             delete c;
         }
     }
@@ -356,23 +389,29 @@ void TweenContext::Pause() {
     const Lists::Busy busy;
     if (_state != State::Playing)
         return;
-    if (HasFlags(Flags::Evaluating) && _onPause) {
+    if (HasFlags(Flags::Evaluating) && _callbacks && _callbacks->onPause) {
         const std::uint32_t id = _instanceId;
-        _onPause();
+        _callbacks->onPause();
         if (Gone(id))
             return;
     }
     SetState(State::Paused);
 }
 
+TweenContext::CallbackSet& TweenContext::Callbacks() {
+    if (!_callbacks)
+        _callbacks = Lists::Get().callbacks.Take();
+    return *_callbacks;
+}
+
 void TweenContext::RaiseOnPlay() {
-    if (_onPlay)
-        _onPlay();
+    if (_callbacks && _callbacks->onPlay)
+        _callbacks->onPlay();
 }
 
 void TweenContext::RaiseOnStop() {
-    if (_onStop)
-        _onStop();
+    if (_callbacks && _callbacks->onStop)
+        _callbacks->onStop();
 }
 
 void TweenContext::Evaluate(float time) {
@@ -489,7 +528,7 @@ void TweenContext::Free(bool executeCallbacks) {
     if (Gone(id))
         return;
 
-    TweenCallback onStop = executeCallbacks ? std::move(_onStop) : TweenCallback();
+    TweenCallback onStop = executeCallbacks && _callbacks ? std::move(_callbacks->onStop) : TweenCallback();
     const TweenTarget target = _target;
     const std::uint16_t flags = _flags;
 
@@ -497,9 +536,11 @@ void TweenContext::Free(bool executeCallbacks) {
     lists.registry.Erase(_instanceId);
     _flags = 0;
     _id = 0;
-    _onStop = nullptr;
-    _onPlay = nullptr;
-    _onPause = nullptr;
+    if (_callbacks) {
+        _callbacks->onStop = nullptr;
+        _callbacks->onPlay = nullptr;
+        _callbacks->onPause = nullptr;
+    }
     _target = nullptr;
     _provider = nullptr;
     _easeIn = nullptr;

@@ -132,9 +132,9 @@ public:
     void SetDuration(float seconds) noexcept { _duration = seconds; }
     int loopCount() const noexcept { return _loopCount; }
     void SetLoopCount(int count) noexcept { _loopCount = count; }
-    void SetOnPlay(TweenCallback callback) { _onPlay = std::move(callback); }
-    void SetOnPause(TweenCallback callback) { _onPause = std::move(callback); }
-    void SetOnStop(TweenCallback callback) { _onStop = std::move(callback); }
+    void SetOnPlay(TweenCallback callback) { Callbacks().onPlay = std::move(callback); }
+    void SetOnPause(TweenCallback callback) { Callbacks().onPause = std::move(callback); }
+    void SetOnStop(TweenCallback callback) { Callbacks().onStop = std::move(callback); }
     void SetEaseIn(EaseDelegate ease, const engine::Vector4& params) noexcept;
     void SetEaseOut(EaseDelegate ease, const engine::Vector4& params) noexcept;
 
@@ -155,6 +155,7 @@ public:
 
 private:
     friend struct Lists;
+    friend class CallbackArena;
     TweenContext() = default;
 
     void RaiseOnPlay();
@@ -180,9 +181,6 @@ private:
     EaseDelegate _easeOut = nullptr;
     engine::Vector4 _easeInParams;
     engine::Vector4 _easeOutParams;
-    TweenCallback _onStop;
-    TweenCallback _onPlay;
-    TweenCallback _onPause;
     int _loopCount = 0;
     float _duration = 1;
     float _delay = 0;
@@ -193,6 +191,20 @@ private:
     TweenContext* _elementsHead = nullptr;
     TweenContext* _elementsTail = nullptr;
     int _priority = 0;
+
+    // The callbacks live apart from the context, in a block taken from the
+    // library's arena when a first one is set and kept with the pooled
+    // context until it is deleted, so steady animation allocates none. They
+    // are read only when a tween starts, pauses or stops; inline they would
+    // triple the size of every context the updater walks each frame, and
+    // blocks allocated one by one would spread the contexts apart.
+    struct CallbackSet {
+        TweenCallback onStop;
+        TweenCallback onPlay;
+        TweenCallback onPause;
+    };
+    CallbackSet& Callbacks();
+    CallbackSet* _callbacks = nullptr;
 };
 
 constexpr TweenContext::Flags operator|(TweenContext::Flags a, TweenContext::Flags b) {

@@ -1,6 +1,7 @@
 #include "core/undo/UndoManager.h"
 
 #include "base/Exceptions.h"
+#include "base/Task.h"
 #include "core/undo/UndoStack.h"
 #include "engine/GameObject.h"
 #include "engine/HideFlags.h"

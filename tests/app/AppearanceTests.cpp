@@ -12,6 +12,7 @@
 #include "app/palettes/LightMode.h"
 #include "app/signals/AppFocusForwarder.h"
 #include "app/signals/AppearanceChanged.h"
+#include "base/Task.h"
 #include "core/Signal.h"
 #include "core/async/Async.h"
 #include "core/content/AssetManager.h"

@@ -4,6 +4,7 @@
 
 #include "app/CoreModule.h"
 #include "app/application/ApplicationIdentity.h"
+#include "base/Task.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/ScriptableObject.h"

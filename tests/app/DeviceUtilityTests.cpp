@@ -8,6 +8,7 @@
 #include "app/device/AndroidBridge.h"
 #include "app/device/AndroidJavaObject.h"
 #include "app/device/DeviceUtility.h"
+#include "base/Task.h"
 #include "engine/SystemInfo.h"
 
 namespace ql {

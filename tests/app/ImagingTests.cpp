@@ -8,6 +8,7 @@
 #include "app/imaging/ImageUtils.h"
 #include "app/imaging/Svg.h"
 #include "base/Exceptions.h"
+#include "base/Task.h"
 #include "native/NativeImage.h"
 #include "tests/support/PngImage.h"
 

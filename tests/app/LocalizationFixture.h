@@ -13,6 +13,7 @@
 #include "app/localization/LocalizationDatabase.h"
 #include "app/localization/LocalizationManager.h"
 #include "app/localization/StringTable.h"
+#include "base/Task.h"
 #include "engine/Engine.h"
 #include "engine/ScriptableObject.h"
 #include "engine/SystemLanguage.h"

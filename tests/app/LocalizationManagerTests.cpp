@@ -4,6 +4,7 @@
 #include "app/localization/Strings.h"
 #include "app/utils/CountryUtils.h"
 #include "base/Exceptions.h"
+#include "base/Task.h"
 #include "engine/PlayerPrefs.h"
 #include "tests/app/LocalizationFixture.h"
 

@@ -17,6 +17,7 @@
 #include "app/signals/SynchronizedSettingValueChanged.h"
 #include "app/signals/VideoVolumeChanged.h"
 #include "base/Exceptions.h"
+#include "base/Task.h"
 #include "core/Signal.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"

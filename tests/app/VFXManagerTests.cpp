@@ -4,6 +4,7 @@
 
 #include "app/vfx/VFXManager.h"
 #include "base/Exceptions.h"
+#include "base/Task.h"
 #include "core/modules/ModuleInjector.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"

@@ -3,6 +3,7 @@
 #include "base/AsyncSemaphore.h"
 #include "base/CancellationTokenSource.h"
 #include "base/Exceptions.h"
+#include "base/Task.h"
 
 namespace {
 

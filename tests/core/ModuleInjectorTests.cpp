@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "base/Task.h"
 #include "core/modules/IModule.h"
 #include "core/modules/Module.h"
 #include "core/modules/ModuleInjector.h"

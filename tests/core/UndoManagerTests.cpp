@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/Exceptions.h"
+#include "base/Task.h"
 #include "core/modules/Module.h"
 #include "core/modules/ModuleInjector.h"
 #include "core/undo/IUndo.h"

@@ -14,6 +14,7 @@
 #include "app/application/ApplicationIdentity.h"
 #include "app/networking/ConnectionErrorException.h"
 #include "base/Exceptions.h"
+#include "base/Task.h"
 #include "core/async/Async.h"
 #include "core/async/AsyncCancelException.h"
 #include "core/async/AsyncContext.h"

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/Task.h"
 #include "base/ThreadPool.h"
 #include "core/async/Async.h"
 #include "core/async/AsyncContext.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "base/Task.h"
 #include "core/content/FileManager.h"
 #include "engine/Debug.h"
 #include "tests/core/content/ContentFixture.h"

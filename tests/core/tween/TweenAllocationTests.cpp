@@ -70,5 +70,50 @@ TEST(TweenAllocation, SteadyAnimationWithChurnAllocatesNothing) {
     Tween::Reset();
 }
 
+TEST(TweenAllocation, OneShotTweensRestartedByTheirStopCallbackAllocateNothing) {
+    // Each stop callback names what it restarts (48 bytes of capture), as
+    // a game's callbacks do; handing it to the new tween must not allocate.
+    engine::Engine engine;
+    Tween::Reset();
+    constexpr int kObjects = 256;
+    std::vector<std::shared_ptr<engine::GameObject>> objects;
+    for (int i = 0; i < kObjects; ++i)
+        objects.push_back(engine::GameObject::Create("o"));
+    struct Restarter {
+        std::vector<std::shared_ptr<engine::GameObject>>* objects;
+        int* restarts;
+        int index;
+        float duration;
+        engine::Vector3 from;
+        engine::Vector3 to;
+
+        void operator()() const {
+            ++*restarts;
+            Start(*this);
+        }
+        static void Start(const Restarter& r) {
+            TE::TweenLocalPosition((*r.objects)[r.index]->transform(), r.from, r.to)
+                .Duration(r.duration)
+                .OnStop(r)
+                .Play();
+        }
+    };
+    static_assert(sizeof(Restarter) == 48);
+    int restarts = 0;
+    for (int i = 0; i < kObjects; ++i)
+        Restarter::Start({&objects, &restarts, i, 0.05f + static_cast<float>(i % 8) * 0.01f, {0, 0, 0}, {1, 2, 3}});
+    const auto run = [&](int frames) {
+        for (int f = 0; f < frames; ++f)
+            engine.Step(1.0f / 60);
+    };
+    run(60);
+    const std::int64_t before = ql::test::AllocationCount();
+    const int restartsBefore = restarts;
+    run(300);
+    EXPECT_EQ(ql::test::AllocationCount() - before, 0);
+    EXPECT_GT(restarts - restartsBefore, kObjects * 30) << "the tweens kept ending and starting again";
+    Tween::Reset();
+}
+
 }  // namespace
 }  // namespace ql::tweening

@@ -321,6 +321,34 @@ TEST_F(TweenTimelineTest, ContextsAreReusedOldestFreedFirstUnderNewIds) {
     EXPECT_EQ(TweenContext::Find(Tween::Wait(nullptr, 1).instanceId()), cb);
 }
 
+TEST_F(TweenTimelineTest, AReusedContextCarriesNoCallbackOfItsLastTween) {
+    // Callbacks are kept apart from the context and their storage stays
+    // with it in the pool, and after a reset goes to other contexts.
+    int stale = 0;
+    int fresh = 0;
+    Tween a = Tween::FromTo(&provider, &box, 0.0f, 1.0f)
+                  .OnPlay([&stale] { ++stale; })
+                  .OnStop([&stale] { ++stale; })
+                  .Play();
+    TweenContext* reused = TweenContext::Find(a.instanceId());
+    a.Stop(false);
+    const int ranForA = stale;  // its own start may already have run
+    Tween b = Tween::FromTo(&provider, &box, 0.0f, 1.0f).Duration(0.5f).Play();
+    ASSERT_EQ(TweenContext::Find(b.instanceId()), reused);
+    Step(0.5f, 2);
+    EXPECT_FALSE(b.isValid());
+    EXPECT_EQ(stale, ranForA) << "a callback of the stopped tween ran for its successor";
+
+    Tween::Reset();  // drops the pooled contexts with their callback storage
+    for (int i = 0; i < 3; ++i)
+        Tween::FromTo(&provider, &box, 0.0f, 1.0f).Duration(0.5f).OnStop([&fresh] { ++fresh; }).Play();
+    Tween c = Tween::FromTo(&provider, &box, 0.0f, 1.0f).Duration(0.5f).Play();
+    Step(0.5f, 2);
+    EXPECT_FALSE(c.isValid());
+    EXPECT_EQ(fresh, 3);
+    EXPECT_EQ(stale, ranForA);
+}
+
 TEST_F(TweenTimelineTest, ACallbackThatStopsItsOwnTweenEndsTheEvaluation) {
     Tween self;
     self = Tween::FromTo(&provider, &box, 0.0f, 1.0f).OnPlay([&] { self.Stop(false); });
