@@ -16,6 +16,7 @@
 #include "app/signals/SessionBegin.h"
 #include "app/signals/SessionEnd.h"
 #include "base/Exceptions.h"
+#include "base/Task.h"
 #include "core/Log.h"
 #include "core/Signal.h"
 #include "core/async/Async.h"

@@ -49,6 +49,7 @@
 #include "app/links/UnsupportedLinkException.h"
 #include "app/links/UrlPreProcessor.h"
 #include "app/localization/Strings.h"
+#include "base/Task.h"
 #include "core/Log.h"
 #include "core/modules/ModuleInjector.h"
 #include "engine/Engine.h"
