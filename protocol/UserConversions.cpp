@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/Exceptions.h"
+#include "base/Hex.h"
 
 namespace ql {
 
@@ -16,16 +17,6 @@ constexpr auto kDayAfterLast = sys_days(std::chrono::year(10000) / 1 / 1);
 constexpr int64_t kMaxTicks =
     std::chrono::duration_cast<UserConversions::Ticks>(kDayAfterLast - kFirstDay).count() - 1;
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 std::optional<UserConversions::TickTime> UserConversions::DateTimeFromTicks(int64_t ticks) {
@@ -38,8 +29,8 @@ std::chrono::seconds UserConversions::MuteDuration(int32_t minutes) {
     return std::chrono::minutes(minutes);
 }
 
-std::chrono::system_clock::time_point UserConversions::EndsAt(std::chrono::system_clock::time_point receivedAt,
-                                                              int64_t endsInSeconds) {
+std::chrono::system_clock::time_point UserConversions::EndsAt(
+    std::chrono::system_clock::time_point receivedAt, int64_t endsInSeconds) {
     return receivedAt + std::chrono::seconds(endsInSeconds);
 }
 
@@ -73,8 +64,8 @@ std::optional<UserConversions::Rgb> UserConversions::ParseWidgetColor(const flat
         return std::nullopt;
     uint8_t channels[3];
     for (int i = 0; i < 3; ++i) {
-        const int high = HexValue(text->c_str()[1 + 2 * i]);
-        const int low = HexValue(text->c_str()[2 + 2 * i]);
+        const int high = base::HexDigitValue(text->c_str()[1 + 2 * i]);
+        const int low = base::HexDigitValue(text->c_str()[2 + 2 * i]);
         if (high < 0 || low < 0)
             return std::nullopt;
         channels[i] = static_cast<uint8_t>(high * 16 + low);
@@ -104,7 +95,8 @@ std::vector<const fbs::user::PinnedActivity*> UserConversions::KnownPinnedActivi
         return known;
     for (const auto* entry : *pinned) {
         const std::string name = fbs::user::EnumNameAnyPinnedActivity(entry->data_type());
-        if (!name.empty() && entry->data_type() != fbs::user::AnyPinnedActivity::NONE && entry->data() != nullptr)
+        if (!name.empty() && entry->data_type() != fbs::user::AnyPinnedActivity::NONE &&
+            entry->data() != nullptr)
             known.push_back(entry);
     }
     return known;

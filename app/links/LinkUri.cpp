@@ -1,5 +1,7 @@
 #include "app/links/LinkUri.h"
 
+#include "base/Hex.h"
+
 namespace ql {
 
 namespace {
@@ -14,16 +16,6 @@ bool IsDigit(char c) {
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-int HexValue(char c) {
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // A host name of the generic syntax: unreserved characters and the
@@ -105,7 +97,7 @@ std::optional<LinkUri> LinkUri::Read(std::string_view text) {
                 port = after.substr(1);
             }
             for (const char c : host.substr(1, host.size() - 2))
-                if (!IsDigit(c) && HexValue(c) < 0 && c != ':' && c != '.')
+                if (!IsDigit(c) && base::HexDigitValue(c) < 0 && c != ':' && c != '.')
                     return std::nullopt;
         } else {
             if (const auto portColon = authority.find(':'); portColon != std::string_view::npos) {
@@ -140,9 +132,10 @@ std::string LinkUri::Decode(std::string_view text) {
         const char c = text[i];
         if (c == '+') {
             decoded += ' ';
-        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                   HexValue(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        } else if (c == '%' && i + 2 < text.size() && base::HexDigitValue(text[i + 1]) >= 0 &&
+                   base::HexDigitValue(text[i + 2]) >= 0) {
+            decoded +=
+                static_cast<char>(base::HexDigitValue(text[i + 1]) * 16 + base::HexDigitValue(text[i + 2]));
             i += 2;
         } else {
             decoded += c;
