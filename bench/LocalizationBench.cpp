@@ -16,6 +16,7 @@
 #include "app/localization/BuiltInLocalization.h"
 #include "app/localization/LocalizationManager.h"
 #include "app/localization/Strings.h"
+#include "base/Task.h"
 #include "engine/Engine.h"
 #include "engine/ScriptableObject.h"
 
