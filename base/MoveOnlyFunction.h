@@ -49,6 +49,10 @@ public:
         if constexpr (requires(const D& d) { d == nullptr; }) {
             if (target == nullptr) return;
         }
+        // The whole buffer is written once, so that moving can copy all of
+        // it as one block of known size (cheaper than copying the target's
+        // own size) without reading bytes the target never wrote.
+        std::memset(_storage, 0, InlineSize);
         if constexpr (StoresInline<D>) {
             ::new (static_cast<void*>(_storage)) D(std::forward<F>(target));
         } else {
@@ -110,10 +114,9 @@ private:
     struct Ops {
         R (*invoke)(void* storage, Args&&... args);
         // Moves the target from src to the empty dst and ends it in src;
-        // null when copying the first `bytes` bytes does that (trivially
-        // copyable inline targets, and the pointer to a heap one).
+        // null when copying the buffer does that (trivially copyable inline
+        // targets, and the pointer to a heap one).
         void (*relocate)(void* dst, void* src) noexcept;
-        std::size_t bytes;
         // Null when nothing needs to run.
         void (*destroy)(void* storage) noexcept;
     };
@@ -145,14 +148,12 @@ private:
         }
 
         static constexpr Ops Make() noexcept {
-            // Only bytes the target was built in are copied: an empty
-            // target (a lambda without captures) has none.
             if constexpr (!StoresInline<D>)
-                return {&Invoke, nullptr, sizeof(D*), &Destroy};
+                return {&Invoke, nullptr, &Destroy};
             else if constexpr (std::is_trivially_copyable_v<D>)
-                return {&Invoke, nullptr, std::is_empty_v<D> ? 0 : sizeof(D), nullptr};
+                return {&Invoke, nullptr, nullptr};
             else
-                return {&Invoke, &Relocate, 0, &Destroy};
+                return {&Invoke, &Relocate, &Destroy};
         }
         static constexpr Ops value = Make();
     };
@@ -163,7 +164,7 @@ private:
         if (_ops->relocate)
             _ops->relocate(_storage, other._storage);
         else
-            std::memcpy(_storage, other._storage, _ops->bytes);
+            std::memcpy(_storage, other._storage, InlineSize);
         other._ops = nullptr;
     }
 
