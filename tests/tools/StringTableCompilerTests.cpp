@@ -24,6 +24,8 @@ protected:
         fs::create_directories(_dir);
         Write("keys.txt", "# keys\nhello\nnum_cats\ndefault\nstyled\n");
         Write("styles.txt", "styled = bold | color #FF0000, link home\n");
+        Write("arity.txt", "# counts\nhello 1\nnum_cats 1\n");
+        Write("literal.txt", "");
         Write("en.txt",
               "@name strings-en\n@system-language English\n@rtl false\n"
               "hello = Hello, {0}!\nnum_cats[0] = {0} cat\nnum_cats[1] = {0} cats\n"
@@ -42,10 +44,13 @@ protected:
         return s.str();
     }
 
+    std::string Path(const std::string& name) const { return (_dir / name).string(); }
+
     // The exit status; the tool's error text is left in errors().
     int Run(const std::string& extraTables = "") {
         std::string command = std::string(QL_STRING_TABLES_TOOL) + " --keys " + (_dir / "keys.txt").string() +
-                              " --styles " + (_dir / "styles.txt").string() + " --default " +
+                              " --styles " + (_dir / "styles.txt").string() + " --arity " + Path("arity.txt") +
+                              " --literal " + Path("literal.txt") + " --default " +
                               (_dir / "en.txt").string() + extraTables + " --out-header " +
                               (_dir / "Strings.h").string() + " --out-source " +
                               (_dir / "Tables.cpp").string() + " 2> " + (_dir / "errors.txt").string();
@@ -62,10 +67,11 @@ TEST_F(StringTableCompilerTest, WritesHandlesInKeyOrderAndRenamesKeywords) {
     ASSERT_EQ(Run(), 0) << Errors();
     std::string header = Read("Strings.h");
     EXPECT_NE(header.find("static constexpr int KeyCount = 4;"), std::string::npos);
-    EXPECT_NE(header.find("static constexpr LocalizedString hello{0};"), std::string::npos);
-    EXPECT_NE(header.find("static constexpr LocalizedString num_cats{1};"), std::string::npos);
-    EXPECT_NE(header.find("static constexpr LocalizedString _default{2};"), std::string::npos);
-    EXPECT_NE(header.find("static constexpr LocalizedString styled{3};"), std::string::npos);
+    // Each handle's type carries the number of values its callers pass.
+    EXPECT_NE(header.find("static constexpr LocalizedText<1> hello{0};"), std::string::npos);
+    EXPECT_NE(header.find("static constexpr LocalizedPlural<1> num_cats{1};"), std::string::npos);
+    EXPECT_NE(header.find("static constexpr LocalizedText<0> _default{2};"), std::string::npos);
+    EXPECT_NE(header.find("static constexpr LocalizedText<0> styled{3};"), std::string::npos);
 
     std::string source = Read("Tables.cpp");
     // The key index keeps the real name; texts are split into parts.
@@ -141,6 +147,144 @@ TEST_F(StringTableCompilerTest, RefusesBrokenKeysAndStyles) {
     Write("styles.txt", "styled = link a\"b\n");
     EXPECT_EQ(Run(), 1);
     EXPECT_NE(Errors().find("link needs a target"), std::string::npos) << Errors();
+}
+
+// Every text of every language shows exactly the values its callers pass; a
+// plural form may leave its count out ("an hour").
+TEST_F(StringTableCompilerTest, RefusesTextsWhosePlaceholdersDifferFromTheirCallers) {
+    Write("keys.txt", "hello\nnum_cats\ndefault\nstyled\ntwo\n");
+    Write("arity.txt", "hello 1\nnum_cats 2\ntwo 2\n");
+    const std::string en = "@name strings-en\n@system-language English\n";
+    const std::string good = "default = Default value\nstyled = Styled text\n";
+    struct Case {
+        std::string english;
+        std::string polish;  // empty: no Polish table
+        std::string error;   // empty: accepted
+    };
+    const Case cases[] = {
+        {"hello = Hi {0}\nnum_cats[0] = a cat in {1}\nnum_cats[1] = {0} cats in {1}\ntwo = {1} and {0}\n", "",
+         ""},
+        {"hello = Hi {0} {1}\nnum_cats[0] = {0} {1}\nnum_cats[1] = {0} {1}\ntwo = {0}{1}\n", "",
+         "en.txt:3: hello: {1} but its callers pass 1 value"},
+        {"hello = Hi\nnum_cats[0] = {0} {1}\nnum_cats[1] = {0} {1}\ntwo = {0}{1}\n", "",
+         "en.txt:3: hello: no {0} but its callers pass 1 value"},
+        {"hello = {0}\nnum_cats[0] = {0} {1}\nnum_cats[1] = {0} cats\ntwo = {0}{1}\n", "",
+         "en.txt:5: num_cats: no {1} but its callers pass 2 values"},
+        {"hello = {0}\nnum_cats[0] = {0} {1}\nnum_cats[1] = {0} {1}\ntwo = {0}\n", "",
+         "two: no {1} but its callers pass 2 values"},
+        {"hello = {0}\nnum_cats[0] = {0} {1}\nnum_cats[1] = {0} {1}\ntwo = {0}{1}\n",
+         "hello = Cześć\n", "pl.txt:3: hello: no {0} but its callers pass 1 value"},
+        {"hello = {0}\nnum_cats[0] = {0} {1}\nnum_cats[1] = {0} {1}\ntwo = {0}{1}\n",
+         "two = {0} {1} {2}\n", "pl.txt:3: two: {2} but its callers pass 2 values"},
+        {"hello = {0}\nnum_cats[0] = {0} {1}\nnum_cats[1] = {0} {1}\ntwo = {0}{1}\n",
+         "num_cats[0] = kot {1}\nnum_cats[1] = {0} koty\nnum_cats[2] = {0} kotów {1}\n",
+         "pl.txt:4: num_cats: no {1} but its callers pass 2 values"},
+        {"hello = {0}\nnum_cats[0] = {0} {1}\nnum_cats[1] = {0} {1}\ntwo = {0}{1}\n",
+         "two[0] = {0}{1}\ntwo[1] = {0}{1}\n", "pl.txt:3: two: plural forms, but English gives it one text"},
+        {"hello = {0}\nnum_cats[0] = {0} {1}\nnum_cats[1] = {0} {1}\ntwo = {0}{1}\n",
+         "hello = {0}\nnum_cats = {0} {1}\n", ""},
+        {"hello = {0}\nnum_cats[0] = {0} {1}\nnum_cats[1] = {0} {1}\ntwo = {0}{1}\ndefault[0] = a\n"
+         "default[1] = b\n",
+         "", "default: plural forms take the count and up to four more values; arity.txt gives 0"},
+    };
+    for (const auto& c : cases) {
+        const bool hasDefault = c.english.find("default[") != std::string::npos;
+        Write("en.txt", en + c.english + (hasDefault ? "styled = Styled text\n" : good));
+        std::string tables;
+        if (!c.polish.empty()) {
+            Write("pl.txt", "@name strings-pl\n@system-language Polish\n" + c.polish);
+            tables = " --table " + Path("pl.txt");
+        }
+        fs::remove(_dir / "Strings.h");
+        const int status = Run(tables);
+        if (c.error.empty()) {
+            EXPECT_EQ(status, 0) << c.english << c.polish << Errors();
+            continue;
+        }
+        EXPECT_EQ(status, 1) << c.english << c.polish;
+        EXPECT_NE(Errors().find(c.error), std::string::npos) << c.english << c.polish << "\n" << Errors();
+        EXPECT_FALSE(fs::exists(_dir / "Strings.h")) << "no output from a refused table";
+    }
+}
+
+TEST_F(StringTableCompilerTest, ReportsEveryDisagreeingTextInOneRun) {
+    Write("en.txt",
+          "@name strings-en\n@system-language English\nhello = Hello\nnum_cats[0] = {0} cat {1}\n"
+          "num_cats[1] = {0} cats\ndefault = Default {0}\nstyled = Styled\n");
+    EXPECT_EQ(Run(), 1);
+    const std::string errors = Errors();
+    EXPECT_NE(errors.find("en.txt:3: hello: no {0}"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("en.txt:4: num_cats: {1} but its callers pass 1 value"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("en.txt:6: default: {0} but its callers pass 0 values"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("en.txt:7: styled: the text only repeats the key's words"), std::string::npos)
+        << errors;
+}
+
+TEST_F(StringTableCompilerTest, RefusesBrokenArityFiles) {
+    const std::map<std::string, std::string> cases = {
+        {"nobody 1\n", "arity.txt:1: unknown key: nobody"},
+        {"hello 1\nhello 1\n", "arity.txt:2: key given twice: hello"},
+        {"num_cats 1\nhello 1\n", "arity.txt:2: hello: keys must follow the order of the key list"},
+        {"hello 0\n", "hello: a count must be 1 to 5 or 7"},
+        {"hello 6\n", "hello: a count must be 1 to 5 or 7"},
+        {"hello 8\n", "hello: a count must be 1 to 5 or 7"},
+        {"hello\n", "arity.txt:1: expected 'key count'"},
+        {"hello 1 2\n", "arity.txt:1: expected 'key count'"},
+    };
+    for (const auto& [arity, error] : cases) {
+        Write("arity.txt", arity);
+        EXPECT_EQ(Run(), 1) << arity;
+        EXPECT_NE(Errors().find(error), std::string::npos) << arity << "\n" << Errors();
+    }
+    // Without arity.txt the build stops rather than taking every count as 0.
+    std::string command = std::string(QL_STRING_TABLES_TOOL) + " --keys " + Path("keys.txt") + " --styles " +
+                          Path("styles.txt") + " --default " + Path("en.txt") + " --out-header " +
+                          Path("Strings.h") + " --out-source " + Path("Tables.cpp") + " 2> " +
+                          Path("errors.txt");
+    int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+    EXPECT_NE(Errors().find("--arity"), std::string::npos) << Errors();
+}
+
+// An English text that only repeats its key's words is refused unless the
+// key is listed: literal.txt for good, a waiting list while texts are written.
+TEST_F(StringTableCompilerTest, RefusesTextsThatOnlyRepeatTheirKey) {
+    Write("keys.txt", "hello\nnum_cats\ndefault\nstyled\nmute_for_\n");
+    const std::string head = "@name strings-en\n@system-language English\nhello = Hello, {0}!\n"
+                             "num_cats[0] = {0} cat\nnum_cats[1] = {0} cats\nstyled = {s1}A{/s1}{s2}B{/s2}\n";
+    struct Case {
+        std::string texts;
+        std::string literal;
+        std::string waiting;
+        std::string error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"default = Default\nmute_for_ = Mute for\n", "default\nmute_for_\n", "", ""},
+        {"default = Default\nmute_for_ = Mute for...\n", "default\n", "",
+         "en.txt:8: mute_for_: the text only repeats the key's words"},
+        {"default = DEFAULT!\nmute_for_ = Mute for a while\n", "", "",
+         "en.txt:7: default: the text only repeats the key's words"},
+        {"default = Default\nmute_for_ = Mute for a while\n", "", "default\n", ""},
+        {"default = Default value\nmute_for_ = Mute for a while\n", "", "default\n", ""},
+        {"default = Default value\nmute_for_ = Mute for a while\n", "default\n", "",
+         "literal.txt:1: default: listed, but its English text is not the key's words"},
+        {"default = Default\nmute_for_ = Mute for {0}\n", "nobody\n", "", "literal.txt:1: unknown key: nobody"},
+        {"default = Default\nmute_for_ = Mute for a while\n", "default\n", "default\n",
+         "default: already listed in"},
+    };
+    Write("arity.txt", "hello 1\nnum_cats 1\n");
+    for (const auto& c : cases) {
+        Write("en.txt", head + c.texts);
+        Write("literal.txt", c.literal);
+        Write("waiting.txt", c.waiting);
+        const int status = Run(" --waiting " + Path("waiting.txt"));
+        if (c.error.empty()) {
+            EXPECT_EQ(status, 0) << c.texts << Errors();
+            continue;
+        }
+        EXPECT_EQ(status, 1) << c.texts;
+        EXPECT_NE(Errors().find(c.error), std::string::npos) << c.texts << "\n" << Errors();
+    }
 }
 
 TEST_F(StringTableCompilerTest, AnUnchangedOutputIsNotRewritten) {

@@ -4,8 +4,16 @@
 // LocalizedString handle per key.
 //
 // Usage:
-//   ql_string_tables --keys keys.txt --styles styles.txt --default en.txt
-//                    [--table pl.txt ...] --out-header Strings.h --out-source BuiltInTables.cpp
+//   ql_string_tables --keys keys.txt --styles styles.txt --arity arity.txt --default en.txt
+//                    [--table pl.txt ...] [--literal literal.txt ...] [--waiting list.txt ...]
+//                    --out-header Strings.h --out-source BuiltInTables.cpp
+//
+// arity.txt gives the number of values the callers of a key pass ("key N",
+// in key order; a key left out takes none). Every text of every table must
+// use exactly those placeholders, and the handles in Strings.h carry the
+// number so that a call with another count does not compile. An English
+// text may not merely repeat its key's words unless a --literal list names
+// the key (or a --waiting list, for keys whose texts are still to come).
 //
 // Any error in a source names the file and line and fails the build.
 
@@ -30,6 +38,17 @@ struct Error : std::runtime_error {
 
 [[noreturn]] void Fail(const std::string& file, int line, const std::string& message) {
     throw Error(file + ":" + std::to_string(line) + ": " + message);
+}
+
+// Texts that disagree with their callers or only repeat their key are all
+// reported in one run, since they tend to come in numbers.
+std::vector<std::string>& Problems() {
+    static std::vector<std::string> problems;
+    return problems;
+}
+
+void Report(const std::string& file, int line, const std::string& message) {
+    Problems().push_back(file + ":" + std::to_string(line) + ": " + message);
 }
 
 std::string Trim(const std::string& s) {
@@ -93,6 +112,87 @@ Keys ReadKeys(const std::string& path) {
         keys.names.push_back(line);
     }
     return keys;
+}
+
+// ---- arity and key lists ----
+
+// The number of values each key's callers pass, by key index.
+std::vector<int> ReadArity(const std::string& path, const Keys& keys) {
+    std::vector<int> arity(keys.names.size(), 0);
+    std::vector<bool> given(keys.names.size(), false);
+    int previous = -1;
+    auto lines = ReadLines(path);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int lineNo = static_cast<int>(i + 1);
+        std::string line = Trim(lines[i]);
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::istringstream words(line);
+        std::string key, rest;
+        int count = -1;
+        if (!(words >> key >> count) || (words >> rest)) {
+            Fail(path, lineNo, "expected 'key count'");
+        }
+        auto it = keys.index.find(key);
+        if (it == keys.index.end()) {
+            Fail(path, lineNo, "unknown key: " + key);
+        }
+        if (given[static_cast<size_t>(it->second)]) {
+            Fail(path, lineNo, "key given twice: " + key);
+        }
+        if (it->second < previous) {
+            Fail(path, lineNo, key + ": keys must follow the order of the key list");
+        }
+        // Format takes one to five values or seven; a key without values is left out.
+        if (count < 1 || count > 7 || count == 6) {
+            Fail(path, lineNo, key + ": a count must be 1 to 5 or 7 (leave out keys that take no values)");
+        }
+        previous = it->second;
+        given[static_cast<size_t>(it->second)] = true;
+        arity[static_cast<size_t>(it->second)] = count;
+    }
+    return arity;
+}
+
+// A list of key names, one a line.
+std::map<std::string, int> ReadKeyList(const std::string& path, const Keys& keys) {
+    std::map<std::string, int> listed;
+    auto lines = ReadLines(path);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int lineNo = static_cast<int>(i + 1);
+        std::string line = Trim(lines[i]);
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        if (!keys.index.count(line)) {
+            Fail(path, lineNo, "unknown key: " + line);
+        }
+        if (!listed.emplace(line, lineNo).second) {
+            Fail(path, lineNo, "key listed twice: " + line);
+        }
+    }
+    return listed;
+}
+
+// Lower-case words of a text or a key, everything but letters and digits
+// taken as a separator: "Mute for..." and mute_for_ both give "mute for".
+std::string Words(const std::string& s) {
+    std::string out;
+    bool gap = false;
+    for (unsigned char c : s) {
+        bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80;
+        if (!word) {
+            gap = true;
+            continue;
+        }
+        if (gap && !out.empty()) {
+            out += ' ';
+        }
+        gap = false;
+        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return out;
 }
 
 // ---- styles ----
@@ -235,6 +335,14 @@ struct Table {
         int plurals;
     };
     std::vector<Entry> entries;
+    std::map<std::string, std::vector<std::pair<int, std::string>>> texts;  // key -> (line, text) per form
+
+    std::map<std::string, int> plurals;  // key -> plural form count (0 for one text)
+
+    int Plural(const std::string& key) const {
+        auto it = plurals.find(key);
+        return it == plurals.end() ? -1 : it->second;
+    }
 };
 
 std::string Unescape(const std::string& text, const std::string& file, int line) {
@@ -264,7 +372,7 @@ std::string Unescape(const std::string& text, const std::string& file, int line)
 // Turns one text into parts: "{0}".."{6}" are arguments 1 to 7, "{s1}" and
 // "{/s1}" begin and end the key's first style range, "{{" and "}}" are braces.
 std::vector<Part> ParseText(Table& table, const std::string& text, int styleRanges, const std::string& key,
-                            int line) {
+                            int line, std::set<int>& arguments) {
     std::vector<Part> parts;
     std::string constant;
     std::vector<int> openStyles;
@@ -306,6 +414,7 @@ std::vector<Part> ParseText(Table& table, const std::string& text, int styleRang
         flush();
         if (mark.size() == 1 && mark[0] >= '0' && mark[0] <= '6') {
             parts.push_back({Param, mark[0] - '0' + 1});
+            arguments.insert(mark[0] - '0');
         } else if ((mark.size() >= 2 && mark[0] == 's') ||
                    (mark.size() >= 3 && mark.compare(0, 2, "/s") == 0)) {
             bool end = mark[0] == '/';
@@ -342,12 +451,37 @@ std::vector<Part> ParseText(Table& table, const std::string& text, int styleRang
     return parts;
 }
 
-Table ReadTable(const std::string& path, const Keys& keys, const Styles& styles) {
+// Placeholders of one text against the number of values its callers pass:
+// none beyond it, and every one of them shown, except that a plural form may
+// leave out its count ({0}).
+void CheckArguments(const std::string& path, int line, const std::string& key, const std::set<int>& used,
+                    int arity, bool plural) {
+    for (int argument : used) {
+        if (argument >= arity) {
+            Report(path, line,
+                 key + ": {" + std::to_string(argument) + "} but its callers pass " + std::to_string(arity) +
+                     (arity == 1 ? " value" : " values") + " (arity.txt)");
+        }
+    }
+    for (int argument = plural ? 1 : 0; argument < arity; ++argument) {
+        if (!used.count(argument)) {
+            Report(path, line,
+                 key + ": no {" + std::to_string(argument) + "} but its callers pass " + std::to_string(arity) +
+                     (arity == 1 ? " value" : " values") + " (arity.txt)");
+        }
+    }
+}
+
+// english is null while reading the default table itself; other tables may
+// not give plural forms to a key that English formats as one text.
+Table ReadTable(const std::string& path, const Keys& keys, const Styles& styles, const std::vector<int>& arity,
+                const Table* english) {
     Table table;
     table.file = path;
     struct Pending {
         int line;
         std::map<int, std::string> forms;  // -1 for a plain text
+        std::map<int, int> lines;
     };
     std::map<std::string, Pending> texts;
     std::vector<std::string> order;
@@ -399,7 +533,7 @@ Table ReadTable(const std::string& path, const Keys& keys, const Styles& styles)
         if (!keys.index.count(head)) {
             Fail(path, lineNo, "unknown key: " + head);
         }
-        auto [it, added] = texts.emplace(head, Pending{lineNo, {}});
+        auto [it, added] = texts.emplace(head, Pending{lineNo, {}, {}});
         if (added) {
             order.push_back(head);
         }
@@ -411,6 +545,7 @@ Table ReadTable(const std::string& path, const Keys& keys, const Styles& styles)
             Fail(path, lineNo, head + ": mixes a plain text with plural forms");
         }
         pending.forms[form] = text;
+        pending.lines[form] = lineNo;
     }
     if (table.name.empty() || table.name.find('-') == std::string::npos) {
         Fail(path, 1, "@name must be given and hold a '-' before the language code (strings-en)");
@@ -433,14 +568,76 @@ Table ReadTable(const std::string& path, const Keys& keys, const Styles& styles)
             }
             plurals = static_cast<int>(pending.forms.size());
         }
+        const int keyArity = arity[static_cast<size_t>(keys.index.at(key))];
+        if (plurals > 0) {
+            if (english != nullptr && english->Plural(key) == 0) {
+                Fail(path, pending.line, key + ": plural forms, but English gives it one text");
+            }
+            if (keyArity < 1 || keyArity > 5) {
+                Fail(path, pending.line,
+                     key + ": plural forms take the count and up to four more values; arity.txt gives " +
+                         std::to_string(keyArity));
+            }
+        }
         for (const auto& [form, text] : pending.forms) {
-            auto parts = ParseText(table, text, styleRanges, key, pending.line);
+            std::set<int> arguments;
+            auto parts = ParseText(table, text, styleRanges, key, pending.lines.at(form), arguments);
+            CheckArguments(path, pending.lines.at(form), key, arguments, keyArity, plurals > 0);
             table.strings.emplace_back(static_cast<int>(table.parts.size()), static_cast<int>(parts.size()));
             table.parts.insert(table.parts.end(), parts.begin(), parts.end());
         }
         table.entries.push_back({key, first, plurals});
+        table.plurals[key] = plurals;
+        for (const auto& [form, text] : pending.forms) {
+            table.texts[key].emplace_back(pending.lines.at(form), text);
+        }
     }
     return table;
+}
+
+// An English text that only repeats its key's words is a placeholder, not a
+// text; the lists name the keys whose meaning is exactly their words. A key
+// listed although its text says more is reported too, so the lists stay true.
+// The waiting lists name keys whose texts are still to be written; they are
+// not held to that.
+void CheckLiteralTexts(const Table& english, const Keys& keys, const std::vector<std::string>& literalPaths,
+                       const std::vector<std::string>& waitingPaths) {
+    std::map<std::string, std::pair<std::string, int>> listed;  // key -> (file, line)
+    std::set<std::string> strictFiles(literalPaths.begin(), literalPaths.end());
+    std::vector<std::string> listPaths = literalPaths;
+    listPaths.insert(listPaths.end(), waitingPaths.begin(), waitingPaths.end());
+    for (const auto& path : listPaths) {
+        for (const auto& [key, line] : ReadKeyList(path, keys)) {
+            if (!listed.emplace(key, std::make_pair(path, line)).second) {
+                Fail(path, line, key + ": already listed in " + listed[key].first);
+            }
+        }
+    }
+    for (const auto& key : keys.names) {
+        const std::string keyWords = Words(key);
+        bool repeats = false;
+        int line = 0;
+        auto it = english.texts.find(key);
+        if (it == english.texts.end()) {
+            continue;
+        }
+        for (const auto& [textLine, text] : it->second) {
+            if (Words(text) == keyWords) {
+                repeats = true;
+                line = textLine;
+            }
+        }
+        auto entry = listed.find(key);
+        if (repeats && entry == listed.end()) {
+            Report(english.file, line,
+                 key + ": the text only repeats the key's words; write the message, or list the key in "
+                       "literal.txt when its words are the whole meaning");
+        }
+        if (!repeats && entry != listed.end() && strictFiles.count(entry->second.first)) {
+            Report(entry->second.first, entry->second.second,
+                 key + ": listed, but its English text is not the key's words; take it off the list");
+        }
+    }
 }
 
 // ---- output ----
@@ -518,22 +715,24 @@ void WriteIfChanged(const std::string& path, const std::string& content) {
     }
 }
 
-std::string Header(const Keys& keys) {
+std::string Header(const Keys& keys, const std::vector<int>& arity, const Table& english) {
     std::ostringstream out;
     out << "#pragma once\n\n"
         << "// Generated by ql_string_tables from app/localization/tables/keys.txt; edit that file "
            "instead.\n\n"
-        << "#include \"app/localization/LocalizedString.h\"\n\n"
+        << "#include \"app/localization/LocalizedKey.h\"\n\n"
         << "namespace ql {\n\n"
         << "// One handle per localization key, whose index is the key's position in the\n"
         << "// key index. A key that is a C++ keyword is reached with a leading underscore\n"
         << "// (Strings::_default for the key \"default\"); the key name itself stays.\n"
+        << "// Each handle's type carries the number of values its text takes.\n"
         << "struct Strings {\n"
         << "    Strings() = delete;\n\n"
         << "    static constexpr int KeyCount = " << keys.names.size() << ";\n\n";
     for (size_t i = 0; i < keys.names.size(); ++i) {
-        out << "    static constexpr LocalizedString " << Identifier(keys.names[i], keys) << "{" << i
-            << "};\n";
+        const bool plural = english.Plural(keys.names[i]) > 0;
+        out << "    static constexpr " << (plural ? "LocalizedPlural<" : "LocalizedText<") << arity[i] << "> "
+            << Identifier(keys.names[i], keys) << "{" << i << "};\n";
     }
     out << "};\n\n}  // namespace ql\n";
     return out.str();
@@ -661,8 +860,8 @@ std::string Source(const Keys& keys, const Styles& styles, const std::vector<Tab
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string keysPath, stylesPath, defaultPath, headerPath, sourcePath;
-    std::vector<std::string> tablePaths;
+    std::string keysPath, stylesPath, arityPath, defaultPath, headerPath, sourcePath;
+    std::vector<std::string> tablePaths, literalPaths, waitingPaths;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (i + 1 >= argc) {
@@ -674,6 +873,12 @@ int main(int argc, char** argv) {
             keysPath = value;
         } else if (arg == "--styles") {
             stylesPath = value;
+        } else if (arg == "--arity") {
+            arityPath = value;
+        } else if (arg == "--literal") {
+            literalPaths.push_back(value);
+        } else if (arg == "--waiting") {
+            waitingPaths.push_back(value);
         } else if (arg == "--default") {
             defaultPath = value;
         } else if (arg == "--table") {
@@ -687,17 +892,18 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (keysPath.empty() || stylesPath.empty() || defaultPath.empty() || headerPath.empty() ||
-        sourcePath.empty()) {
-        std::cerr
-            << "ql_string_tables: --keys, --styles, --default, --out-header and --out-source are required\n";
+    if (keysPath.empty() || stylesPath.empty() || arityPath.empty() || defaultPath.empty() ||
+        headerPath.empty() || sourcePath.empty()) {
+        std::cerr << "ql_string_tables: --keys, --styles, --arity, --default, --out-header and --out-source "
+                     "are required\n";
         return 2;
     }
     try {
         Keys keys = ReadKeys(keysPath);
         Styles styles = ReadStyles(stylesPath, keys);
+        std::vector<int> arity = ReadArity(arityPath, keys);
         std::vector<Table> tables;
-        tables.push_back(ReadTable(defaultPath, keys, styles));
+        tables.push_back(ReadTable(defaultPath, keys, styles, arity, nullptr));
         std::set<std::string> covered;
         for (const auto& entry : tables[0].entries) {
             covered.insert(entry.id);
@@ -707,8 +913,9 @@ int main(int argc, char** argv) {
                 throw Error(defaultPath + ": the default table has no text for key '" + key + "'");
             }
         }
+        CheckLiteralTexts(tables[0], keys, literalPaths, waitingPaths);
         for (const auto& path : tablePaths) {
-            tables.push_back(ReadTable(path, keys, styles));
+            tables.push_back(ReadTable(path, keys, styles, arity, &tables[0]));
         }
         std::set<std::string> names;
         for (const auto& table : tables) {
@@ -716,7 +923,13 @@ int main(int argc, char** argv) {
                 throw Error(table.file + ": table name '" + table.name + "' used twice");
             }
         }
-        WriteIfChanged(headerPath, Header(keys));
+        if (!Problems().empty()) {
+            for (const auto& problem : Problems()) {
+                std::cerr << "ql_string_tables: " << problem << "\n";
+            }
+            return 1;
+        }
+        WriteIfChanged(headerPath, Header(keys, arity, tables[0]));
         WriteIfChanged(sourcePath, Source(keys, styles, tables));
     } catch (const std::exception& e) {
         std::cerr << "ql_string_tables: " << e.what() << "\n";
