@@ -75,6 +75,82 @@ TEST_F(BuiltInLocalizationTest, EnglishTexts) {
     EXPECT_EQ(LocalizedString::None.ToString(), "");
 }
 
+// Whole English sentences as the screens format them, with the values their
+// callers pass, from every part of the client and across the key table.
+TEST_F(BuiltInLocalizationTest, EnglishSentencesWithTheirValues) {
+    Load("en");
+    struct Case {
+        const char* where;
+        std::string text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // time
+        {"time ago", Strings::time_ago.Format("5m"), "5m ago"},
+        {"minutes ago", Strings::num_minutes_ago.FormatPlural(1), "1 minute ago"},
+        {"brief span", Strings::num_seconds.FormatPlural(42), "42 seconds"},
+        {"days to go", Strings::in_num_days.FormatPlural(1), "in 1 day"},
+        // social and activity
+        {"activity", Strings::user_liked_your_post.Format("Ann"), "<b>Ann</b> liked your post"},
+        {"follow request", Strings::user_wants_to_follow_you.Format("Bo"), "<b>Bo</b> wants to follow you"},
+        {"message request", Strings::user_wants_to_send_you_a_message.Format("Ann"),
+         "Ann wants to send you a message"},
+        {"follow requests", Strings::you_have_num_requests.FormatPlural(2), "You have 2 requests"},
+        // chat and inbox
+        {"whisper in", Strings::user_whispered.Format("Ann"), "Ann whispered to you"},
+        {"whisper out", Strings::you_whispered.Format("Bo"), "You whispered to Bo"},
+        {"whisper failed", Strings::user_not_in_room.Format("Cy"), "Cy isn't in this room."},
+        {"new messages", Strings::num_new_messages.FormatPlural(1), "1 new message"},
+        {"new messages", Strings::num_new_messages.FormatPlural(7), "7 new messages"},
+        // moderation
+        {"warning", Strings::user_will_be_warned_for.Format("Ann", "spam"), "Ann will be warned for spam"},
+        {"ban", Strings::user_will_be_banned_for.Format("Ann", "scamming"), "Ann will be banned for scamming"},
+        {"moderation", Strings::choose_reason_for_moderating_user.Format("Bo"), "Why are you moderating Bo?"},
+        {"ban length", Strings::hours_amount_ban.Format(12), "12 hours"},
+        {"offender", Strings::you_have_been_banned_for.Format("spam"), "You have been banned for spam."},
+        // rooms
+        {"room owner", Strings::belongs_to.Format("Ann"), "Belongs to Ann"},
+        {"whereabouts", Strings::in_room.Format("The Cafe"), "In The Cafe"},
+        {"room info", Strings::x_people_here.Format("12"), "12 people here"},
+        {"room info", Strings::num_spectators.FormatPlural(1), "1 spectator"},
+        // marketplace
+        {"sold", Strings::listings_have_been_sold.Format("3", "1,200"),
+         "3 of your listings sold for a total of 1,200 gold."},
+        {"relisted", Strings::relisted_num_items.FormatPlural(1), "Relisted 1 item"},
+        {"relisted", Strings::relisted_num_items.FormatPlural(4), "Relisted 4 items"},
+        {"not relisted", Strings::num_items_could_not_be_listed.FormatPlural(2), "2 items couldn't be listed again."},
+        {"expired", Strings::your_listings_have_expired.Format("Red Hat", "2"),
+         "Your listings of Red Hat and 2 more have expired"},
+        {"price hint", Strings::minimum_price_for_this_item.Format("50"), "The lowest price for this item is 50."},
+        // shop and items
+        {"purchase limit", Strings::shop_limit_note_months.Format(2, 5), "2 of 5 left this month"},
+        {"discount", Strings::percent_off.Format(30), "30% off"},
+        {"owned", Strings::amount_owned.Format(3), "You own 3"},
+        {"returned", Strings::item_added_to_your_inventory.Format("Red Hat", "2"),
+         "2 × Red Hat added to your inventory"},
+        {"exchange", Strings::exchange_num_items.FormatPlural(3), "Exchange 3 items"},
+        {"unlocked", Strings::you_unlocked.Format("a hat"), "You unlocked <b><color=#FF8800FF>a hat</b></color>!"},
+        // crews and events
+        {"crew rank", Strings::promote_to_rank.Format("Admin"), "Promote to Admin"},
+        {"crew", Strings::num_pending_approval.Format("4"), "4 waiting for approval"},
+        {"stage", Strings::stage_out_of10.Format(3), "Stage 3 of 10"},
+        {"stage", Strings::promoted_to_bonus_stage.Format(2), "You moved up to bonus stage 2!"},
+        {"stage", Strings::demoted_to_stage.Format(9), "You dropped to stage 9"},
+        // account
+        {"sign-in", Strings::continue_with_service.Format("Google"), "Continue with Google"},
+        {"password reset", Strings::account_not_found_message.Format("ann99"),
+         "We couldn't find an account named ann99. Check the spelling and try again."},
+        {"limits", Strings::maximum_n_characters.Format(30), "Up to 30 characters"},
+        // plain labels named by their words
+        {"button", Strings::invite.ToString(), "Invite"},
+        {"button", Strings::play.ToString(), "Play"},
+        {"button", Strings::add.ToString(), "Add"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text, c.expected) << c.where;
+    }
+}
+
 TEST_F(BuiltInLocalizationTest, UnknownKeysGetAStableRunTimeIndex) {
     auto& db = Load("en");
     LocalizedString first;
