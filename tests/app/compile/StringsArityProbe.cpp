@@ -25,6 +25,9 @@ std::string Probe() {
     text += Strings::time_ago.Format();
 #elif defined(QL_PROBE_TEXT_WITHOUT_VALUES)
     text += Strings::time_ago.ToString();
+#elif defined(QL_PROBE_CONVERSION_WITHOUT_VALUES)
+    std::string unfilled = Strings::time_ago;
+    text += unfilled;
 #elif defined(QL_PROBE_VALUE_FOR_PLAIN_TEXT)
     text += Strings::report.Format("x");
 #elif defined(QL_PROBE_PLURAL_AS_TEXT)
