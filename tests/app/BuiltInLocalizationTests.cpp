@@ -111,7 +111,7 @@ TEST_F(BuiltInLocalizationTest, EnglishSentencesWithTheirValues) {
         // rooms
         {"room owner", Strings::belongs_to.Format("Ann"), "Belongs to Ann"},
         {"whereabouts", Strings::in_room.Format("The Cafe"), "In The Cafe"},
-        {"room info", Strings::x_people_here.Format("12"), "12 people here"},
+        {"room info", Strings::x_people_here.FormatPlural(12), "12 people here"},
         {"room info", Strings::num_spectators.FormatPlural(1), "1 spectator"},
         // marketplace
         {"sold", Strings::listings_have_been_sold.Format("3", "1,200"),
