@@ -247,7 +247,7 @@ TEST_F(StringTableCompilerTest, RefusesBrokenArityFiles) {
 }
 
 // An English text that only repeats its key's words is refused unless the
-// key is listed: literal.txt for good, a waiting list while texts are written.
+// key is listed in literal.txt.
 TEST_F(StringTableCompilerTest, RefusesTextsThatOnlyRepeatTheirKey) {
     Write("keys.txt", "hello\nnum_cats\ndefault\nstyled\nmute_for_\n");
     const std::string head = "@name strings-en\n@system-language English\nhello = Hello, {0}!\n"
@@ -255,29 +255,25 @@ TEST_F(StringTableCompilerTest, RefusesTextsThatOnlyRepeatTheirKey) {
     struct Case {
         std::string texts;
         std::string literal;
-        std::string waiting;
         std::string error;  // empty: accepted
     };
     const Case cases[] = {
-        {"default = Default\nmute_for_ = Mute for\n", "default\nmute_for_\n", "", ""},
-        {"default = Default\nmute_for_ = Mute for...\n", "default\n", "",
+        {"default = Default\nmute_for_ = Mute for\n", "default\nmute_for_\n", ""},
+        {"default = Default\nmute_for_ = Mute for...\n", "default\n",
          "en.txt:8: mute_for_: the text only repeats the key's words"},
-        {"default = DEFAULT!\nmute_for_ = Mute for a while\n", "", "",
+        {"default = DEFAULT!\nmute_for_ = Mute for a while\n", "",
          "en.txt:7: default: the text only repeats the key's words"},
-        {"default = Default\nmute_for_ = Mute for a while\n", "", "default\n", ""},
-        {"default = Default value\nmute_for_ = Mute for a while\n", "", "default\n", ""},
-        {"default = Default value\nmute_for_ = Mute for a while\n", "default\n", "",
+        {"default = Default value\nmute_for_ = Mute for a while\n", "default\n",
          "literal.txt:1: default: listed, but its English text is not the key's words"},
-        {"default = Default\nmute_for_ = Mute for {0}\n", "nobody\n", "", "literal.txt:1: unknown key: nobody"},
-        {"default = Default\nmute_for_ = Mute for a while\n", "default\n", "default\n",
-         "default: already listed in"},
+        {"default = Default\nmute_for_ = Mute for {0}\n", "nobody\n", "literal.txt:1: unknown key: nobody"},
+        {"default = Default\nmute_for_ = Mute for a while\n", "default\ndefault\n",
+         "literal.txt:2: key listed twice: default"},
     };
     Write("arity.txt", "hello 1\nnum_cats 1\n");
     for (const auto& c : cases) {
         Write("en.txt", head + c.texts);
         Write("literal.txt", c.literal);
-        Write("waiting.txt", c.waiting);
-        const int status = Run(" --waiting " + Path("waiting.txt"));
+        const int status = Run();
         if (c.error.empty()) {
             EXPECT_EQ(status, 0) << c.texts << Errors();
             continue;

@@ -5,7 +5,7 @@
 //
 // Usage:
 //   ql_string_tables --keys keys.txt --styles styles.txt --arity arity.txt --default en.txt
-//                    [--table pl.txt ...] [--literal literal.txt ...] [--waiting list.txt ...]
+//                    [--table pl.txt ...] [--literal literal.txt ...]
 //                    --out-header Strings.h --out-source BuiltInTables.cpp
 //
 // arity.txt gives the number of values the callers of a key pass ("key N",
@@ -13,7 +13,7 @@
 // use exactly those placeholders, and the handles in Strings.h carry the
 // number so that a call with another count does not compile. An English
 // text may not merely repeat its key's words unless a --literal list names
-// the key (or a --waiting list, for keys whose texts are still to come).
+// the key.
 //
 // Any error in a source names the file and line and fails the build.
 
@@ -598,15 +598,9 @@ Table ReadTable(const std::string& path, const Keys& keys, const Styles& styles,
 // An English text that only repeats its key's words is a placeholder, not a
 // text; the lists name the keys whose meaning is exactly their words. A key
 // listed although its text says more is reported too, so the lists stay true.
-// The waiting lists name keys whose texts are still to be written; they are
-// not held to that.
-void CheckLiteralTexts(const Table& english, const Keys& keys, const std::vector<std::string>& literalPaths,
-                       const std::vector<std::string>& waitingPaths) {
+void CheckLiteralTexts(const Table& english, const Keys& keys, const std::vector<std::string>& literalPaths) {
     std::map<std::string, std::pair<std::string, int>> listed;  // key -> (file, line)
-    std::set<std::string> strictFiles(literalPaths.begin(), literalPaths.end());
-    std::vector<std::string> listPaths = literalPaths;
-    listPaths.insert(listPaths.end(), waitingPaths.begin(), waitingPaths.end());
-    for (const auto& path : listPaths) {
+    for (const auto& path : literalPaths) {
         for (const auto& [key, line] : ReadKeyList(path, keys)) {
             if (!listed.emplace(key, std::make_pair(path, line)).second) {
                 Fail(path, line, key + ": already listed in " + listed[key].first);
@@ -633,7 +627,7 @@ void CheckLiteralTexts(const Table& english, const Keys& keys, const std::vector
                  key + ": the text only repeats the key's words; write the message, or list the key in "
                        "literal.txt when its words are the whole meaning");
         }
-        if (!repeats && entry != listed.end() && strictFiles.count(entry->second.first)) {
+        if (!repeats && entry != listed.end()) {
             Report(entry->second.first, entry->second.second,
                  key + ": listed, but its English text is not the key's words; take it off the list");
         }
@@ -861,7 +855,7 @@ std::string Source(const Keys& keys, const Styles& styles, const std::vector<Tab
 
 int main(int argc, char** argv) {
     std::string keysPath, stylesPath, arityPath, defaultPath, headerPath, sourcePath;
-    std::vector<std::string> tablePaths, literalPaths, waitingPaths;
+    std::vector<std::string> tablePaths, literalPaths;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (i + 1 >= argc) {
@@ -877,8 +871,6 @@ int main(int argc, char** argv) {
             arityPath = value;
         } else if (arg == "--literal") {
             literalPaths.push_back(value);
-        } else if (arg == "--waiting") {
-            waitingPaths.push_back(value);
         } else if (arg == "--default") {
             defaultPath = value;
         } else if (arg == "--table") {
@@ -913,7 +905,7 @@ int main(int argc, char** argv) {
                 throw Error(defaultPath + ": the default table has no text for key '" + key + "'");
             }
         }
-        CheckLiteralTexts(tables[0], keys, literalPaths, waitingPaths);
+        CheckLiteralTexts(tables[0], keys, literalPaths);
         for (const auto& path : tablePaths) {
             tables.push_back(ReadTable(path, keys, styles, arity, &tables[0]));
         }
