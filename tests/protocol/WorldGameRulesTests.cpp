@@ -113,7 +113,7 @@ TEST(WorldChannelsTest, ProximityVolumeFallsFromFullToSilent) {
         {0, 5, 20, 1},       {5, 5, 20, 1},     {8.75f, 5, 20, 0.75f}, {12.5f, 5, 20, 0.5f},
         {20, 5, 20, 0},      {35, 5, 20, 0},    {inf, 5, 20, 0},
         // Equal distances have no slope.
-        {3, 10, 10, 0},      {10, 10, 10, 0},   {0, 0, 0, 0},
+        {3, 10, 10, 0},      {10, 10, 10, 0},   {15, 10, 10, 0},       {0, 0, 0, 0},
         // Distances that are negative or no numbers.
         {-1, 5, 20, 0},      {nan, 5, 20, 0},   {4, nan, 20, 0},       {4, 5, nan, 0},
         {4, -5, 20, 0},      {4, 5, -20, 0},    {4, inf, 20, 0},
