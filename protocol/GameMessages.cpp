@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/content/ObjectId.h"
 #include "protocol/ProtocolException.h"
 #include "protocol/VerifiedBuffer.h"
 #include "protocol/WorldGameRules.h"
@@ -32,7 +33,8 @@ GameMessageRoute GameMessages::RouteOf(game_fbs::AnyGameMessage type) {
         case T::ChannelStateChanged:
         case T::PlayerIndicatorChanged:
         case T::UpdateSpectatorCount:
-        case T::DebugResponse: return GameMessageRoute::Read;
+        case T::DebugResponse:
+            return GameMessageRoute::Read;
         case T::FireServerEvent:
         case T::ChatRequest:
         case T::RemoteFunctionInvoke:
@@ -44,10 +46,12 @@ GameMessageRoute GameMessages::RouteOf(game_fbs::AnyGameMessage type) {
         case T::OverrideVoiceStateRequest:
         case T::ModerateWorldRequest:
         case T::UpdatePlayerIndicator:
-        case T::DebugRequest: return GameMessageRoute::Forward;
+        case T::DebugRequest:
+            return GameMessageRoute::Forward;
         // The client sends its own scene acknowledgement directly; the
         // runtime's copy, like the runtime's own kinds, stays with it.
-        default: return GameMessageRoute::Drop;
+        default:
+            return GameMessageRoute::Drop;
     }
 }
 
@@ -60,13 +64,16 @@ GameMessageRoute GameMessages::Dispatch(std::span<const uint8_t> bytes, GameMess
     switch (route) {
         case GameMessageRoute::Read:
             if (message->content() == nullptr) {
-                throw ProtocolException(std::string("Game message ") + game_fbs::EnumNameAnyGameMessage(type) +
-                                        " carries no content.");
+                throw ProtocolException(std::string("Game message ") +
+                                        game_fbs::EnumNameAnyGameMessage(type) + " carries no content.");
             }
             handler.Read(type, *message.Root());
             break;
-        case GameMessageRoute::Forward: handler.Forward(bytes); break;
-        case GameMessageRoute::Drop: break;
+        case GameMessageRoute::Forward:
+            handler.Forward(bytes);
+            break;
+        case GameMessageRoute::Drop:
+            break;
     }
     return route;
 }
@@ -82,8 +89,8 @@ ObjectId GameMessages::ReadObjectId(const game_fbs::ObjectId* id) {
     return ObjectId(id->a(), id->b(), id->c());
 }
 
-flatbuffers::Offset<game_fbs::PreloadSceneDone> GameMessages::PreloadSceneDone(flatbuffers::FlatBufferBuilder& builder,
-                                                                               const ObjectId& assetId) {
+flatbuffers::Offset<game_fbs::PreloadSceneDone> GameMessages::PreloadSceneDone(
+    flatbuffers::FlatBufferBuilder& builder, const ObjectId& assetId) {
     const auto asset = WriteObjectId(builder, assetId);
     return game_fbs::CreatePreloadSceneDone(builder, asset);
 }
@@ -95,7 +102,8 @@ flatbuffers::Offset<game_fbs::PreloadSceneDone> GameMessages::PreloadSceneDoneFo
     return game_fbs::CreatePreloadSceneDone(builder, echoed);
 }
 
-flatbuffers::Offset<game_fbs::DebugRequest> GameMessages::HeapDumpRequest(flatbuffers::FlatBufferBuilder& builder) {
+flatbuffers::Offset<game_fbs::DebugRequest> GameMessages::HeapDumpRequest(
+    flatbuffers::FlatBufferBuilder& builder) {
     return game_fbs::CreateDebugRequest(builder, game_fbs::AnyDebugRequest::DumpHeapRequest, 0);
 }
 

@@ -7,10 +7,11 @@
 #include <span>
 #include <string_view>
 
-#include "core/content/ObjectId.h"
 #include "protocol/Game_generated.h"
 
 namespace ql {
+
+class ObjectId;
 
 namespace game_fbs = fbs::game;
 
@@ -20,7 +21,9 @@ namespace game_fbs = fbs::game;
 enum class GameMessageRoute : uint8_t { Drop, Read, Forward };
 
 // Receives the messages that are not dropped, one at a time, on the thread
-// that dispatches them.
+// that dispatches them. The message is checked in the caller's bytes rather
+// than copied out first: what a handler is given is valid only during the
+// call.
 class GameMessageHandler {
 public:
     virtual ~GameMessageHandler() = default;
@@ -55,8 +58,8 @@ public:
                                                                  const ObjectId& id);
     static ObjectId ReadObjectId(const game_fbs::ObjectId* id);
 
-    static flatbuffers::Offset<game_fbs::PreloadSceneDone> PreloadSceneDone(flatbuffers::FlatBufferBuilder& builder,
-                                                                            const ObjectId& assetId);
+    static flatbuffers::Offset<game_fbs::PreloadSceneDone> PreloadSceneDone(
+        flatbuffers::FlatBufferBuilder& builder, const ObjectId& assetId);
     // The answer to a preload: the same three words. A preload that names
     // no asset cannot be answered and throws FlatBufferCheckException.
     static flatbuffers::Offset<game_fbs::PreloadSceneDone> PreloadSceneDoneFor(
@@ -64,7 +67,8 @@ public:
 
     // Both heap dumps, the server's and the runtime's, are asked for with
     // the same message: the dump member's tag and no member table.
-    static flatbuffers::Offset<game_fbs::DebugRequest> HeapDumpRequest(flatbuffers::FlatBufferBuilder& builder);
+    static flatbuffers::Offset<game_fbs::DebugRequest> HeapDumpRequest(
+        flatbuffers::FlatBufferBuilder& builder);
     // The heap dump a debug answer carries, or null for any other answer.
     static const game_fbs::DumpHeapResponse* HeapDumpOf(const game_fbs::DebugResponse& response);
 

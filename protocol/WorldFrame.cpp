@@ -18,7 +18,8 @@ std::vector<uint8_t> WorldFrameWriter::Header(uint16_t type, size_t size) {
 }
 
 std::vector<uint8_t> WorldFrameWriter::GameMessage(std::span<const uint8_t> message) {
-    auto frame = Header(WorldFrame::GameMessageType, WorldFrame::HeaderSize + message.size() + WorldFrame::TrailerSize);
+    auto frame = Header(WorldFrame::GameMessageType,
+                        WorldFrame::HeaderSize + message.size() + WorldFrame::TrailerSize);
     std::copy(message.begin(), message.end(), frame.begin() + WorldFrame::HeaderSize);
     return frame;
 }
@@ -36,9 +37,15 @@ ReceivedWorldFrame ReceivedWorldFrame::Read(std::span<const uint8_t> frame) {
     received.Type = static_cast<uint16_t>(frame[4] | (frame[5] << 8));
     received.Payload = frame.subspan(WorldFrame::HeaderSize);
     switch (received.Type) {
-        case WorldFrame::GameMessageType: received.FrameKind = Kind::GameMessage; break;
-        case WorldFrame::KickType: received.FrameKind = Kind::Kick; break;
-        default: received.FrameKind = Kind::Unknown; break;
+        case WorldFrame::GameMessageType:
+            received.FrameKind = Kind::GameMessage;
+            break;
+        case WorldFrame::KickType:
+            received.FrameKind = Kind::Kick;
+            break;
+        default:
+            received.FrameKind = Kind::Unknown;
+            break;
     }
     return received;
 }

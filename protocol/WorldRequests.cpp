@@ -4,7 +4,8 @@ namespace ql {
 
 namespace {
 
-flatbuffers::Offset<flatbuffers::String> Text(flatbuffers::FlatBufferBuilder& builder, std::string_view text) {
+flatbuffers::Offset<flatbuffers::String> Text(flatbuffers::FlatBufferBuilder& builder,
+                                              std::string_view text) {
     return builder.CreateString(text.data(), text.size());
 }
 
@@ -20,7 +21,8 @@ flatbuffers::Offset<flatbuffers::String> Text(flatbuffers::FlatBufferBuilder& bu
 
 flatbuffers::Offset<fbs::world::OwnedRoomAccess> Access(flatbuffers::FlatBufferBuilder& builder,
                                                         const OwnedRoomAccessValue& access) {
-    return fbs::world::CreateOwnedRoomAccess(builder, access.All, access.Friends, access.Followers, access.Crew);
+    return fbs::world::CreateOwnedRoomAccess(builder, access.All, access.Friends, access.Followers,
+                                             access.Crew);
 }
 
 }  // namespace
@@ -33,7 +35,8 @@ flatbuffers::Offset<world_fbs::ConnectWorldRequest> WorldRequests::Connect(
 }
 
 flatbuffers::Offset<world_fbs::GetWorldProfileRequest> WorldRequests::Profile(
-    flatbuffers::FlatBufferBuilder& builder, std::string_view worldId, std::optional<std::string_view> ownedRoomId) {
+    flatbuffers::FlatBufferBuilder& builder, std::string_view worldId,
+    std::optional<std::string_view> ownedRoomId) {
     const auto id = Text(builder, worldId);
     const auto room = Text(builder, ownedRoomId);
     return world_fbs::CreateGetWorldProfileRequest(builder, id, room);
@@ -44,14 +47,14 @@ flatbuffers::Offset<world_fbs::GetFeaturedWorldsRequest> WorldRequests::Featured
     return world_fbs::CreateGetFeaturedWorldsRequest(builder, page, -1);
 }
 
-flatbuffers::Offset<world_fbs::GetWorldsRequest> WorldRequests::SectionWorlds(flatbuffers::FlatBufferBuilder& builder,
-                                                                             std::string_view sectionId, int page) {
+flatbuffers::Offset<world_fbs::GetWorldsRequest> WorldRequests::SectionWorlds(
+    flatbuffers::FlatBufferBuilder& builder, std::string_view sectionId, int page) {
     const auto section = Text(builder, sectionId);
     return world_fbs::CreateGetWorldsRequest(builder, page, PageSize, section);
 }
 
-flatbuffers::Offset<world_fbs::SearchWorldsRequest> WorldRequests::Search(flatbuffers::FlatBufferBuilder& builder,
-                                                                         std::string_view text, int page) {
+flatbuffers::Offset<world_fbs::SearchWorldsRequest> WorldRequests::Search(
+    flatbuffers::FlatBufferBuilder& builder, std::string_view text, int page) {
     const auto query = Text(builder, text);
     return world_fbs::CreateSearchWorldsRequest(builder, query, page);
 }
@@ -68,22 +71,22 @@ flatbuffers::Offset<world_fbs::GetWorldFollowersRequest> WorldRequests::Follower
     return world_fbs::CreateGetWorldFollowersRequest(builder, id, page, PageSize);
 }
 
-flatbuffers::Offset<world_fbs::FollowWorldRequest> WorldRequests::Follow(flatbuffers::FlatBufferBuilder& builder,
-                                                                        std::string_view worldId, bool follow) {
+flatbuffers::Offset<world_fbs::FollowWorldRequest> WorldRequests::Follow(
+    flatbuffers::FlatBufferBuilder& builder, std::string_view worldId, bool follow) {
     const auto id = Text(builder, worldId);
     return world_fbs::CreateFollowWorldRequest(builder, id, follow);
 }
 
 flatbuffers::Offset<world_fbs::LikeWorldRequest> WorldRequests::Like(flatbuffers::FlatBufferBuilder& builder,
-                                                                    std::string_view worldId,
-                                                                    fbs::world::LikeStatus status) {
+                                                                     std::string_view worldId,
+                                                                     fbs::world::LikeStatus status) {
     const auto id = Text(builder, worldId);
     return world_fbs::CreateLikeWorldRequest(builder, id, status);
 }
 
-flatbuffers::Offset<world_fbs::ReviewWorldRequest> WorldRequests::Review(flatbuffers::FlatBufferBuilder& builder,
-                                                                        std::string_view worldId,
-                                                                        std::string_view content, bool postToFeed) {
+flatbuffers::Offset<world_fbs::ReviewWorldRequest> WorldRequests::Review(
+    flatbuffers::FlatBufferBuilder& builder, std::string_view worldId, std::string_view content,
+    bool postToFeed) {
     const auto id = Text(builder, worldId);
     const auto text = Text(builder, content);
     return world_fbs::CreateReviewWorldRequest(builder, id, text, postToFeed);
@@ -98,8 +101,8 @@ flatbuffers::Offset<world_fbs::EditWorldReviewRequest> WorldRequests::EditReview
     return world_fbs::CreateEditWorldReviewRequest(builder, world, review, text);
 }
 
-flatbuffers::Offset<world_fbs::GetWorldReviewsRequest> WorldRequests::Reviews(flatbuffers::FlatBufferBuilder& builder,
-                                                                             std::string_view worldId, int page) {
+flatbuffers::Offset<world_fbs::GetWorldReviewsRequest> WorldRequests::Reviews(
+    flatbuffers::FlatBufferBuilder& builder, std::string_view worldId, int page) {
     const auto id = Text(builder, worldId);
     return world_fbs::CreateGetWorldReviewsRequest(builder, id, page, PageSize);
 }
@@ -136,8 +139,8 @@ flatbuffers::Offset<world_fbs::UpdateOwnedRoomRequest> WorldRequests::UpdateOwne
     const auto access = Access(builder, room.Access);
     const auto moderators = room.ModeratorIds ? builder.CreateVectorOfStrings(*room.ModeratorIds) : 0;
     const auto description = Text(builder, std::string_view(room.Description));
-    return world_fbs::CreateUpdateOwnedRoomRequest(builder, id, title, language, room.MaxUsers, access, moderators,
-                                                   description, room.Requires18Plus);
+    return world_fbs::CreateUpdateOwnedRoomRequest(builder, id, title, language, room.MaxUsers, access,
+                                                   moderators, description, room.Requires18Plus);
 }
 
 flatbuffers::Offset<world_fbs::RenewOwnedRoomRequest> WorldRequests::RenewOwnedRoom(
@@ -159,19 +162,18 @@ flatbuffers::Offset<world_fbs::DeleteOwnedRoomRequest> WorldRequests::DeleteOwne
 }
 
 flatbuffers::Offset<world_fbs::BanUserRequest> WorldRequests::Ban(flatbuffers::FlatBufferBuilder& builder,
-                                                                 std::string_view worldId,
-                                                                 std::optional<std::string_view> ownedRoomId,
-                                                                 std::string_view userId) {
+                                                                  std::string_view worldId,
+                                                                  std::optional<std::string_view> ownedRoomId,
+                                                                  std::string_view userId) {
     const auto world = Text(builder, worldId);
     const auto room = Text(builder, ownedRoomId);
     const auto user = Text(builder, userId);
     return world_fbs::CreateBanUserRequest(builder, world, room, user);
 }
 
-flatbuffers::Offset<world_fbs::UnbanUserRequest> WorldRequests::Unban(flatbuffers::FlatBufferBuilder& builder,
-                                                                     std::string_view worldId,
-                                                                     std::optional<std::string_view> ownedRoomId,
-                                                                     std::string_view userId) {
+flatbuffers::Offset<world_fbs::UnbanUserRequest> WorldRequests::Unban(
+    flatbuffers::FlatBufferBuilder& builder, std::string_view worldId,
+    std::optional<std::string_view> ownedRoomId, std::string_view userId) {
     const auto world = Text(builder, worldId);
     const auto room = Text(builder, ownedRoomId);
     const auto user = Text(builder, userId);
@@ -179,8 +181,8 @@ flatbuffers::Offset<world_fbs::UnbanUserRequest> WorldRequests::Unban(flatbuffer
 }
 
 flatbuffers::Offset<world_fbs::GetBannedUsersRequest> WorldRequests::BannedUsers(
-    flatbuffers::FlatBufferBuilder& builder, std::string_view worldId, std::optional<std::string_view> ownedRoomId,
-    std::optional<std::string_view> pageId) {
+    flatbuffers::FlatBufferBuilder& builder, std::string_view worldId,
+    std::optional<std::string_view> ownedRoomId, std::optional<std::string_view> pageId) {
     const auto world = Text(builder, worldId);
     const auto room = Text(builder, ownedRoomId);
     const auto page = Text(builder, pageId);

@@ -91,15 +91,15 @@ public:
     static flatbuffers::Offset<world_fbs::GetFeaturedWorldsRequest> FeaturedWorlds(
         flatbuffers::FlatBufferBuilder& builder, int page);
     // The worlds of one directory section, 32 a page.
-    static flatbuffers::Offset<world_fbs::GetWorldsRequest> SectionWorlds(flatbuffers::FlatBufferBuilder& builder,
-                                                                          std::string_view sectionId, int page);
+    static flatbuffers::Offset<world_fbs::GetWorldsRequest> SectionWorlds(
+        flatbuffers::FlatBufferBuilder& builder, std::string_view sectionId, int page);
     // An empty text asks for suggestions.
     static flatbuffers::Offset<world_fbs::SearchWorldsRequest> Search(flatbuffers::FlatBufferBuilder& builder,
                                                                       std::string_view text, int page);
     static flatbuffers::Offset<world_fbs::GetFollowedWorldsRequestV2> FollowedWorlds(
         flatbuffers::FlatBufferBuilder& builder, std::string_view userId, int page, int pageSize);
-    static flatbuffers::Offset<world_fbs::GetWorldFollowersRequest> Followers(flatbuffers::FlatBufferBuilder& builder,
-                                                                              std::string_view worldId, int page);
+    static flatbuffers::Offset<world_fbs::GetWorldFollowersRequest> Followers(
+        flatbuffers::FlatBufferBuilder& builder, std::string_view worldId, int page);
 
     // Following false stops following; it is the default, so only the id
     // travels.
@@ -111,13 +111,13 @@ public:
                                                                  fbs::world::LikeStatus status);
     static flatbuffers::Offset<world_fbs::ReviewWorldRequest> Review(flatbuffers::FlatBufferBuilder& builder,
                                                                      std::string_view worldId,
-                                                                     std::string_view content, bool postToFeed);
-    static flatbuffers::Offset<world_fbs::EditWorldReviewRequest> EditReview(flatbuffers::FlatBufferBuilder& builder,
-                                                                             std::string_view worldId,
-                                                                             std::string_view reviewId,
-                                                                             std::string_view content);
-    static flatbuffers::Offset<world_fbs::GetWorldReviewsRequest> Reviews(flatbuffers::FlatBufferBuilder& builder,
-                                                                          std::string_view worldId, int page);
+                                                                     std::string_view content,
+                                                                     bool postToFeed);
+    static flatbuffers::Offset<world_fbs::EditWorldReviewRequest> EditReview(
+        flatbuffers::FlatBufferBuilder& builder, std::string_view worldId, std::string_view reviewId,
+        std::string_view content);
+    static flatbuffers::Offset<world_fbs::GetWorldReviewsRequest> Reviews(
+        flatbuffers::FlatBufferBuilder& builder, std::string_view worldId, int page);
     static flatbuffers::Offset<world_fbs::GetWorldReleaseNotesRequest> ReleaseNotes(
         flatbuffers::FlatBufferBuilder& builder, std::string_view worldId, int page);
     // The latest version alone: page 0 of one entry.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ProtocolTestSupport.h"
+#include "core/content/ObjectId.h"
 #include "protocol/FlatBufferCheckException.h"
 #include "protocol/GameMessages.h"
 #include "protocol/ProtocolException.h"
