@@ -156,7 +156,7 @@ TEST(ClientEnvelopeTest, LeaveCurrentRoomTagDependsOnTheService) {
     EXPECT_EQ(static_cast<int>(isoContent->content_type()), 5);
     EXPECT_NE(isoContent->content_as_room_LeaveCurrentRoomEvent(), nullptr);
 
-    EXPECT_THROW(ClientEnvelope::LeaveCurrentRoom(ClientServiceType::Shop), base::ArgumentException);
+    EXPECT_THROW(ClientEnvelope::LeaveCurrentRoom(ClientServiceType::Shop), base::NotImplementedException);
 }
 
 TEST(ServerFrameTest, MessageWithoutTypeIsAnErrorEnvelopeWithSequenceZero) {
