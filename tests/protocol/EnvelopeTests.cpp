@@ -179,7 +179,7 @@ TEST(ServerFrameTest, KeepAliveAndSequence) {
     EXPECT_EQ(frame.OpenPayload<KeepAliveEvent>("keep-alive")->room_id()->str(), "room-1");
 }
 
-TEST(ServerFrameTest, RoomTrafficIsSortedByTheResponseEnding) {
+TEST(ServerFrameTest, RoomTrafficIsSortedByItsRoomEventTags) {
     const auto answer = ServerFrame::FromInflated(test::LoadFixture("server_iso_connect_response.bin"));
     EXPECT_EQ(answer.Type(), ServerServiceType::IsoRoom);
     EXPECT_FALSE(answer.IsRoomEvent());
