@@ -42,6 +42,8 @@ const ServiceDispatch* ServiceFor(ServerServiceType type) {
             return &detail::kCrewDispatch;
         case ServerServiceType::Event:
             return &detail::kEventDispatch;
+        case ServerServiceType::World:
+            return &detail::kWorldDispatch;
         default:
             return nullptr;
     }

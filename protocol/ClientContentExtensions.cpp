@@ -13,6 +13,7 @@
 #include "protocol/Shop_generated.h"
 #include "protocol/System_generated.h"
 #include "protocol/User_generated.h"
+#include "protocol/World_generated.h"
 #include "protocol/detail/UnionTag.h"
 
 namespace ql {
@@ -28,6 +29,7 @@ namespace iso = fbs::networking::socket::room::iso;
 namespace shop = fbs::networking::socket::shop;
 namespace crew = fbs::networking::socket::crew;
 namespace events = fbs::networking::socket::events;
+namespace world = fbs::networking::socket::world;
 
 namespace {
 
@@ -41,7 +43,7 @@ static_assert(kSameLayout<user::ClientContent> && kSameLayout<system::ClientCont
               kSameLayout<feed::ClientContent> && kSameLayout<inbox::ClientContent> &&
               kSameLayout<room::ClientContent> && kSameLayout<iso::ClientContent> &&
               kSameLayout<shop::ClientContent> && kSameLayout<crew::ClientContent> &&
-              kSameLayout<events::ClientContent>);
+              kSameLayout<events::ClientContent> && kSameLayout<world::ClientContent>);
 
 struct RequestRow {
     const std::type_info* Type;
@@ -156,6 +158,29 @@ const std::span<const RequestRow> kServices[] = {
     Rows<system::AnyClientContentTraits, ClientServiceType::System,
          system::SetSessionInfoEvent,
          system::UpdateClientMetadataAnswer>::Table,
+    Rows<world::AnyClientContentTraits, ClientServiceType::World,
+         world::ConnectWorldRequest,
+         world::GetWorldProfileRequest,
+         world::SearchWorldsRequest,
+         world::GetFeaturedWorldsRequest,
+         world::GetFollowedWorldsRequest,
+         world::GetWorldFollowersRequest,
+         world::FollowWorldRequest,
+         world::LikeWorldRequest,
+         world::ReviewWorldRequest,
+         world::EditWorldReviewRequest,
+         world::GetWorldReviewsRequest,
+         world::GetWorldReleaseNotesRequest,
+         world::GetFollowedWorldsRequestV2,
+         world::CreateOwnedRoomRequest,
+         world::UpdateOwnedRoomRequest,
+         world::RenewOwnedRoomRequest,
+         world::CancelOwnedRoomRequest,
+         world::DeleteOwnedRoomRequest,
+         world::BanUserRequest,
+         world::UnbanUserRequest,
+         world::GetWorldsRequest,
+         world::GetBannedUsersRequest>::Table,
     Rows<feed::AnyClientContentTraits, ClientServiceType::Feed,
          feed::GetTimelineRequest,
          feed::GetCommentsRequest,
@@ -265,6 +290,7 @@ const std::span<const RequestRow> kServices[] = {
          room::tip_jar::GetTipJarRequest,
          room::tip_jar::DeleteRecentTipMessageRequest,
          room::SendChannelMessageRequest,
+         world::LeaveRoomRequest,
          room::SendEmojiReactionRequest,
          room::GetDirectoryRequest,
          room::GetDirectorySectionRequest,
@@ -468,6 +494,8 @@ ClientRequest WrapFor(PooledBuilder& fbb, ClientServiceType service, uint8_t tag
             return Wrap(fbb, service, tag, offset, true, typeid(crew::ClientContent));
         case ClientServiceType::Event:
             return Wrap(fbb, service, tag, offset, true, typeid(events::ClientContent));
+        case ClientServiceType::World:
+            return Wrap(fbb, service, tag, offset, false, typeid(world::ClientContent));
         default:
             break;
     }
@@ -591,6 +619,11 @@ ClientRequest ClientContentExtensions::ToClientRequest(PooledBuilder& fbb, crew:
 ClientRequest ClientContentExtensions::ToClientRequest(PooledBuilder& fbb, events::AnyClientContent contentType,
                                                        flatbuffers::uoffset_t offset) {
     return WrapFor(fbb, ClientServiceType::Event, static_cast<uint8_t>(contentType), offset);
+}
+
+ClientRequest ClientContentExtensions::ToClientRequest(PooledBuilder& fbb, world::AnyClientContent contentType,
+                                                       flatbuffers::uoffset_t offset) {
+    return WrapFor(fbb, ClientServiceType::World, static_cast<uint8_t>(contentType), offset);
 }
 
 }  // namespace ql

@@ -39,6 +39,9 @@ enum class AnyClientContent : uint8_t;
 namespace events {
 enum class AnyClientContent : uint8_t;
 }
+namespace world {
+enum class AnyClientContent : uint8_t;
+}
 }  // namespace fbs::networking::socket
 
 namespace ql {
@@ -110,6 +113,9 @@ public:
                                          flatbuffers::uoffset_t offset);
     static ClientRequest ToClientRequest(PooledBuilder& fbb,
                                          fbs::networking::socket::events::AnyClientContent contentType,
+                                         flatbuffers::uoffset_t offset);
+    static ClientRequest ToClientRequest(PooledBuilder& fbb,
+                                         fbs::networking::socket::world::AnyClientContent contentType,
                                          flatbuffers::uoffset_t offset);
 };
 

@@ -98,5 +98,6 @@ extern const ServiceDispatch kRoomDispatch;
 extern const ServiceDispatch kShopDispatch;
 extern const ServiceDispatch kCrewDispatch;
 extern const ServiceDispatch kEventDispatch;
+extern const ServiceDispatch kWorldDispatch;
 
 }  // namespace ql::detail

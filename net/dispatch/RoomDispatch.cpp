@@ -4,6 +4,7 @@
 namespace ql::detail {
 
 namespace room = fbs::networking::socket::room;
+namespace world = fbs::networking::socket::world;
 
 namespace {
 
@@ -51,6 +52,7 @@ constinit const ServiceDispatch kRoomDispatch = ServiceOf<room::AnyServerContent
     room::tip_jar::TipJarOwnerUpdateEvent,
     room::ChannelMessageEvent,
     room::SendChannelMessageResponse,
+    world::LeaveRoomResponse,
     room::RoomModeratedEvent,
     room::SendEmojiReactionResponse,
     room::GetDirectoryResponse,

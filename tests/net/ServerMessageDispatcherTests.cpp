@@ -26,6 +26,7 @@
 #include "protocol/Shop_generated.h"
 #include "protocol/System_generated.h"
 #include "protocol/User_generated.h"
+#include "protocol/World_generated.h"
 
 namespace ql {
 namespace {
@@ -42,6 +43,7 @@ namespace iso = fbs::networking::socket::room::iso;
 namespace shop = fbs::networking::socket::shop;
 namespace crew = fbs::networking::socket::crew;
 namespace events = fbs::networking::socket::events;
+namespace world = fbs::networking::socket::world;
 
 // The room the room layer reports: none, or a room with an instance id (which
 // may itself be absent).
@@ -67,6 +69,11 @@ bool HasRoomId(ServerServiceType type) {
     return type == ServerServiceType::Room || type == ServerServiceType::IsoRoom;
 }
 
+// The world service's content also starts at slot 1; its slot 0 is not ours.
+bool UnionAtSlotOne(ServerServiceType type) {
+    return HasRoomId(type) || type == ServerServiceType::World;
+}
+
 struct Content {
     uint8_t Tag = 0;
     bool WithTable = true;
@@ -84,7 +91,7 @@ std::vector<uint8_t> ContentPayload(ServerServiceType type, const Content& conte
     if (content.RoomId)
         roomId = builder.CreateString(*content.RoomId);
     const auto start = builder.StartTable();
-    const flatbuffers::voffset_t first = HasRoomId(type) ? 6 : 4;
+    const flatbuffers::voffset_t first = UnionAtSlotOne(type) ? 6 : 4;
     builder.AddOffset(first + 2, table);
     if (HasRoomId(type))
         builder.AddOffset(4, roomId);
@@ -453,6 +460,7 @@ const MemberRow kMembers[] = {
     {ServerServiceType::Room, 35, &typeid(room::tip_jar::TipJarOwnerUpdateEvent), "tip_jar_TipJarOwnerUpdateEvent"},
     {ServerServiceType::Room, 36, &typeid(room::ChannelMessageEvent), "ChannelMessageEvent"},
     {ServerServiceType::Room, 37, &typeid(room::SendChannelMessageResponse), "SendChannelMessageResponse"},
+    {ServerServiceType::Room, 38, &typeid(world::LeaveRoomResponse), "world_LeaveRoomResponse"},
     {ServerServiceType::Room, 39, &typeid(room::RoomModeratedEvent), "RoomModeratedEvent"},
     {ServerServiceType::Room, 40, &typeid(room::SendEmojiReactionResponse), "SendEmojiReactionResponse"},
     {ServerServiceType::Room, 41, &typeid(room::GetDirectoryResponse), "GetDirectoryResponse"},
@@ -587,6 +595,28 @@ const MemberRow kMembers[] = {
     {ServerServiceType::Event, 26, &typeid(events::ootd::SubmitOOTDResponse), "ootd_SubmitOOTDResponse"},
     {ServerServiceType::Event, 27, &typeid(events::GetLocalRanksResponse), "GetLocalRanksResponse"},
     {ServerServiceType::Event, 28, &typeid(events::ootd::CheckOOTDResponse), "ootd_CheckOOTDResponse"},
+    {ServerServiceType::World, 1, &typeid(world::ConnectWorldResponse), "ConnectWorldResponse"},
+    {ServerServiceType::World, 2, &typeid(world::GetWorldProfileResponse), "GetWorldProfileResponse"},
+    {ServerServiceType::World, 3, &typeid(world::SearchWorldsResponse), "SearchWorldsResponse"},
+    {ServerServiceType::World, 4, &typeid(world::GetFeaturedWorldsResponse), "GetFeaturedWorldsResponse"},
+    {ServerServiceType::World, 5, &typeid(world::GetFollowedWorldsResponse), "GetFollowedWorldsResponse"},
+    {ServerServiceType::World, 6, &typeid(world::GetWorldFollowersResponse), "GetWorldFollowersResponse"},
+    {ServerServiceType::World, 7, &typeid(world::FollowWorldResponse), "FollowWorldResponse"},
+    {ServerServiceType::World, 8, &typeid(world::LikeWorldResponse), "LikeWorldResponse"},
+    {ServerServiceType::World, 9, &typeid(world::ReviewWorldResponse), "ReviewWorldResponse"},
+    {ServerServiceType::World, 10, &typeid(world::EditWorldReviewResponse), "EditWorldReviewResponse"},
+    {ServerServiceType::World, 11, &typeid(world::GetWorldReviewsResponse), "GetWorldReviewsResponse"},
+    {ServerServiceType::World, 12, &typeid(world::GetWorldReleaseNotesResponse), "GetWorldReleaseNotesResponse"},
+    {ServerServiceType::World, 13, &typeid(world::GetFollowedWorldsResponseV2), "GetFollowedWorldsResponseV2"},
+    {ServerServiceType::World, 14, &typeid(world::CreateOwnedRoomResponse), "CreateOwnedRoomResponse"},
+    {ServerServiceType::World, 15, &typeid(world::UpdateOwnedRoomResponse), "UpdateOwnedRoomResponse"},
+    {ServerServiceType::World, 16, &typeid(world::RenewOwnedRoomResponse), "RenewOwnedRoomResponse"},
+    {ServerServiceType::World, 17, &typeid(world::CancelOwnedRoomResponse), "CancelOwnedRoomResponse"},
+    {ServerServiceType::World, 18, &typeid(world::DeleteOwnedRoomResponse), "DeleteOwnedRoomResponse"},
+    {ServerServiceType::World, 19, &typeid(world::BanUserResponse), "BanUserResponse"},
+    {ServerServiceType::World, 20, &typeid(world::UnbanUserResponse), "UnbanUserResponse"},
+    {ServerServiceType::World, 21, &typeid(world::GetBannedUsersResponse), "GetBannedUsersResponse"},
+    {ServerServiceType::World, 31, &typeid(world::GetWorldsResponse), "GetWorldsResponse"},
 };
 
 // Every member carries its own table, so it raises its own signal; each is
@@ -642,6 +672,9 @@ TEST_F(DispatcherTest, MembersRaiseTheirSignalWithTheEnvelopeId) {
         {ServerServiceType::Shop, 90, &Raised<shop::backdrop::GetAvailableBackdropsResponse>, "backdrop_GetAvailableBackdropsResponse"},
         {ServerServiceType::Crew, 17, &Raised<crew::CancelCrewInviteResponse>, "CancelCrewInviteResponse"},
         {ServerServiceType::Event, 28, &Raised<events::ootd::CheckOOTDResponse>, "ootd_CheckOOTDResponse"},
+        {ServerServiceType::World, 31, &Raised<world::GetWorldsResponse>, "GetWorldsResponse"},
+        {ServerServiceType::World, 21, &Raised<world::GetBannedUsersResponse>, "GetBannedUsersResponse"},
+        {ServerServiceType::Room, 38, &Raised<world::LeaveRoomResponse>, "world_LeaveRoomResponse"},
     };
     g_currentRoom = std::optional<std::string>("instance-1");
     for (const auto& c : cases) {
@@ -679,6 +712,10 @@ TEST_F(DispatcherTest, TagsWithoutAMemberAreNotHandled) {
         {ServerServiceType::IsoRoom, 48, "Server message 'IsoRoom.48` not handled"},
         {ServerServiceType::Notification, 255, "Server message 'Notification.255` not handled"},
         {ServerServiceType::Event, 29, "Server message 'Event.29` not handled"},
+        {ServerServiceType::World, 25, "Server message 'World.25` not handled"},
+        {ServerServiceType::World, 22, "Server message 'World.22` not handled"},
+        {ServerServiceType::World, 30, "Server message 'World.30` not handled"},
+        {ServerServiceType::World, 32, "Server message 'World.32` not handled"},
     };
     g_currentRoom = std::optional<std::string>("instance-1");
     for (const auto& c : cases) {
@@ -699,9 +736,10 @@ const std::set<int> kRoomEventTags = {2, 9, 11, 13, 14, 16, 21, 22, 25, 28, 35, 
 const std::set<int> kIsoRoomEventTags = {2, 3, 4, 5, 6, 7, 8, 11, 20, 26, 30, 31, 37, 38, 42, 46, 47};
 
 TEST_F(DispatcherTest, RoomEventsAreExactlyTheListedTags) {
-    const ServerServiceType others[] = {ServerServiceType::User,  ServerServiceType::Feed,
+    const ServerServiceType others[] = {ServerServiceType::User, ServerServiceType::Feed,
                                         ServerServiceType::Inbox, ServerServiceType::Shop,
-                                        ServerServiceType::Crew,  ServerServiceType::Event};
+                                        ServerServiceType::Crew, ServerServiceType::Event,
+                                        ServerServiceType::World};
     for (int tag = 0; tag < 256; ++tag) {
         SCOPED_TRACE(tag);
         const auto roomFrame = ContentFrame(ServerServiceType::Room, {static_cast<uint8_t>(tag)});

@@ -23,6 +23,7 @@
 #include "protocol/Shop_generated.h"
 #include "protocol/System_generated.h"
 #include "protocol/User_generated.h"
+#include "protocol/World_generated.h"
 
 namespace ql {
 namespace {
@@ -39,6 +40,7 @@ namespace iso = fbs::networking::socket::room::iso;
 namespace shop = fbs::networking::socket::shop;
 namespace crew = fbs::networking::socket::crew;
 namespace events = fbs::networking::socket::events;
+namespace world = fbs::networking::socket::world;
 
 // A request table without fields, as the member tables are until their
 // features fill them.
@@ -174,6 +176,28 @@ const RequestRow kRequests[] = {
     {&Convert<user::SendVerificationEmailRequest>, ClientServiceType::User, 152, "SendVerificationEmailRequest"},
     {&Convert<system::SetSessionInfoEvent>, ClientServiceType::System, 1, "SetSessionInfoEvent"},
     {&Convert<system::UpdateClientMetadataAnswer>, ClientServiceType::System, 2, "UpdateClientMetadataAnswer"},
+    {&Convert<world::ConnectWorldRequest>, ClientServiceType::World, 1, "ConnectWorldRequest"},
+    {&Convert<world::GetWorldProfileRequest>, ClientServiceType::World, 2, "GetWorldProfileRequest"},
+    {&Convert<world::SearchWorldsRequest>, ClientServiceType::World, 3, "SearchWorldsRequest"},
+    {&Convert<world::GetFeaturedWorldsRequest>, ClientServiceType::World, 4, "GetFeaturedWorldsRequest"},
+    {&Convert<world::GetFollowedWorldsRequest>, ClientServiceType::World, 5, "GetFollowedWorldsRequest"},
+    {&Convert<world::GetWorldFollowersRequest>, ClientServiceType::World, 6, "GetWorldFollowersRequest"},
+    {&Convert<world::FollowWorldRequest>, ClientServiceType::World, 7, "FollowWorldRequest"},
+    {&Convert<world::LikeWorldRequest>, ClientServiceType::World, 8, "LikeWorldRequest"},
+    {&Convert<world::ReviewWorldRequest>, ClientServiceType::World, 9, "ReviewWorldRequest"},
+    {&Convert<world::EditWorldReviewRequest>, ClientServiceType::World, 10, "EditWorldReviewRequest"},
+    {&Convert<world::GetWorldReviewsRequest>, ClientServiceType::World, 11, "GetWorldReviewsRequest"},
+    {&Convert<world::GetWorldReleaseNotesRequest>, ClientServiceType::World, 12, "GetWorldReleaseNotesRequest"},
+    {&Convert<world::GetFollowedWorldsRequestV2>, ClientServiceType::World, 13, "GetFollowedWorldsRequestV2"},
+    {&Convert<world::CreateOwnedRoomRequest>, ClientServiceType::World, 14, "CreateOwnedRoomRequest"},
+    {&Convert<world::UpdateOwnedRoomRequest>, ClientServiceType::World, 15, "UpdateOwnedRoomRequest"},
+    {&Convert<world::RenewOwnedRoomRequest>, ClientServiceType::World, 16, "RenewOwnedRoomRequest"},
+    {&Convert<world::CancelOwnedRoomRequest>, ClientServiceType::World, 17, "CancelOwnedRoomRequest"},
+    {&Convert<world::DeleteOwnedRoomRequest>, ClientServiceType::World, 18, "DeleteOwnedRoomRequest"},
+    {&Convert<world::BanUserRequest>, ClientServiceType::World, 19, "BanUserRequest"},
+    {&Convert<world::UnbanUserRequest>, ClientServiceType::World, 20, "UnbanUserRequest"},
+    {&Convert<world::GetWorldsRequest>, ClientServiceType::World, 21, "GetWorldsRequest"},
+    {&Convert<world::GetBannedUsersRequest>, ClientServiceType::World, 22, "GetBannedUsersRequest"},
     {&Convert<feed::GetTimelineRequest>, ClientServiceType::Feed, 1, "GetTimelineRequest"},
     {&Convert<feed::GetCommentsRequest>, ClientServiceType::Feed, 2, "GetCommentsRequest"},
     {&Convert<feed::GetPostsRequest>, ClientServiceType::Feed, 3, "GetPostsRequest"},
@@ -281,6 +305,7 @@ const RequestRow kRequests[] = {
     {&Convert<room::tip_jar::GetTipJarRequest>, ClientServiceType::Room, 27, "tip_jar_GetTipJarRequest"},
     {&Convert<room::tip_jar::DeleteRecentTipMessageRequest>, ClientServiceType::Room, 28, "tip_jar_DeleteRecentTipMessageRequest"},
     {&Convert<room::SendChannelMessageRequest>, ClientServiceType::Room, 29, "SendChannelMessageRequest"},
+    {&Convert<world::LeaveRoomRequest>, ClientServiceType::Room, 30, "world_LeaveRoomRequest"},
     {&Convert<room::SendEmojiReactionRequest>, ClientServiceType::Room, 31, "SendEmojiReactionRequest"},
     {&Convert<room::GetDirectoryRequest>, ClientServiceType::Room, 32, "GetDirectoryRequest"},
     {&Convert<room::GetDirectorySectionRequest>, ClientServiceType::Room, 33, "GetDirectorySectionRequest"},
@@ -475,6 +500,8 @@ std::type_index ContentTypeOf(ClientServiceType service) {
             return typeid(crew::ClientContent);
         case ClientServiceType::Event:
             return typeid(events::ClientContent);
+        case ClientServiceType::World:
+            return typeid(world::ClientContent);
         default:
             return typeid(void);
     }
@@ -499,8 +526,7 @@ TEST(ClientContentExtensionsTest, EveryRequestTypeGoesOutUnderItsServiceAndTag) 
         EXPECT_NE(content.GetPointer<const flatbuffers::Table*>(6), nullptr);
         EXPECT_TRUE(seen.insert({static_cast<int>(row.Service), row.Tag}).second) << "two rows share a tag";
     }
-    // Not counting the world service's rows, which its schema brings.
-    EXPECT_EQ(std::size(kRequests), 387u - 22u - 1u);
+    EXPECT_EQ(std::size(kRequests), 387u);
 }
 
 TEST(ClientContentExtensionsTest, NamedRowsOfTheLists) {
@@ -524,6 +550,9 @@ TEST(ClientContentExtensionsTest, NamedRowsOfTheLists) {
          "backdrop_GetAvailableBackdropsRequest"},
         {&Convert<shop::StarItemRequest>, ClientServiceType::Shop, 31, "StarItemRequest"},
         {&Convert<room::GetBannedUsersRequest>, ClientServiceType::Room, 10, "room GetBannedUsersRequest"},
+        {&Convert<world::GetBannedUsersRequest>, ClientServiceType::World, 22, "world GetBannedUsersRequest"},
+        {&Convert<world::LeaveRoomRequest>, ClientServiceType::Room, 30, "world_LeaveRoomRequest"},
+        {&Convert<world::ConnectWorldRequest>, ClientServiceType::World, 1, "ConnectWorldRequest"},
         {&Convert<socket::KeepAliveEvent>, ClientServiceType::Room, 3, "KeepAliveEvent"},
         {&Convert<room::VWChatEvent>, ClientServiceType::IsoRoom, 1, "room_VWChatEvent"},
         {&ConvertUnder<room::LeaveCurrentRoomEvent, ClientServiceType::Room>, ClientServiceType::Room, 2,
