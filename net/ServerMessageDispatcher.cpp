@@ -6,10 +6,12 @@
 #include "base/Exceptions.h"
 #include "net/detail/ServiceDispatch.h"
 #include "protocol/FlatBufferCheckException.h"
+#include "protocol/Gzip.h"
 #include "protocol/Networking_generated.h"
 #include "protocol/ProtocolException.h"
 #include "protocol/RoomEventTags.h"
 #include "protocol/ServerFrame.h"
+#include "protocol/VerifiedBuffer.h"
 
 namespace ql {
 
@@ -88,8 +90,17 @@ void ServerMessageDispatcher::SetCurrentRoomHook(CurrentRoomHook hook) {
 }
 
 ReceivedServerMessage ServerMessageDispatcher::Read(const ServerFrame& frame) {
+    return Read(frame.Message());
+}
+
+ReceivedServerMessage ServerMessageDispatcher::Read(GzipInflater& inflater, std::span<const uint8_t> gzipMessage) {
+    const auto envelope =
+        VerifiedBuffer<fbs::networking::socket::ServerMessage>::Open(inflater.Inflate(gzipMessage), "A ServerMessage");
+    return Read(*envelope.Root());
+}
+
+ReceivedServerMessage ServerMessageDispatcher::Read(const fbs::networking::socket::ServerMessage& envelope) {
     ReceivedServerMessage message;
-    const auto& envelope = frame.Message();
     message._type = envelope.type();
     message._sequence = envelope.sequence();
     const auto* id = envelope.id();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <typeinfo>
 
@@ -8,6 +10,7 @@
 
 namespace ql {
 
+class GzipInflater;
 class ServerFrame;
 
 // Raises every server message as the typed signal of its content:
@@ -41,6 +44,12 @@ public:
     // read. Throws ProtocolException for a payload that is missing or is no
     // valid buffer of that root.
     static ReceivedServerMessage Read(const ServerFrame& frame);
+    // The same straight from the connection's inflater, whose cap applies:
+    // the envelope is verified where it was inflated and only its id and
+    // payload are copied out, so the inflater is free for the next message
+    // at once. Throws ProtocolException for bytes that are no gzip stream
+    // of a valid ServerMessage.
+    static ReceivedServerMessage Read(GzipInflater& inflater, std::span<const uint8_t> gzipMessage);
 
     // Raises at most one signal. A tag that names no member of its
     // service's union throws NotImplementedException "Server message
@@ -56,6 +65,9 @@ public:
     // ServerMessage signal Dispatch raises; null for a tag without member
     // and for the services without a content union. Any thread.
     static const std::type_info* MemberTable(fbs::networking::socket::ServerServiceType type, uint8_t tag);
+
+private:
+    static ReceivedServerMessage Read(const fbs::networking::socket::ServerMessage& envelope);
 };
 
 }  // namespace ql

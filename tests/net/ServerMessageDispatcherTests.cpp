@@ -2,6 +2,7 @@
 // union, the room test of room events, the not-handled failures, and what a
 // kept view owns. Frames are built here, as the server writes them.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <set>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "protocol/Events_generated.h"
 #include "protocol/Feed_generated.h"
 #include "protocol/FlatBufferCheckException.h"
+#include "protocol/Gzip.h"
 #include "protocol/Inbox_generated.h"
 #include "protocol/Networking_generated.h"
 #include "protocol/Notification_generated.h"
@@ -902,6 +904,49 @@ TEST_F(DispatcherTest, ReadKeepsTheEnvelopeFields) {
     EXPECT_EQ(received.Sequence(), 41u);
     EXPECT_EQ(received.ContentType(), 34);
     EXPECT_EQ(Raised<shop::StarItemResponse>(frame).Count, 1);
+}
+
+std::vector<uint8_t> Gzipped(const std::vector<uint8_t>& bytes) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::vector<uint8_t> out(deflateBound(&stream, bytes.size()));
+    stream.next_in = const_cast<Bytef*>(bytes.data());
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::vector<uint8_t> EnvelopeBytes(ServerServiceType type, const std::vector<uint8_t>& payload, const std::string& id) {
+    flatbuffers::FlatBufferBuilder builder;
+    const auto payloadOffset = builder.CreateVector(payload);
+    builder.Finish(socket::CreateServerMessage(builder, builder.CreateString(id), type, payloadOffset, 3));
+    return {builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize()};
+}
+
+// Straight from the connection's inflater: the message keeps its own copy,
+// so the next inflate cannot change it, and the inflater's cap applies.
+TEST_F(DispatcherTest, ReadFromTheInflaterKeepsItsOwnCopy) {
+    GzipInflater inflater;
+    const auto first = ServerMessageDispatcher::Read(
+        inflater, Gzipped(EnvelopeBytes(ServerServiceType::Crew, ContentPayload(ServerServiceType::Crew, {15}), "first")));
+    const auto second = ServerMessageDispatcher::Read(
+        inflater, Gzipped(EnvelopeBytes(ServerServiceType::Shop, ContentPayload(ServerServiceType::Shop, {34}), "second")));
+    EXPECT_EQ(first.Id(), "first");
+    EXPECT_EQ(first.ContentType(), 15);
+    EXPECT_EQ(first.Sequence(), 3u);
+    EXPECT_EQ(second.Id(), "second");
+    Recorder<crew::CrewUpdatedEvent> recorder;
+    ServerMessageDispatcher::Dispatch(first);
+    EXPECT_EQ(recorder.Count, 1);
+
+    GzipInflater small(64);
+    const auto big = Gzipped(EnvelopeBytes(ServerServiceType::Crew, std::vector<uint8_t>(200, 0), "big"));
+    EXPECT_THROW(ServerMessageDispatcher::Read(small, big), ProtocolException);
+    EXPECT_THROW(ServerMessageDispatcher::Read(inflater, std::vector<uint8_t>{1, 2, 3, 4}), ProtocolException);
 }
 
 }  // namespace
