@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/MallocCounter.h"
 #include "core/Signal.h"
 #include "net/ServerMessageDispatcher.h"
 #include "protocol/FlatBufferBuilderPool.h"
@@ -25,7 +26,6 @@
 #include "protocol/ServerFrame.h"
 #include "protocol/ServerMessage.h"
 #include "protocol/System_generated.h"
-#include "bench/support/MallocCounter.h"
 
 namespace {
 
@@ -152,8 +152,12 @@ void HearSessionMetadata(const ql::ServerMessage<system::SessionMetadataEvent>& 
 }
 
 struct Listening {
-    Listening() { ql::Signal<ql::ServerMessage<system::SessionMetadataEvent>>::AddListener(&HearSessionMetadata); }
-    ~Listening() { ql::Signal<ql::ServerMessage<system::SessionMetadataEvent>>::RemoveListener(&HearSessionMetadata); }
+    Listening() {
+        ql::Signal<ql::ServerMessage<system::SessionMetadataEvent>>::AddListener(&HearSessionMetadata);
+    }
+    ~Listening() {
+        ql::Signal<ql::ServerMessage<system::SessionMetadataEvent>>::RemoveListener(&HearSessionMetadata);
+    }
 };
 
 // The reader's part (gunzip, verify, the room-event test) and the main
@@ -246,7 +250,8 @@ void PathOverInflate(benchmark::State& state) {
 
 void DispatchOverInflate(benchmark::State& state) {
     const Listening listening;
-    OverInflate(state, "dispatch_over_inflate", [](const std::vector<uint8_t>& gz) { return DispatchFrame(gz); });
+    OverInflate(state, "dispatch_over_inflate",
+                [](const std::vector<uint8_t>& gz) { return DispatchFrame(gz); });
 }
 
 // Sizes are the inflated frame sizes.

@@ -58,14 +58,16 @@ OpenedPayload Open(ServerServiceType type, const uint8_t* data, size_t size) {
         case ServerServiceType::Error:
             return {detail::VerifyPayload<fbs::networking::ErrorResponse>(data, size, "An error response")};
         case ServerServiceType::KeepAlive:
-            return {detail::VerifyPayload<fbs::networking::socket::KeepAliveEvent>(data, size, "A keep-alive")};
+            return {
+                detail::VerifyPayload<fbs::networking::socket::KeepAliveEvent>(data, size, "A keep-alive")};
         default:
             return ServiceFor(type)->Open(data, size);
     }
 }
 
 bool IsRead(ServerServiceType type) {
-    return type == ServerServiceType::Error || type == ServerServiceType::KeepAlive || ServiceFor(type) != nullptr;
+    return type == ServerServiceType::Error || type == ServerServiceType::KeepAlive ||
+           ServiceFor(type) != nullptr;
 }
 
 std::string TypeName(ServerServiceType type) {
@@ -93,9 +95,10 @@ ReceivedServerMessage ServerMessageDispatcher::Read(const ServerFrame& frame) {
     return Read(frame.Message());
 }
 
-ReceivedServerMessage ServerMessageDispatcher::Read(GzipInflater& inflater, std::span<const uint8_t> gzipMessage) {
-    const auto envelope =
-        VerifiedBuffer<fbs::networking::socket::ServerMessage>::Open(inflater.Inflate(gzipMessage), "A ServerMessage");
+ReceivedServerMessage ServerMessageDispatcher::Read(GzipInflater& inflater,
+                                                    std::span<const uint8_t> gzipMessage) {
+    const auto envelope = VerifiedBuffer<fbs::networking::socket::ServerMessage>::Open(
+        inflater.Inflate(gzipMessage), "A ServerMessage");
     return Read(*envelope.Root());
 }
 
@@ -153,10 +156,9 @@ void ServerMessageDispatcher::Dispatch(const ReceivedServerMessage& message) {
     const detail::RaiseFn raise = service->Members[message._contentType];
     if (raise == nullptr) {
         const std::string_view member = service->MemberName(message._contentType);
-        throw base::NotImplementedException("Server message '" + TypeName(message._type) + "." +
-                                            (member.empty() ? std::to_string(message._contentType)
-                                                            : std::string(member)) +
-                                            "` not handled");
+        throw base::NotImplementedException(
+            "Server message '" + TypeName(message._type) + "." +
+            (member.empty() ? std::to_string(message._contentType) : std::string(member)) + "` not handled");
     }
     if (message._isRoomEvent && !InCurrentRoom(message._roomId))
         return;

@@ -86,30 +86,36 @@ public:
 
     template <class TIn>
     static ClientRequest ToClientRequest(flatbuffers::Offset<TIn> offset,
-                                         fbs::networking::socket::ClientServiceType envelope, PooledBuilder& fbb);
+                                         fbs::networking::socket::ClientServiceType envelope,
+                                         PooledBuilder& fbb);
 
     // One per service: finishes `fbb` with the service's ClientContent
     // holding `contentType` and the table at `offset`, and wraps it. The
     // feed, crew and event services refuse content without a table
     // (FlatBufferCheckException; the builder is then left mid-message).
-    static ClientRequest ToClientRequest(PooledBuilder& fbb, fbs::networking::socket::user::AnyClientContent contentType,
+    static ClientRequest ToClientRequest(PooledBuilder& fbb,
+                                         fbs::networking::socket::user::AnyClientContent contentType,
                                          flatbuffers::uoffset_t offset);
     static ClientRequest ToClientRequest(PooledBuilder& fbb,
                                          fbs::networking::socket::system::AnyClientContent contentType,
                                          flatbuffers::uoffset_t offset);
-    static ClientRequest ToClientRequest(PooledBuilder& fbb, fbs::networking::socket::feed::AnyClientContent contentType,
+    static ClientRequest ToClientRequest(PooledBuilder& fbb,
+                                         fbs::networking::socket::feed::AnyClientContent contentType,
                                          flatbuffers::uoffset_t offset);
     static ClientRequest ToClientRequest(PooledBuilder& fbb,
                                          fbs::networking::socket::inbox::AnyClientContent contentType,
                                          flatbuffers::uoffset_t offset);
-    static ClientRequest ToClientRequest(PooledBuilder& fbb, fbs::networking::socket::room::AnyClientContent contentType,
+    static ClientRequest ToClientRequest(PooledBuilder& fbb,
+                                         fbs::networking::socket::room::AnyClientContent contentType,
                                          flatbuffers::uoffset_t offset);
     static ClientRequest ToClientRequest(PooledBuilder& fbb,
                                          fbs::networking::socket::room::iso::AnyClientContent contentType,
                                          flatbuffers::uoffset_t offset);
-    static ClientRequest ToClientRequest(PooledBuilder& fbb, fbs::networking::socket::shop::AnyClientContent contentType,
+    static ClientRequest ToClientRequest(PooledBuilder& fbb,
+                                         fbs::networking::socket::shop::AnyClientContent contentType,
                                          flatbuffers::uoffset_t offset);
-    static ClientRequest ToClientRequest(PooledBuilder& fbb, fbs::networking::socket::crew::AnyClientContent contentType,
+    static ClientRequest ToClientRequest(PooledBuilder& fbb,
+                                         fbs::networking::socket::crew::AnyClientContent contentType,
                                          flatbuffers::uoffset_t offset);
     static ClientRequest ToClientRequest(PooledBuilder& fbb,
                                          fbs::networking::socket::events::AnyClientContent contentType,
@@ -139,7 +145,8 @@ public:
 
 private:
     static const detail::RequestConversions& Conversions() {
-        static const detail::RequestConversions conversions = detail::ResolveRequestConversions(typeid(TRequest));
+        static const detail::RequestConversions conversions =
+            detail::ResolveRequestConversions(typeid(TRequest));
         return conversions;
     }
 };

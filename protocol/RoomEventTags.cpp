@@ -22,39 +22,20 @@ constexpr TagSet TagsOf() {
     return set;
 }
 
-constexpr TagSet kRoomEvents = TagsOf<room::AnyServerContentTraits,
-    room::AvatarEmoteEvent,
-    room::ChangeRoomEvent,
-    room::IdleAnimationChangedEvent,
-    room::SentReactionEvent,
-    room::SpamDetectedEvent,
-    room::RoomBoostedEvent,
-    room::voice::SpeakerInvitationEvent,
-    room::voice::VoiceTimeUpdatedEvent,
-    room::TipReactionEvent,
-    room::UpdateQuickChatRoomProgressEvent,
-    room::tip_jar::TipJarOwnerUpdateEvent,
-    room::ChannelMessageEvent,
-    room::RoomModeratedEvent>();
+constexpr TagSet kRoomEvents =
+    TagsOf<room::AnyServerContentTraits, room::AvatarEmoteEvent, room::ChangeRoomEvent,
+           room::IdleAnimationChangedEvent, room::SentReactionEvent, room::SpamDetectedEvent,
+           room::RoomBoostedEvent, room::voice::SpeakerInvitationEvent, room::voice::VoiceTimeUpdatedEvent,
+           room::TipReactionEvent, room::UpdateQuickChatRoomProgressEvent,
+           room::tip_jar::TipJarOwnerUpdateEvent, room::ChannelMessageEvent, room::RoomModeratedEvent>();
 
-constexpr TagSet kIsoRoomEvents = TagsOf<iso::AnyServerContentTraits,
-    room::AvatarChangedEvent,
-    room::AvatarJoinedEvent,
-    room::AvatarLeftEvent,
-    room::VWChatEvent,
-    room::SetIndicatorEvent,
-    iso::RoomChangedEvent,
-    iso::FloorHitEvent,
-    iso::ShowKarmaButtonEvent,
-    iso::party::GavePartyHeartEvent,
-    iso::party::PartyUpdatedEvent,
-    iso::FurnitureUseEvent,
-    iso::AnchorHitEvent,
-    iso::FurnitureUseEventV2,
-    iso::RoomChangedEventV2,
-    iso::SpectatorCountChangedEvent,
-    iso::RoomModeratorsUpdatedEvent,
-    room::FriendJoinedEvent>();
+constexpr TagSet kIsoRoomEvents =
+    TagsOf<iso::AnyServerContentTraits, room::AvatarChangedEvent, room::AvatarJoinedEvent,
+           room::AvatarLeftEvent, room::VWChatEvent, room::SetIndicatorEvent, iso::RoomChangedEvent,
+           iso::FloorHitEvent, iso::ShowKarmaButtonEvent, iso::party::GavePartyHeartEvent,
+           iso::party::PartyUpdatedEvent, iso::FurnitureUseEvent, iso::AnchorHitEvent,
+           iso::FurnitureUseEventV2, iso::RoomChangedEventV2, iso::SpectatorCountChangedEvent,
+           iso::RoomModeratorsUpdatedEvent, room::FriendJoinedEvent>();
 
 }  // namespace
 

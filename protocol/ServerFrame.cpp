@@ -1,12 +1,11 @@
 #include "protocol/ServerFrame.h"
 
-#include "protocol/Room_generated.h"
 #include "protocol/RoomEventTags.h"
+#include "protocol/Room_generated.h"
 
 namespace ql {
 
 using fbs::networking::socket::ServerServiceType;
-
 
 ServerFrame ServerFrame::Read(std::span<const uint8_t> gzipFrame, size_t maxInflatedSize) {
     return FromInflated(Gzip::Decompress(gzipFrame, maxInflatedSize));

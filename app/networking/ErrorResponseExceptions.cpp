@@ -35,7 +35,10 @@ UserSuspendedException::UserSuspendedException(const fbs::networking::ErrorRespo
 
 UserSuspendedException::UserSuspendedException(fbs::networking::SuspensionType type, std::string reason,
                                                uint32_t endsIn, std::string verifyAgeUrl)
-    : base::Exception(reason), _type(type), _reason(std::move(reason)), _endsIn(endsIn),
+    : base::Exception(reason),
+      _type(type),
+      _reason(std::move(reason)),
+      _endsIn(endsIn),
       _verifyAgeUrl(std::move(verifyAgeUrl)) {}
 
 }  // namespace ql

@@ -26,8 +26,8 @@ std::string MessageOf(const fbs::networking::ErrorResponse& error) {
 
 }  // namespace
 
-std::exception_ptr ErrorResponseMapping::ErrorResponseToException(std::optional<std::type_index> requestType,
-                                                                  const fbs::networking::ErrorResponse& error) {
+std::exception_ptr ErrorResponseMapping::ErrorResponseToException(
+    std::optional<std::type_index> requestType, const fbs::networking::ErrorResponse& error) {
     const bool connectRoom =
         requestType.has_value() && *requestType == typeid(fbs::networking::socket::room::ConnectRoomRequest);
     switch (ClassifyErrorResponse(error, connectRoom)) {

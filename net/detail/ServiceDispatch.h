@@ -25,7 +25,8 @@ namespace ql::detail {
 // types build in parallel and no file parses every schema.
 
 using PayloadOwner = std::shared_ptr<const uint64_t[]>;
-using RaiseFn = void (*)(const std::optional<std::string_view>& id, const PayloadOwner& owner, const void* table);
+using RaiseFn = void (*)(const std::optional<std::string_view>& id, const PayloadOwner& owner,
+                         const void* table);
 
 struct OpenedPayload {
     const void* Root = nullptr;
@@ -43,7 +44,8 @@ struct ServiceDispatch {
 
 // The one piece of code per member table.
 template <class T>
-void RaiseServerMessage(const std::optional<std::string_view>& id, const PayloadOwner& owner, const void* table) {
+void RaiseServerMessage(const std::optional<std::string_view>& id, const PayloadOwner& owner,
+                        const void* table) {
     using Payload = ServerMessage<T>;
     if (!Signal<Payload>::HasListeners())
         return;
@@ -54,7 +56,8 @@ template <class Root>
 const Root* VerifyPayload(const uint8_t* data, size_t size, const char* what) {
     flatbuffers::Verifier verifier(data, size);
     if (size < sizeof(flatbuffers::uoffset_t) || !verifier.VerifyBuffer<Root>(nullptr)) {
-        throw ProtocolException(std::string(what) + " is not a valid buffer (" + std::to_string(size) + " bytes).");
+        throw ProtocolException(std::string(what) + " is not a valid buffer (" + std::to_string(size) +
+                                " bytes).");
     }
     return flatbuffers::GetRoot<Root>(data);
 }

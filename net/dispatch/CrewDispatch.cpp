@@ -13,23 +13,13 @@ OpenedPayload Open(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-constinit const ServiceDispatch kCrewDispatch = ServiceOf<crew::AnyServerContent, crew::AnyServerContentTraits,
-    crew::CreateCrewResponse,
-    crew::DisbandCrewResponse,
-    crew::FindCrewsResponse,
-    crew::GetCrewMembersResponse,
-    crew::GetCrewActivitiesResponse,
-    crew::GetCrewRoomsResponse,
-    crew::JoinCrewResponse,
-    crew::QuitCrewResponse,
-    crew::SendCrewInvitationResponse,
-    crew::SetMemberStatusResponse,
-    crew::UpdateCrewResponse,
-    crew::GetJoinRequestsResponse,
-    crew::NewJoinRequestEvent,
-    crew::GetCrewProfileResponse,
-    crew::CrewUpdatedEvent,
-    crew::GetCrewInvitesResponse,
-    crew::CancelCrewInviteResponse>(&Open);
+constinit const ServiceDispatch kCrewDispatch =
+    ServiceOf<crew::AnyServerContent, crew::AnyServerContentTraits, crew::CreateCrewResponse,
+              crew::DisbandCrewResponse, crew::FindCrewsResponse, crew::GetCrewMembersResponse,
+              crew::GetCrewActivitiesResponse, crew::GetCrewRoomsResponse, crew::JoinCrewResponse,
+              crew::QuitCrewResponse, crew::SendCrewInvitationResponse, crew::SetMemberStatusResponse,
+              crew::UpdateCrewResponse, crew::GetJoinRequestsResponse, crew::NewJoinRequestEvent,
+              crew::GetCrewProfileResponse, crew::CrewUpdatedEvent, crew::GetCrewInvitesResponse,
+              crew::CancelCrewInviteResponse>(&Open);
 
 }  // namespace ql::detail

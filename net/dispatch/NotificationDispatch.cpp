@@ -13,16 +13,12 @@ OpenedPayload Open(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-constinit const ServiceDispatch kNotificationDispatch = ServiceOf<notification::AnyServerContent, notification::AnyServerContentTraits,
-    notification::LocationChangeEvent,
-    notification::NewMessageEvent,
-    notification::PushTokenPopupEvent,
-    notification::ReceivedKarmaEvent,
-    notification::TradeUpdateEvent,
-    notification::LevelUpEvent,
-    notification::StartedPartyEvent,
-    notification::InventoryChangeEventV2,
-    notification::SpamDetectedEventV2,
-    notification::MarketplaceItemSoldEvent>(&Open);
+constinit const ServiceDispatch kNotificationDispatch =
+    ServiceOf<notification::AnyServerContent, notification::AnyServerContentTraits,
+              notification::LocationChangeEvent, notification::NewMessageEvent,
+              notification::PushTokenPopupEvent, notification::ReceivedKarmaEvent,
+              notification::TradeUpdateEvent, notification::LevelUpEvent, notification::StartedPartyEvent,
+              notification::InventoryChangeEventV2, notification::SpamDetectedEventV2,
+              notification::MarketplaceItemSoldEvent>(&Open);
 
 }  // namespace ql::detail

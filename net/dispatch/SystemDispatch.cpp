@@ -13,10 +13,9 @@ OpenedPayload Open(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-constinit const ServiceDispatch kSystemDispatch = ServiceOf<system::AnyServerContent, system::AnyServerContentTraits,
-    system::UpdateClientMetadataQuestion,
-    system::SessionMetadataEvent,
-    system::SpectatorSessionMetadataEvent,
-    system::ConnectionInfoEvent>(&Open);
+constinit const ServiceDispatch kSystemDispatch =
+    ServiceOf<system::AnyServerContent, system::AnyServerContentTraits, system::UpdateClientMetadataQuestion,
+              system::SessionMetadataEvent, system::SpectatorSessionMetadataEvent,
+              system::ConnectionInfoEvent>(&Open);
 
 }  // namespace ql::detail

@@ -52,10 +52,11 @@ public:
         }
         flatbuffers::Offset<fbs::networking::AccessDeniedError> denied;
         if (r.Denied)
-            denied = fbs::networking::CreateAccessDeniedError(_builder, r.VerifyAge, r.AdminOverride, r.Only18Plus);
-        _builder.Finish(fbs::networking::CreateErrorResponse(_builder, message, r.Logout, r.ForcedUpdate, false,
-                                                             r.Maintenance, r.PinAuthRequired, suspension,
-                                                             r.AccountDeleted, denied));
+            denied = fbs::networking::CreateAccessDeniedError(_builder, r.VerifyAge, r.AdminOverride,
+                                                              r.Only18Plus);
+        _builder.Finish(fbs::networking::CreateErrorResponse(_builder, message, r.Logout, r.ForcedUpdate,
+                                                             false, r.Maintenance, r.PinAuthRequired,
+                                                             suspension, r.AccountDeleted, denied));
     }
     const fbs::networking::ErrorResponse& Get() const {
         return *flatbuffers::GetRoot<fbs::networking::ErrorResponse>(_builder.GetBufferPointer());
@@ -93,29 +94,65 @@ TEST(ErrorResponseMappingTest, TheFirstRuleInOrderDecides) {
         std::string Message;
     };
     const Case cases[] = {
-        {"forced update over logout", {.Logout = true, .ForcedUpdate = true}, std::nullopt,
-         typeid(ForcedUpdateException), "Server says no"},
-        {"suspension over maintenance", {.Maintenance = true, .Suspended = true}, std::nullopt,
-         typeid(UserSuspendedException), "Server says no"},
-        {"logout over maintenance", {.Logout = true, .Maintenance = true}, std::nullopt, typeid(LogoutException),
+        {"forced update over logout",
+         {.Logout = true, .ForcedUpdate = true},
+         std::nullopt,
+         typeid(ForcedUpdateException),
          "Server says no"},
-        {"maintenance over PIN", {.Maintenance = true, .PinAuthRequired = true}, std::nullopt,
-         typeid(MaintenanceException), "Server says no"},
-        {"PIN over account deleted", {.PinAuthRequired = true, .AccountDeleted = true}, std::nullopt,
-         typeid(PinAuthException), ""},
-        {"account deleted over access denied", {.AccountDeleted = true, .Denied = true, .VerifyAge = true},
-         std::nullopt, typeid(UserDeletedException), ""},
-        {"verify age over 18+", {.Denied = true, .VerifyAge = true, .Only18Plus = true}, kConnectRoom,
-         typeid(VerifyAgeException), "Server says no"},
-        {"18+ over admin override", {.Denied = true, .AdminOverride = true, .Only18Plus = true}, kConnectRoom,
-         typeid(Requires18PlusException), "Server says no"},
-        {"admin override for a room connection", {.Denied = true, .AdminOverride = true}, kConnectRoom,
-         typeid(RequiresAdminOverrideException), "Server says no"},
-        {"admin override for another request", {.Denied = true, .AdminOverride = true}, kOtherRequest,
-         typeid(ServerErrorException), "Server says no"},
-        {"admin override answering no request", {.Denied = true, .AdminOverride = true}, std::nullopt,
-         typeid(ServerErrorException), "Server says no"},
-        {"access denied with no flag", {.Denied = true}, kConnectRoom, typeid(ServerErrorException),
+        {"suspension over maintenance",
+         {.Maintenance = true, .Suspended = true},
+         std::nullopt,
+         typeid(UserSuspendedException),
+         "Server says no"},
+        {"logout over maintenance",
+         {.Logout = true, .Maintenance = true},
+         std::nullopt,
+         typeid(LogoutException),
+         "Server says no"},
+        {"maintenance over PIN",
+         {.Maintenance = true, .PinAuthRequired = true},
+         std::nullopt,
+         typeid(MaintenanceException),
+         "Server says no"},
+        {"PIN over account deleted",
+         {.PinAuthRequired = true, .AccountDeleted = true},
+         std::nullopt,
+         typeid(PinAuthException),
+         ""},
+        {"account deleted over access denied",
+         {.AccountDeleted = true, .Denied = true, .VerifyAge = true},
+         std::nullopt,
+         typeid(UserDeletedException),
+         ""},
+        {"verify age over 18+",
+         {.Denied = true, .VerifyAge = true, .Only18Plus = true},
+         kConnectRoom,
+         typeid(VerifyAgeException),
+         "Server says no"},
+        {"18+ over admin override",
+         {.Denied = true, .AdminOverride = true, .Only18Plus = true},
+         kConnectRoom,
+         typeid(Requires18PlusException),
+         "Server says no"},
+        {"admin override for a room connection",
+         {.Denied = true, .AdminOverride = true},
+         kConnectRoom,
+         typeid(RequiresAdminOverrideException),
+         "Server says no"},
+        {"admin override for another request",
+         {.Denied = true, .AdminOverride = true},
+         kOtherRequest,
+         typeid(ServerErrorException),
+         "Server says no"},
+        {"admin override answering no request",
+         {.Denied = true, .AdminOverride = true},
+         std::nullopt,
+         typeid(ServerErrorException),
+         "Server says no"},
+        {"access denied with no flag",
+         {.Denied = true},
+         kConnectRoom,
+         typeid(ServerErrorException),
          "Server says no"},
         {"a bare message", {}, std::nullopt, typeid(ServerErrorException), "Server says no"},
     };
@@ -130,7 +167,8 @@ TEST(ErrorResponseMappingTest, TheFirstRuleInOrderDecides) {
 
 TEST(ErrorResponseMappingTest, AServerErrorCarriesTheFailedRequestType) {
     const Written error({});
-    for (const auto& request : {std::optional<std::type_index>(kOtherRequest), std::optional<std::type_index>()}) {
+    for (const auto& request :
+         {std::optional<std::type_index>(kOtherRequest), std::optional<std::type_index>()}) {
         try {
             ErrorResponseMapping::ThrowErrorResponse(request, error.Get());
             ADD_FAILURE() << "nothing thrown";

@@ -17,11 +17,13 @@ using fbs::networking::socket::ServerServiceType;
 ServerFrame TimelineFrame() {
     flatbuffers::FlatBufferBuilder content;
     const auto response = feed::CreateGetTimelineResponse(content);
-    content.Finish(feed::CreateServerContent(content, feed::AnyServerContent::GetTimelineResponse, response.Union()));
+    content.Finish(
+        feed::CreateServerContent(content, feed::AnyServerContent::GetTimelineResponse, response.Union()));
     flatbuffers::FlatBufferBuilder envelope;
     const auto payload = envelope.CreateVector(content.GetBufferPointer(), content.GetSize());
     const auto id = envelope.CreateString("5f0c2a9e4b1d3c7a8e6f0b21");
-    envelope.Finish(fbs::networking::socket::CreateServerMessage(envelope, id, ServerServiceType::Feed, payload));
+    envelope.Finish(
+        fbs::networking::socket::CreateServerMessage(envelope, id, ServerServiceType::Feed, payload));
     return ServerFrame::FromInflated(
         {envelope.GetBufferPointer(), envelope.GetBufferPointer() + envelope.GetSize()});
 }

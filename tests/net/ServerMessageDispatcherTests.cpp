@@ -105,10 +105,12 @@ std::vector<uint8_t> ContentPayload(ServerServiceType type, const Content& conte
 ServerFrame Frame(ServerServiceType type, const std::optional<std::vector<uint8_t>>& payload,
                   const std::optional<std::string>& id = std::nullopt, uint32_t sequence = 0) {
     flatbuffers::FlatBufferBuilder builder;
-    const auto payloadOffset = payload ? builder.CreateVector(*payload) : flatbuffers::Offset<flatbuffers::Vector<uint8_t>>();
+    const auto payloadOffset =
+        payload ? builder.CreateVector(*payload) : flatbuffers::Offset<flatbuffers::Vector<uint8_t>>();
     const auto idOffset = id ? builder.CreateString(*id) : flatbuffers::Offset<flatbuffers::String>();
     builder.Finish(socket::CreateServerMessage(builder, idOffset, type, payloadOffset, sequence));
-    return ServerFrame::FromInflated({builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize()});
+    return ServerFrame::FromInflated(
+        {builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize()});
 }
 
 ServerFrame ContentFrame(ServerServiceType type, const Content& content,
@@ -172,26 +174,32 @@ const MemberRow kMembers[] = {
     {ServerServiceType::User, 11, &typeid(user::GetBatchUsersResponse), "GetBatchUsersResponse"},
     {ServerServiceType::User, 12, &typeid(user::InventoryChangeEvent), "InventoryChangeEvent"},
     {ServerServiceType::User, 13, &typeid(user::HomeInventoryUpdateEvent), "HomeInventoryUpdateEvent"},
-    {ServerServiceType::User, 14, &typeid(user::AddStorefrontListingResponse), "AddStorefrontListingResponse"},
-    {ServerServiceType::User, 15, &typeid(user::BuyStorefrontListingSlotResponse), "BuyStorefrontListingSlotResponse"},
-    {ServerServiceType::User, 16, &typeid(user::RemoveStorefrontListingResponse), "RemoveStorefrontListingResponse"},
+    {ServerServiceType::User, 14, &typeid(user::AddStorefrontListingResponse),
+     "AddStorefrontListingResponse"},
+    {ServerServiceType::User, 15, &typeid(user::BuyStorefrontListingSlotResponse),
+     "BuyStorefrontListingSlotResponse"},
+    {ServerServiceType::User, 16, &typeid(user::RemoveStorefrontListingResponse),
+     "RemoveStorefrontListingResponse"},
     {ServerServiceType::User, 17, &typeid(user::GetStorefrontResponse), "GetStorefrontResponse"},
     {ServerServiceType::User, 18, &typeid(user::ConnectFacebookResponse), "ConnectFacebookResponse"},
     {ServerServiceType::User, 19, &typeid(user::ReportUserResponse), "ReportUserResponse"},
     {ServerServiceType::User, 20, &typeid(user::ModerateUserResponse), "ModerateUserResponse"},
-    {ServerServiceType::User, 21, &typeid(user::GetModerationHistoryResponse), "GetModerationHistoryResponse"},
+    {ServerServiceType::User, 21, &typeid(user::GetModerationHistoryResponse),
+     "GetModerationHistoryResponse"},
     {ServerServiceType::User, 22, &typeid(user::AckInventoryChangeResponse), "AckInventoryChangeResponse"},
     {ServerServiceType::User, 23, &typeid(user::GetDailyRewardResponse), "GetDailyRewardResponse"},
     {ServerServiceType::User, 24, &typeid(user::QuestUpdatedEvent), "QuestUpdatedEvent"},
     {ServerServiceType::User, 25, &typeid(user::AutocompleteUsersResponse), "AutocompleteUsersResponse"},
-    {ServerServiceType::User, 26, &typeid(user::AdvertiseStorefrontListingResponse), "AdvertiseStorefrontListingResponse"},
+    {ServerServiceType::User, 26, &typeid(user::AdvertiseStorefrontListingResponse),
+     "AdvertiseStorefrontListingResponse"},
     {ServerServiceType::User, 27, &typeid(user::StartTutorialResponse), "StartTutorialResponse"},
     {ServerServiceType::User, 28, &typeid(user::StartTutorialEvent), "StartTutorialEvent"},
     {ServerServiceType::User, 29, &typeid(user::FinishTutorialResponse), "FinishTutorialResponse"},
     {ServerServiceType::User, 30, &typeid(user::ClaimQuestResponse), "ClaimQuestResponse"},
     {ServerServiceType::User, 31, &typeid(user::CampaignUpdatedEvent), "CampaignUpdatedEvent"},
     {ServerServiceType::User, 32, &typeid(user::NotifyQuestActionResponse), "NotifyQuestActionResponse"},
-    {ServerServiceType::User, 33, &typeid(user::NotifyDailyCampaignExpiredResponse), "NotifyDailyCampaignExpiredResponse"},
+    {ServerServiceType::User, 33, &typeid(user::NotifyDailyCampaignExpiredResponse),
+     "NotifyDailyCampaignExpiredResponse"},
     {ServerServiceType::User, 34, &typeid(user::AddSavedOutfitResponse), "AddSavedOutfitResponse"},
     {ServerServiceType::User, 35, &typeid(user::GetSavedOutfitsResponse), "GetSavedOutfitsResponse"},
     {ServerServiceType::User, 36, &typeid(user::RemoveSavedOutfitResponse), "RemoveSavedOutfitResponse"},
@@ -201,7 +209,8 @@ const MemberRow kMembers[] = {
     {ServerServiceType::User, 40, &typeid(user::RegistrationPopupEvent), "RegistrationPopupEvent"},
     {ServerServiceType::User, 41, &typeid(user::GetActivitiesResponseV2), "GetActivitiesResponseV2"},
     {ServerServiceType::User, 42, &typeid(user::ChangeUsernameResponse), "ChangeUsernameResponse"},
-    {ServerServiceType::User, 43, &typeid(user::GetChangeUsernameInfoResponse), "GetChangeUsernameInfoResponse"},
+    {ServerServiceType::User, 43, &typeid(user::GetChangeUsernameInfoResponse),
+     "GetChangeUsernameInfoResponse"},
     {ServerServiceType::User, 44, &typeid(user::CheckChangeUsernameResponse), "CheckChangeUsernameResponse"},
     {ServerServiceType::User, 45, &typeid(user::pin::DisablePinResponse), "pin_DisablePinResponse"},
     {ServerServiceType::User, 46, &typeid(user::pin::EnablePinResponse), "pin_EnablePinResponse"},
@@ -211,9 +220,12 @@ const MemberRow kMembers[] = {
     {ServerServiceType::User, 50, &typeid(user::AgePromptEvent), "AgePromptEvent"},
     {ServerServiceType::User, 51, &typeid(user::AckWarningMessageResponse), "AckWarningMessageResponse"},
     {ServerServiceType::User, 52, &typeid(user::WarningEvent), "WarningEvent"},
-    {ServerServiceType::User, 53, &typeid(user::tidepass::CollectTidePassRewardResponse), "tidepass_CollectTidePassRewardResponse"},
-    {ServerServiceType::User, 54, &typeid(user::tidepass::PurchaseTierResponse), "tidepass_PurchaseTierResponse"},
-    {ServerServiceType::User, 55, &typeid(user::tidepass::TidePassSeasonUpdateEvent), "tidepass_TidePassSeasonUpdateEvent"},
+    {ServerServiceType::User, 53, &typeid(user::tidepass::CollectTidePassRewardResponse),
+     "tidepass_CollectTidePassRewardResponse"},
+    {ServerServiceType::User, 54, &typeid(user::tidepass::PurchaseTierResponse),
+     "tidepass_PurchaseTierResponse"},
+    {ServerServiceType::User, 55, &typeid(user::tidepass::TidePassSeasonUpdateEvent),
+     "tidepass_TidePassSeasonUpdateEvent"},
     {ServerServiceType::User, 56, &typeid(user::UserFeatureUpdateEvent), "UserFeatureUpdateEvent"},
     {ServerServiceType::User, 57, &typeid(user::CreateWebLoginTokenResponse), "CreateWebLoginTokenResponse"},
     {ServerServiceType::User, 58, &typeid(user::SubmitNPSResponse), "SubmitNPSResponse"},
@@ -221,33 +233,45 @@ const MemberRow kMembers[] = {
     {ServerServiceType::User, 60, &typeid(user::SetObjectPinResponse), "SetObjectPinResponse"},
     {ServerServiceType::User, 61, &typeid(user::GetCreatedItemsResponse), "GetCreatedItemsResponse"},
     {ServerServiceType::User, 62, &typeid(user::GetUserCreationsResponse), "GetUserCreationsResponse"},
-    {ServerServiceType::User, 63, &typeid(user::SetProfileBackgroundResponse), "SetProfileBackgroundResponse"},
+    {ServerServiceType::User, 63, &typeid(user::SetProfileBackgroundResponse),
+     "SetProfileBackgroundResponse"},
     {ServerServiceType::User, 64, &typeid(user::GetInventoryResponse), "GetInventoryResponse"},
     {ServerServiceType::User, 65, &typeid(user::SetAdIdentifiersResponse), "SetAdIdentifiersResponse"},
     {ServerServiceType::User, 66, &typeid(user::GetUnseenIndicatorsResponse), "GetUnseenIndicatorsResponse"},
-    {ServerServiceType::User, 67, &typeid(user::ShowSourceAttributionPopupEvent), "ShowSourceAttributionPopupEvent"},
+    {ServerServiceType::User, 67, &typeid(user::ShowSourceAttributionPopupEvent),
+     "ShowSourceAttributionPopupEvent"},
     {ServerServiceType::User, 69, &typeid(user::SetQLPlusBadgeResponse), "SetQLPlusBadgeResponse"},
     {ServerServiceType::User, 70, &typeid(user::UpdateSavedOutfitResponse), "UpdateSavedOutfitResponse"},
     {ServerServiceType::User, 71, &typeid(user::GetAccountDeletionResponse), "GetAccountDeletionResponse"},
-    {ServerServiceType::User, 72, &typeid(user::CreateAccountDeletionResponse), "CreateAccountDeletionResponse"},
-    {ServerServiceType::User, 73, &typeid(user::UpdateAccountDeletionResponse), "UpdateAccountDeletionResponse"},
-    {ServerServiceType::User, 74, &typeid(user::GetNotificationSettingsResponse), "GetNotificationSettingsResponse"},
-    {ServerServiceType::User, 75, &typeid(user::SetNotificationSettingsResponse), "SetNotificationSettingsResponse"},
+    {ServerServiceType::User, 72, &typeid(user::CreateAccountDeletionResponse),
+     "CreateAccountDeletionResponse"},
+    {ServerServiceType::User, 73, &typeid(user::UpdateAccountDeletionResponse),
+     "UpdateAccountDeletionResponse"},
+    {ServerServiceType::User, 74, &typeid(user::GetNotificationSettingsResponse),
+     "GetNotificationSettingsResponse"},
+    {ServerServiceType::User, 75, &typeid(user::SetNotificationSettingsResponse),
+     "SetNotificationSettingsResponse"},
     {ServerServiceType::User, 76, &typeid(user::ShowSurveyEvent), "ShowSurveyEvent"},
     {ServerServiceType::User, 77, &typeid(user::ReplySurveyResponse), "ReplySurveyResponse"},
     {ServerServiceType::User, 78, &typeid(user::GetPrivacySettingsResponse), "GetPrivacySettingsResponse"},
-    {ServerServiceType::User, 79, &typeid(user::UpdatePrivacySettingsResponse), "UpdatePrivacySettingsResponse"},
+    {ServerServiceType::User, 79, &typeid(user::UpdatePrivacySettingsResponse),
+     "UpdatePrivacySettingsResponse"},
     {ServerServiceType::User, 80, &typeid(user::DeleteContactsResponse), "DeleteContactsResponse"},
     {ServerServiceType::User, 81, &typeid(user::UpdateContactsResponse), "UpdateContactsResponse"},
     {ServerServiceType::User, 82, &typeid(user::FindFriendsResponse), "FindFriendsResponse"},
-    {ServerServiceType::User, 83, &typeid(user::RemoveFriendSuggestionResponse), "RemoveFriendSuggestionResponse"},
-    {ServerServiceType::User, 84, &typeid(user::SendVerificationCodeResponse), "SendVerificationCodeResponse"},
+    {ServerServiceType::User, 83, &typeid(user::RemoveFriendSuggestionResponse),
+     "RemoveFriendSuggestionResponse"},
+    {ServerServiceType::User, 84, &typeid(user::SendVerificationCodeResponse),
+     "SendVerificationCodeResponse"},
     {ServerServiceType::User, 85, &typeid(user::VerifyPhoneNumberResponse), "VerifyPhoneNumberResponse"},
     {ServerServiceType::User, 86, &typeid(user::GetPinnedObjectsResponse), "GetPinnedObjectsResponse"},
-    {ServerServiceType::User, 87, &typeid(user::GetHomeConfigurationResponse), "GetHomeConfigurationResponse"},
+    {ServerServiceType::User, 87, &typeid(user::GetHomeConfigurationResponse),
+     "GetHomeConfigurationResponse"},
     {ServerServiceType::User, 88, &typeid(user::HomeWidgetsUpdatedEvent), "HomeWidgetsUpdatedEvent"},
-    {ServerServiceType::User, 89, &typeid(user::UpdateCharacterInventoryResponse), "UpdateCharacterInventoryResponse"},
-    {ServerServiceType::User, 90, &typeid(user::SetContentNotificationResponse), "SetContentNotificationResponse"},
+    {ServerServiceType::User, 89, &typeid(user::UpdateCharacterInventoryResponse),
+     "UpdateCharacterInventoryResponse"},
+    {ServerServiceType::User, 90, &typeid(user::SetContentNotificationResponse),
+     "SetContentNotificationResponse"},
     {ServerServiceType::User, 91, &typeid(user::CampaignV2UpdatedEvent), "CampaignV2UpdatedEvent"},
     {ServerServiceType::User, 92, &typeid(user::ActivateCampaignResponse), "ActivateCampaignResponse"},
     {ServerServiceType::User, 93, &typeid(user::ClaimQuestV2Response), "ClaimQuestV2Response"},
@@ -257,28 +281,41 @@ const MemberRow kMembers[] = {
     {ServerServiceType::User, 97, &typeid(user::GetVWWidgetsResponse), "GetVWWidgetsResponse"},
     {ServerServiceType::User, 98, &typeid(user::VWWidgetsUpdatedEvent), "VWWidgetsUpdatedEvent"},
     {ServerServiceType::User, 99, &typeid(user::GetCampaignInfoResponse), "GetCampaignInfoResponse"},
-    {ServerServiceType::User, 100, &typeid(user::GenerateVerifyAgeUrlResponse), "GenerateVerifyAgeUrlResponse"},
-    {ServerServiceType::User, 101, &typeid(user::GetUserAccountStatusResponse), "GetUserAccountStatusResponse"},
-    {ServerServiceType::User, 102, &typeid(user::UserAccountStatusUpdatedEvent), "UserAccountStatusUpdatedEvent"},
+    {ServerServiceType::User, 100, &typeid(user::GenerateVerifyAgeUrlResponse),
+     "GenerateVerifyAgeUrlResponse"},
+    {ServerServiceType::User, 101, &typeid(user::GetUserAccountStatusResponse),
+     "GetUserAccountStatusResponse"},
+    {ServerServiceType::User, 102, &typeid(user::UserAccountStatusUpdatedEvent),
+     "UserAccountStatusUpdatedEvent"},
     {ServerServiceType::User, 103, &typeid(user::GetBlockedUsersResponse), "GetBlockedUsersResponse"},
     {ServerServiceType::User, 104, &typeid(user::SetObjectFavoriteResponse), "SetObjectFavoriteResponse"},
     {ServerServiceType::User, 105, &typeid(user::GetDescriptorsResponse), "GetDescriptorsResponse"},
     {ServerServiceType::User, 106, &typeid(user::DescriptorsUpdatedEvent), "DescriptorsUpdatedEvent"},
     {ServerServiceType::User, 107, &typeid(user::AgeVerificationChangedEvent), "AgeVerificationChangedEvent"},
-    {ServerServiceType::User, 108, &typeid(user::streak::RestoreStreakResponse), "streak_RestoreStreakResponse"},
+    {ServerServiceType::User, 108, &typeid(user::streak::RestoreStreakResponse),
+     "streak_RestoreStreakResponse"},
     {ServerServiceType::User, 109, &typeid(user::RenameCharacterResponse), "RenameCharacterResponse"},
     {ServerServiceType::User, 110, &typeid(user::SmsNotificationPopupEvent), "SmsNotificationPopupEvent"},
-    {ServerServiceType::User, 111, &typeid(user::invite::GetUserInvitesResponse), "invite_GetUserInvitesResponse"},
-    {ServerServiceType::User, 112, &typeid(user::invite::CreateInviteLinkResponse), "invite_CreateInviteLinkResponse"},
-    {ServerServiceType::User, 113, &typeid(user::invite::GetInviteStatusResponse), "invite_GetInviteStatusResponse"},
-    {ServerServiceType::User, 114, &typeid(user::invite::GetInviteGiftsResponse), "invite_GetInviteGiftsResponse"},
-    {ServerServiceType::User, 115, &typeid(user::invite::ClaimReferralRewardResponse), "invite_ClaimReferralRewardResponse"},
-    {ServerServiceType::User, 116, &typeid(user::invite::ReferralRewardClaimableEvent), "invite_ReferralRewardClaimableEvent"},
-    {ServerServiceType::User, 117, &typeid(user::SendVerificationEmailResponse), "SendVerificationEmailResponse"},
+    {ServerServiceType::User, 111, &typeid(user::invite::GetUserInvitesResponse),
+     "invite_GetUserInvitesResponse"},
+    {ServerServiceType::User, 112, &typeid(user::invite::CreateInviteLinkResponse),
+     "invite_CreateInviteLinkResponse"},
+    {ServerServiceType::User, 113, &typeid(user::invite::GetInviteStatusResponse),
+     "invite_GetInviteStatusResponse"},
+    {ServerServiceType::User, 114, &typeid(user::invite::GetInviteGiftsResponse),
+     "invite_GetInviteGiftsResponse"},
+    {ServerServiceType::User, 115, &typeid(user::invite::ClaimReferralRewardResponse),
+     "invite_ClaimReferralRewardResponse"},
+    {ServerServiceType::User, 116, &typeid(user::invite::ReferralRewardClaimableEvent),
+     "invite_ReferralRewardClaimableEvent"},
+    {ServerServiceType::User, 117, &typeid(user::SendVerificationEmailResponse),
+     "SendVerificationEmailResponse"},
     {ServerServiceType::User, 118, &typeid(user::EmailVerifiedEvent), "EmailVerifiedEvent"},
-    {ServerServiceType::System, 1, &typeid(system::UpdateClientMetadataQuestion), "UpdateClientMetadataQuestion"},
+    {ServerServiceType::System, 1, &typeid(system::UpdateClientMetadataQuestion),
+     "UpdateClientMetadataQuestion"},
     {ServerServiceType::System, 2, &typeid(system::SessionMetadataEvent), "SessionMetadataEvent"},
-    {ServerServiceType::System, 3, &typeid(system::SpectatorSessionMetadataEvent), "SpectatorSessionMetadataEvent"},
+    {ServerServiceType::System, 3, &typeid(system::SpectatorSessionMetadataEvent),
+     "SpectatorSessionMetadataEvent"},
     {ServerServiceType::System, 4, &typeid(system::ConnectionInfoEvent), "ConnectionInfoEvent"},
     {ServerServiceType::Feed, 1, &typeid(feed::GetTimelineResponse), "GetTimelineResponse"},
     {ServerServiceType::Feed, 2, &typeid(feed::GetCommentsResponse), "GetCommentsResponse"},
@@ -304,7 +341,8 @@ const MemberRow kMembers[] = {
     {ServerServiceType::Feed, 22, &typeid(feed::CreateRepostResponse), "CreateRepostResponse"},
     {ServerServiceType::Feed, 23, &typeid(feed::GetTaggedPostsResponse), "GetTaggedPostsResponse"},
     {ServerServiceType::Feed, 24, &typeid(feed::ReportFeedContentResponse), "ReportFeedContentResponse"},
-    {ServerServiceType::Feed, 25, &typeid(feed::RespondToFollowRequestResponse), "RespondToFollowRequestResponse"},
+    {ServerServiceType::Feed, 25, &typeid(feed::RespondToFollowRequestResponse),
+     "RespondToFollowRequestResponse"},
     {ServerServiceType::Feed, 26, &typeid(feed::GetFollowRequestsResponse), "GetFollowRequestsResponse"},
     {ServerServiceType::Feed, 27, &typeid(feed::UserRequestedFollowEvent), "UserRequestedFollowEvent"},
     {ServerServiceType::Feed, 28, &typeid(feed::PromotePostResponse), "PromotePostResponse"},
@@ -314,7 +352,8 @@ const MemberRow kMembers[] = {
     {ServerServiceType::Feed, 32, &typeid(feed::CreateUploadLinksResponse), "CreateUploadLinksResponse"},
     {ServerServiceType::Feed, 33, &typeid(feed::UpdatePostResponse), "UpdatePostResponse"},
     {ServerServiceType::Feed, 34, &typeid(feed::GetDesignContestResponse), "GetDesignContestResponse"},
-    {ServerServiceType::Feed, 35, &typeid(feed::GetContestSubmissionsResponse), "GetContestSubmissionsResponse"},
+    {ServerServiceType::Feed, 35, &typeid(feed::GetContestSubmissionsResponse),
+     "GetContestSubmissionsResponse"},
     {ServerServiceType::Feed, 36, &typeid(feed::GetAnnouncementListResponse), "GetAnnouncementListResponse"},
     {ServerServiceType::Feed, 37, &typeid(feed::RemoveFollowerResponse), "RemoveFollowerResponse"},
     {ServerServiceType::Feed, 38, &typeid(feed::TranslateContentResponse), "TranslateContentResponse"},
@@ -339,9 +378,11 @@ const MemberRow kMembers[] = {
     {ServerServiceType::Inbox, 19, &typeid(inbox::RedeemGiftResponse), "RedeemGiftResponse"},
     {ServerServiceType::Inbox, 20, &typeid(inbox::GiftsExpiringEvent), "GiftsExpiringEvent"},
     {ServerServiceType::Inbox, 21, &typeid(inbox::NewGiftsEvent), "NewGiftsEvent"},
-    {ServerServiceType::Inbox, 22, &typeid(inbox::SearchConversationsResponse), "SearchConversationsResponse"},
+    {ServerServiceType::Inbox, 22, &typeid(inbox::SearchConversationsResponse),
+     "SearchConversationsResponse"},
     {ServerServiceType::Inbox, 23, &typeid(inbox::MarkAllReadResponse), "MarkAllReadResponse"},
-    {ServerServiceType::Inbox, 24, &typeid(inbox::BatchDeleteConversationsResponse), "BatchDeleteConversationsResponse"},
+    {ServerServiceType::Inbox, 24, &typeid(inbox::BatchDeleteConversationsResponse),
+     "BatchDeleteConversationsResponse"},
     {ServerServiceType::Inbox, 25, &typeid(inbox::NewMessageEventV2), "NewMessageEventV2"},
     {ServerServiceType::Inbox, 26, &typeid(inbox::TradeUpdateEventV2), "TradeUpdateEventV2"},
     {ServerServiceType::Inbox, 27, &typeid(inbox::SetPushTokenResponseV2), "SetPushTokenResponseV2"},
@@ -354,20 +395,27 @@ const MemberRow kMembers[] = {
     {ServerServiceType::Inbox, 34, &typeid(inbox::LeaveVoiceCallResponse), "LeaveVoiceCallResponse"},
     {ServerServiceType::Inbox, 35, &typeid(inbox::VoiceCallInvitedEvent), "VoiceCallInvitedEvent"},
     {ServerServiceType::Inbox, 36, &typeid(inbox::VoiceCallUpdatedEvent), "VoiceCallUpdatedEvent"},
-    {ServerServiceType::Inbox, 37, &typeid(inbox::InviteVoiceCallUsersResponse), "InviteVoiceCallUsersResponse"},
-    {ServerServiceType::Inbox, 38, &typeid(inbox::SearchInviteVoiceCallUsersResponse), "SearchInviteVoiceCallUsersResponse"},
-    {ServerServiceType::Inbox, 39, &typeid(inbox::UpdateVoiceCallMuteStatusResponse), "UpdateVoiceCallMuteStatusResponse"},
+    {ServerServiceType::Inbox, 37, &typeid(inbox::InviteVoiceCallUsersResponse),
+     "InviteVoiceCallUsersResponse"},
+    {ServerServiceType::Inbox, 38, &typeid(inbox::SearchInviteVoiceCallUsersResponse),
+     "SearchInviteVoiceCallUsersResponse"},
+    {ServerServiceType::Inbox, 39, &typeid(inbox::UpdateVoiceCallMuteStatusResponse),
+     "UpdateVoiceCallMuteStatusResponse"},
     {ServerServiceType::Inbox, 40, &typeid(inbox::PinMessageResponse), "PinMessageResponse"},
     {ServerServiceType::Inbox, 41, &typeid(inbox::GetPinnedMessagesResponse), "GetPinnedMessagesResponse"},
     {ServerServiceType::Inbox, 42, &typeid(inbox::PinnedMessageUpdatedEvent), "PinnedMessageUpdatedEvent"},
     {ServerServiceType::Inbox, 43, &typeid(inbox::CreateMessageMediaResponse), "CreateMessageMediaResponse"},
-    {ServerServiceType::Inbox, 44, &typeid(inbox::RedeemUnclaimedGiftsResponse), "RedeemUnclaimedGiftsResponse"},
+    {ServerServiceType::Inbox, 44, &typeid(inbox::RedeemUnclaimedGiftsResponse),
+     "RedeemUnclaimedGiftsResponse"},
     {ServerServiceType::Inbox, 45, &typeid(inbox::SetMessageReactionResponse), "SetMessageReactionResponse"},
-    {ServerServiceType::Inbox, 46, &typeid(inbox::GetMessageReactionsResponse), "GetMessageReactionsResponse"},
+    {ServerServiceType::Inbox, 46, &typeid(inbox::GetMessageReactionsResponse),
+     "GetMessageReactionsResponse"},
     {ServerServiceType::Inbox, 47, &typeid(inbox::InAppNotificationEvent), "InAppNotificationEvent"},
     {ServerServiceType::Inbox, 48, &typeid(inbox::ExchangeGiftResponse), "ExchangeGiftResponse"},
-    {ServerServiceType::Inbox, 49, &typeid(inbox::ConversationStreakUpdatedEvent), "ConversationStreakUpdatedEvent"},
-    {ServerServiceType::Inbox, 50, &typeid(inbox::ProcessQueuedRewardsResponse), "ProcessQueuedRewardsResponse"},
+    {ServerServiceType::Inbox, 49, &typeid(inbox::ConversationStreakUpdatedEvent),
+     "ConversationStreakUpdatedEvent"},
+    {ServerServiceType::Inbox, 50, &typeid(inbox::ProcessQueuedRewardsResponse),
+     "ProcessQueuedRewardsResponse"},
     {ServerServiceType::Notification, 1, &typeid(notification::LocationChangeEvent), "LocationChangeEvent"},
     {ServerServiceType::Notification, 2, &typeid(notification::NewMessageEvent), "NewMessageEvent"},
     {ServerServiceType::Notification, 3, &typeid(notification::PushTokenPopupEvent), "PushTokenPopupEvent"},
@@ -375,9 +423,11 @@ const MemberRow kMembers[] = {
     {ServerServiceType::Notification, 5, &typeid(notification::TradeUpdateEvent), "TradeUpdateEvent"},
     {ServerServiceType::Notification, 6, &typeid(notification::LevelUpEvent), "LevelUpEvent"},
     {ServerServiceType::Notification, 7, &typeid(notification::StartedPartyEvent), "StartedPartyEvent"},
-    {ServerServiceType::Notification, 8, &typeid(notification::InventoryChangeEventV2), "InventoryChangeEventV2"},
+    {ServerServiceType::Notification, 8, &typeid(notification::InventoryChangeEventV2),
+     "InventoryChangeEventV2"},
     {ServerServiceType::Notification, 9, &typeid(notification::SpamDetectedEventV2), "SpamDetectedEventV2"},
-    {ServerServiceType::Notification, 10, &typeid(notification::MarketplaceItemSoldEvent), "MarketplaceItemSoldEvent"},
+    {ServerServiceType::Notification, 10, &typeid(notification::MarketplaceItemSoldEvent),
+     "MarketplaceItemSoldEvent"},
     {ServerServiceType::IsoRoom, 1, &typeid(iso::ConnectRoomResponse), "ConnectRoomResponse"},
     {ServerServiceType::IsoRoom, 2, &typeid(room::AvatarChangedEvent), "room_AvatarChangedEvent"},
     {ServerServiceType::IsoRoom, 3, &typeid(room::AvatarJoinedEvent), "room_AvatarJoinedEvent"},
@@ -390,7 +440,8 @@ const MemberRow kMembers[] = {
     {ServerServiceType::IsoRoom, 10, &typeid(iso::GetKarmaListResponse), "GetKarmaListResponse"},
     {ServerServiceType::IsoRoom, 11, &typeid(iso::ShowKarmaButtonEvent), "ShowKarmaButtonEvent"},
     {ServerServiceType::IsoRoom, 12, &typeid(iso::GetRoomDirectoryResponse), "GetRoomDirectoryResponse"},
-    {ServerServiceType::IsoRoom, 13, &typeid(iso::DeployRoomStructuresResponse), "DeployRoomStructuresResponse"},
+    {ServerServiceType::IsoRoom, 13, &typeid(iso::DeployRoomStructuresResponse),
+     "DeployRoomStructuresResponse"},
     {ServerServiceType::IsoRoom, 14, &typeid(iso::GetRoomListResponse), "GetRoomListResponse"},
     {ServerServiceType::IsoRoom, 15, &typeid(iso::PickupFurnitureResponse), "PickupFurnitureResponse"},
     {ServerServiceType::IsoRoom, 16, &typeid(iso::ModerateRoomResponse), "ModerateRoomResponse"},
@@ -399,26 +450,33 @@ const MemberRow kMembers[] = {
     {ServerServiceType::IsoRoom, 19, &typeid(iso::party::EndPartyResponse), "party_EndPartyResponse"},
     {ServerServiceType::IsoRoom, 20, &typeid(iso::party::GavePartyHeartEvent), "party_GavePartyHeartEvent"},
     {ServerServiceType::IsoRoom, 21, &typeid(iso::party::GetPartiesResponse), "party_GetPartiesResponse"},
-    {ServerServiceType::IsoRoom, 22, &typeid(iso::party::GetPartyDetailsResponse), "party_GetPartyDetailsResponse"},
-    {ServerServiceType::IsoRoom, 23, &typeid(iso::party::GetPartyLeaderboardResponse), "party_GetPartyLeaderboardResponse"},
+    {ServerServiceType::IsoRoom, 22, &typeid(iso::party::GetPartyDetailsResponse),
+     "party_GetPartyDetailsResponse"},
+    {ServerServiceType::IsoRoom, 23, &typeid(iso::party::GetPartyLeaderboardResponse),
+     "party_GetPartyLeaderboardResponse"},
     {ServerServiceType::IsoRoom, 24, &typeid(iso::party::GetPartyResponse), "party_GetPartyResponse"},
-    {ServerServiceType::IsoRoom, 25, &typeid(iso::party::GivePartyHeartResponse), "party_GivePartyHeartResponse"},
+    {ServerServiceType::IsoRoom, 25, &typeid(iso::party::GivePartyHeartResponse),
+     "party_GivePartyHeartResponse"},
     {ServerServiceType::IsoRoom, 26, &typeid(iso::party::PartyUpdatedEvent), "party_PartyUpdatedEvent"},
-    {ServerServiceType::IsoRoom, 27, &typeid(iso::party::GetDefaultPartyOptionsResponse), "party_GetDefaultPartyOptionsResponse"},
+    {ServerServiceType::IsoRoom, 27, &typeid(iso::party::GetDefaultPartyOptionsResponse),
+     "party_GetDefaultPartyOptionsResponse"},
     {ServerServiceType::IsoRoom, 28, &typeid(iso::party::ChangeHostResponse), "party_ChangeHostResponse"},
     {ServerServiceType::IsoRoom, 29, &typeid(iso::GetRoomTeleportsResponse), "GetRoomTeleportsResponse"},
     {ServerServiceType::IsoRoom, 30, &typeid(iso::FurnitureUseEvent), "FurnitureUseEvent"},
     {ServerServiceType::IsoRoom, 31, &typeid(iso::AnchorHitEvent), "AnchorHitEvent"},
     {ServerServiceType::IsoRoom, 32, &typeid(iso::FloorHitResponse), "FloorHitResponse"},
     {ServerServiceType::IsoRoom, 33, &typeid(iso::AnchorHitResponse), "AnchorHitResponse"},
-    {ServerServiceType::IsoRoom, 34, &typeid(iso::ChangeRoomPrivilegeResponse), "ChangeRoomPrivilegeResponse"},
+    {ServerServiceType::IsoRoom, 34, &typeid(iso::ChangeRoomPrivilegeResponse),
+     "ChangeRoomPrivilegeResponse"},
     {ServerServiceType::IsoRoom, 35, &typeid(iso::SearchRoomsResponseV2), "SearchRoomsResponseV2"},
     {ServerServiceType::IsoRoom, 36, &typeid(iso::FurnitureUseResponse), "FurnitureUseResponse"},
     {ServerServiceType::IsoRoom, 37, &typeid(iso::FurnitureUseEventV2), "FurnitureUseEventV2"},
     {ServerServiceType::IsoRoom, 38, &typeid(iso::RoomChangedEventV2), "RoomChangedEventV2"},
     {ServerServiceType::IsoRoom, 39, &typeid(iso::GetRoomDirectoryResponseV2), "GetRoomDirectoryResponseV2"},
-    {ServerServiceType::IsoRoom, 40, &typeid(iso::BanRoomFromDirectoryResponse), "BanRoomFromDirectoryResponse"},
-    {ServerServiceType::IsoRoom, 41, &typeid(iso::GetRoomDirectoryCategoriesResponse), "GetRoomDirectoryCategoriesResponse"},
+    {ServerServiceType::IsoRoom, 40, &typeid(iso::BanRoomFromDirectoryResponse),
+     "BanRoomFromDirectoryResponse"},
+    {ServerServiceType::IsoRoom, 41, &typeid(iso::GetRoomDirectoryCategoriesResponse),
+     "GetRoomDirectoryCategoriesResponse"},
     {ServerServiceType::IsoRoom, 42, &typeid(iso::SpectatorCountChangedEvent), "SpectatorCountChangedEvent"},
     {ServerServiceType::IsoRoom, 43, &typeid(iso::GetSpectatorListResponse), "GetSpectatorListResponse"},
     {ServerServiceType::IsoRoom, 44, &typeid(iso::GetRoomDirectoryResponseV4), "GetRoomDirectoryResponseV4"},
@@ -445,21 +503,29 @@ const MemberRow kMembers[] = {
     {ServerServiceType::Room, 18, &typeid(room::voice::AddVoiceTimeResponse), "voice_AddVoiceTimeResponse"},
     {ServerServiceType::Room, 19, &typeid(room::voice::InviteSpeakerResponse), "voice_InviteSpeakerResponse"},
     {ServerServiceType::Room, 20, &typeid(room::voice::RemoveSpeakerResponse), "voice_RemoveSpeakerResponse"},
-    {ServerServiceType::Room, 21, &typeid(room::voice::SpeakerInvitationEvent), "voice_SpeakerInvitationEvent"},
+    {ServerServiceType::Room, 21, &typeid(room::voice::SpeakerInvitationEvent),
+     "voice_SpeakerInvitationEvent"},
     {ServerServiceType::Room, 22, &typeid(room::voice::VoiceTimeUpdatedEvent), "voice_VoiceTimeUpdatedEvent"},
-    {ServerServiceType::Room, 23, &typeid(room::voice::ChangeMuteStatusResponse), "voice_ChangeMuteStatusResponse"},
+    {ServerServiceType::Room, 23, &typeid(room::voice::ChangeMuteStatusResponse),
+     "voice_ChangeMuteStatusResponse"},
     {ServerServiceType::Room, 24, &typeid(room::voice::EndVoiceTimeResponse), "voice_EndVoiceTimeResponse"},
     {ServerServiceType::Room, 25, &typeid(room::TipReactionEvent), "TipReactionEvent"},
-    {ServerServiceType::Room, 26, &typeid(room::CancelQuickChatRoomJoinResponse), "CancelQuickChatRoomJoinResponse"},
+    {ServerServiceType::Room, 26, &typeid(room::CancelQuickChatRoomJoinResponse),
+     "CancelQuickChatRoomJoinResponse"},
     {ServerServiceType::Room, 27, &typeid(room::JoinQuickChatRoomResponse), "JoinQuickChatRoomResponse"},
-    {ServerServiceType::Room, 28, &typeid(room::UpdateQuickChatRoomProgressEvent), "UpdateQuickChatRoomProgressEvent"},
+    {ServerServiceType::Room, 28, &typeid(room::UpdateQuickChatRoomProgressEvent),
+     "UpdateQuickChatRoomProgressEvent"},
     {ServerServiceType::Room, 29, &typeid(room::SendTipResponse), "SendTipResponse"},
-    {ServerServiceType::Room, 30, &typeid(room::tip_jar::GetRecentTipsResponse), "tip_jar_GetRecentTipsResponse"},
-    {ServerServiceType::Room, 31, &typeid(room::tip_jar::GetTopTippersResponse), "tip_jar_GetTopTippersResponse"},
+    {ServerServiceType::Room, 30, &typeid(room::tip_jar::GetRecentTipsResponse),
+     "tip_jar_GetRecentTipsResponse"},
+    {ServerServiceType::Room, 31, &typeid(room::tip_jar::GetTopTippersResponse),
+     "tip_jar_GetTopTippersResponse"},
     {ServerServiceType::Room, 32, &typeid(room::tip_jar::ClaimTipJarResponse), "tip_jar_ClaimTipJarResponse"},
     {ServerServiceType::Room, 33, &typeid(room::tip_jar::GetTipJarResponse), "tip_jar_GetTipJarResponse"},
-    {ServerServiceType::Room, 34, &typeid(room::tip_jar::DeleteRecentTipMessageResponse), "tip_jar_DeleteRecentTipMessageResponse"},
-    {ServerServiceType::Room, 35, &typeid(room::tip_jar::TipJarOwnerUpdateEvent), "tip_jar_TipJarOwnerUpdateEvent"},
+    {ServerServiceType::Room, 34, &typeid(room::tip_jar::DeleteRecentTipMessageResponse),
+     "tip_jar_DeleteRecentTipMessageResponse"},
+    {ServerServiceType::Room, 35, &typeid(room::tip_jar::TipJarOwnerUpdateEvent),
+     "tip_jar_TipJarOwnerUpdateEvent"},
     {ServerServiceType::Room, 36, &typeid(room::ChannelMessageEvent), "ChannelMessageEvent"},
     {ServerServiceType::Room, 37, &typeid(room::SendChannelMessageResponse), "SendChannelMessageResponse"},
     {ServerServiceType::Room, 38, &typeid(world::LeaveRoomResponse), "world_LeaveRoomResponse"},
@@ -467,83 +533,130 @@ const MemberRow kMembers[] = {
     {ServerServiceType::Room, 40, &typeid(room::SendEmojiReactionResponse), "SendEmojiReactionResponse"},
     {ServerServiceType::Room, 41, &typeid(room::GetDirectoryResponse), "GetDirectoryResponse"},
     {ServerServiceType::Room, 42, &typeid(room::GetDirectorySectionResponse), "GetDirectorySectionResponse"},
-    {ServerServiceType::Room, 43, &typeid(room::CreateExperienceInviteResponse), "CreateExperienceInviteResponse"},
+    {ServerServiceType::Room, 43, &typeid(room::CreateExperienceInviteResponse),
+     "CreateExperienceInviteResponse"},
     {ServerServiceType::Room, 44, &typeid(room::GetExperienceInviteResponse), "GetExperienceInviteResponse"},
     {ServerServiceType::Room, 45, &typeid(room::GetConnectedRoomResponse), "GetConnectedRoomResponse"},
     {ServerServiceType::Room, 46, &typeid(room::LogAdClickResponse), "LogAdClickResponse"},
     {ServerServiceType::Room, 47, &typeid(room::LogAdImpressionResponse), "LogAdImpressionResponse"},
-    {ServerServiceType::Room, 48, &typeid(room::tip_jar::GetTipOptionsResponse), "tip_jar_GetTipOptionsResponse"},
-    {ServerServiceType::Shop, 1, &typeid(shop::BuyItemCollectionOfferResponse), "BuyItemCollectionOfferResponse"},
+    {ServerServiceType::Room, 48, &typeid(room::tip_jar::GetTipOptionsResponse),
+     "tip_jar_GetTipOptionsResponse"},
+    {ServerServiceType::Shop, 1, &typeid(shop::BuyItemCollectionOfferResponse),
+     "BuyItemCollectionOfferResponse"},
     {ServerServiceType::Shop, 2, &typeid(shop::BuyItemResponse), "BuyItemResponse"},
-    {ServerServiceType::Shop, 3, &typeid(shop::ClaimKompuGachaRewardsResponse), "ClaimKompuGachaRewardsResponse"},
+    {ServerServiceType::Shop, 3, &typeid(shop::ClaimKompuGachaRewardsResponse),
+     "ClaimKompuGachaRewardsResponse"},
     {ServerServiceType::Shop, 5, &typeid(shop::GetGachaResponse), "GetGachaResponse"},
     {ServerServiceType::Shop, 6, &typeid(shop::GetItemCollectionResponse), "GetItemCollectionResponse"},
     {ServerServiceType::Shop, 7, &typeid(shop::GetShopPageResponse), "GetShopPageResponse"},
     {ServerServiceType::Shop, 8, &typeid(shop::SellItemsResponse), "SellItemsResponse"},
     {ServerServiceType::Shop, 9, &typeid(shop::SpinGachaResponse), "SpinGachaResponse"},
-    {ServerServiceType::Shop, 11, &typeid(shop::progression::GetProgressionRoomsResponse), "progression_GetProgressionRoomsResponse"},
-    {ServerServiceType::Shop, 12, &typeid(shop::progression::GetProgressionRoomInfoResponse), "progression_GetProgressionRoomInfoResponse"},
-    {ServerServiceType::Shop, 13, &typeid(shop::progression::SpinProgressionGachaResponse), "progression_SpinProgressionGachaResponse"},
-    {ServerServiceType::Shop, 14, &typeid(shop::progression::GetGalleryInfoResponse), "progression_GetGalleryInfoResponse"},
-    {ServerServiceType::Shop, 15, &typeid(shop::progression::GetAvailableDonateItemsResponse), "progression_GetAvailableDonateItemsResponse"},
-    {ServerServiceType::Shop, 16, &typeid(shop::progression::GalleryDonateResponse), "progression_GalleryDonateResponse"},
-    {ServerServiceType::Shop, 17, &typeid(shop::progression::GetDonateOrderResponse), "progression_GetDonateOrderResponse"},
+    {ServerServiceType::Shop, 11, &typeid(shop::progression::GetProgressionRoomsResponse),
+     "progression_GetProgressionRoomsResponse"},
+    {ServerServiceType::Shop, 12, &typeid(shop::progression::GetProgressionRoomInfoResponse),
+     "progression_GetProgressionRoomInfoResponse"},
+    {ServerServiceType::Shop, 13, &typeid(shop::progression::SpinProgressionGachaResponse),
+     "progression_SpinProgressionGachaResponse"},
+    {ServerServiceType::Shop, 14, &typeid(shop::progression::GetGalleryInfoResponse),
+     "progression_GetGalleryInfoResponse"},
+    {ServerServiceType::Shop, 15, &typeid(shop::progression::GetAvailableDonateItemsResponse),
+     "progression_GetAvailableDonateItemsResponse"},
+    {ServerServiceType::Shop, 16, &typeid(shop::progression::GalleryDonateResponse),
+     "progression_GalleryDonateResponse"},
+    {ServerServiceType::Shop, 17, &typeid(shop::progression::GetDonateOrderResponse),
+     "progression_GetDonateOrderResponse"},
     {ServerServiceType::Shop, 18, &typeid(shop::SetSeenItemsResponse), "SetSeenItemsResponse"},
     {ServerServiceType::Shop, 19, &typeid(shop::GetShopPageLinksResponse), "GetShopPageLinksResponse"},
     {ServerServiceType::Shop, 22, &typeid(shop::GetActiveGrabsItemsResponse), "GetActiveGrabsItemsResponse"},
-    {ServerServiceType::Shop, 23, &typeid(shop::user_grab::ClaimUserGrabResponse), "user_grab_ClaimUserGrabResponse"},
-    {ServerServiceType::Shop, 24, &typeid(shop::user_grab::EnableUserGrabResponse), "user_grab_EnableUserGrabResponse"},
-    {ServerServiceType::Shop, 25, &typeid(shop::user_grab::GetUserGrabResponse), "user_grab_GetUserGrabResponse"},
-    {ServerServiceType::Shop, 26, &typeid(shop::user_grab::GetUserGrabSpinHistoryResponse), "user_grab_GetUserGrabSpinHistoryResponse"},
-    {ServerServiceType::Shop, 27, &typeid(shop::user_grab::SetUserGrabResponse), "user_grab_SetUserGrabResponse"},
-    {ServerServiceType::Shop, 28, &typeid(shop::user_grab::SpinUserGrabResponse), "user_grab_SpinUserGrabResponse"},
-    {ServerServiceType::Shop, 29, &typeid(shop::user_grab::UserGrabUpdatedEvent), "user_grab_UserGrabUpdatedEvent"},
-    {ServerServiceType::Shop, 30, &typeid(shop::user_grab::NotifyUserGrabOwnerEvent), "user_grab_NotifyUserGrabOwnerEvent"},
+    {ServerServiceType::Shop, 23, &typeid(shop::user_grab::ClaimUserGrabResponse),
+     "user_grab_ClaimUserGrabResponse"},
+    {ServerServiceType::Shop, 24, &typeid(shop::user_grab::EnableUserGrabResponse),
+     "user_grab_EnableUserGrabResponse"},
+    {ServerServiceType::Shop, 25, &typeid(shop::user_grab::GetUserGrabResponse),
+     "user_grab_GetUserGrabResponse"},
+    {ServerServiceType::Shop, 26, &typeid(shop::user_grab::GetUserGrabSpinHistoryResponse),
+     "user_grab_GetUserGrabSpinHistoryResponse"},
+    {ServerServiceType::Shop, 27, &typeid(shop::user_grab::SetUserGrabResponse),
+     "user_grab_SetUserGrabResponse"},
+    {ServerServiceType::Shop, 28, &typeid(shop::user_grab::SpinUserGrabResponse),
+     "user_grab_SpinUserGrabResponse"},
+    {ServerServiceType::Shop, 29, &typeid(shop::user_grab::UserGrabUpdatedEvent),
+     "user_grab_UserGrabUpdatedEvent"},
+    {ServerServiceType::Shop, 30, &typeid(shop::user_grab::NotifyUserGrabOwnerEvent),
+     "user_grab_NotifyUserGrabOwnerEvent"},
     {ServerServiceType::Shop, 31, &typeid(shop::ItemOverrideUpdateEvent), "ItemOverrideUpdateEvent"},
-    {ServerServiceType::Shop, 32, &typeid(shop::lucky_wheel::GetLuckyWheelResponse), "lucky_wheel_GetLuckyWheelResponse"},
-    {ServerServiceType::Shop, 33, &typeid(shop::lucky_wheel::SpinLuckyWheelResponse), "lucky_wheel_SpinLuckyWheelResponse"},
+    {ServerServiceType::Shop, 32, &typeid(shop::lucky_wheel::GetLuckyWheelResponse),
+     "lucky_wheel_GetLuckyWheelResponse"},
+    {ServerServiceType::Shop, 33, &typeid(shop::lucky_wheel::SpinLuckyWheelResponse),
+     "lucky_wheel_SpinLuckyWheelResponse"},
     {ServerServiceType::Shop, 34, &typeid(shop::StarItemResponse), "StarItemResponse"},
     {ServerServiceType::Shop, 35, &typeid(shop::SpinGachaResponseV2), "SpinGachaResponseV2"},
-    {ServerServiceType::Shop, 36, &typeid(shop::daily_videos::GetDailyVideoRewardResponse), "daily_videos_GetDailyVideoRewardResponse"},
-    {ServerServiceType::Shop, 37, &typeid(shop::daily_videos::ClaimDailyVideoRewardResponse), "daily_videos_ClaimDailyVideoRewardResponse"},
+    {ServerServiceType::Shop, 36, &typeid(shop::daily_videos::GetDailyVideoRewardResponse),
+     "daily_videos_GetDailyVideoRewardResponse"},
+    {ServerServiceType::Shop, 37, &typeid(shop::daily_videos::ClaimDailyVideoRewardResponse),
+     "daily_videos_ClaimDailyVideoRewardResponse"},
     {ServerServiceType::Shop, 39, &typeid(shop::GetRewardStoreResponse), "GetRewardStoreResponse"},
     {ServerServiceType::Shop, 40, &typeid(shop::BuyRewardResponse), "BuyRewardResponse"},
-    {ServerServiceType::Shop, 41, &typeid(shop::ClaimKompuGachaRewardsResponseV2), "ClaimKompuGachaRewardsResponseV2"},
-    {ServerServiceType::Shop, 42, &typeid(shop::marketplace::GetMarketplaceItemsResponse), "marketplace_GetMarketplaceItemsResponse"},
-    {ServerServiceType::Shop, 43, &typeid(shop::marketplace::GetListingsResponse), "marketplace_GetListingsResponse"},
-    {ServerServiceType::Shop, 44, &typeid(shop::marketplace::GetMyListingsResponse), "marketplace_GetMyListingsResponse"},
-    {ServerServiceType::Shop, 45, &typeid(shop::marketplace::BuyListingResponse), "marketplace_BuyListingResponse"},
-    {ServerServiceType::Shop, 46, &typeid(shop::marketplace::GetListingMetadataResponse), "marketplace_GetListingMetadataResponse"},
-    {ServerServiceType::Shop, 47, &typeid(shop::marketplace::CreateListingResponse), "marketplace_CreateListingResponse"},
-    {ServerServiceType::Shop, 48, &typeid(shop::marketplace::CollectListingsPaymentResponse), "marketplace_CollectListingsPaymentResponse"},
-    {ServerServiceType::Shop, 49, &typeid(shop::marketplace::RemoveListingResponse), "marketplace_RemoveListingResponse"},
+    {ServerServiceType::Shop, 41, &typeid(shop::ClaimKompuGachaRewardsResponseV2),
+     "ClaimKompuGachaRewardsResponseV2"},
+    {ServerServiceType::Shop, 42, &typeid(shop::marketplace::GetMarketplaceItemsResponse),
+     "marketplace_GetMarketplaceItemsResponse"},
+    {ServerServiceType::Shop, 43, &typeid(shop::marketplace::GetListingsResponse),
+     "marketplace_GetListingsResponse"},
+    {ServerServiceType::Shop, 44, &typeid(shop::marketplace::GetMyListingsResponse),
+     "marketplace_GetMyListingsResponse"},
+    {ServerServiceType::Shop, 45, &typeid(shop::marketplace::BuyListingResponse),
+     "marketplace_BuyListingResponse"},
+    {ServerServiceType::Shop, 46, &typeid(shop::marketplace::GetListingMetadataResponse),
+     "marketplace_GetListingMetadataResponse"},
+    {ServerServiceType::Shop, 47, &typeid(shop::marketplace::CreateListingResponse),
+     "marketplace_CreateListingResponse"},
+    {ServerServiceType::Shop, 48, &typeid(shop::marketplace::CollectListingsPaymentResponse),
+     "marketplace_CollectListingsPaymentResponse"},
+    {ServerServiceType::Shop, 49, &typeid(shop::marketplace::RemoveListingResponse),
+     "marketplace_RemoveListingResponse"},
     {ServerServiceType::Shop, 50, &typeid(shop::RedeemCouponCodeResponse), "RedeemCouponCodeResponse"},
-    {ServerServiceType::Shop, 51, &typeid(shop::ItemCollectionStockUpdateEvent), "ItemCollectionStockUpdateEvent"},
-    {ServerServiceType::Shop, 52, &typeid(shop::BuyItemCollectionOfferResponseV2), "BuyItemCollectionOfferResponseV2"},
-    {ServerServiceType::Shop, 53, &typeid(shop::marketplace::RemoveExpiredListingsResponse), "marketplace_RemoveExpiredListingsResponse"},
-    {ServerServiceType::Shop, 54, &typeid(shop::marketplace::GetNewlyAvailableItemsResponse), "marketplace_GetNewlyAvailableItemsResponse"},
-    {ServerServiceType::Shop, 55, &typeid(shop::marketplace::GetFeaturedContentResponse), "marketplace_GetFeaturedContentResponse"},
-    {ServerServiceType::Shop, 56, &typeid(shop::marketplace::GetHotItemsResponse), "marketplace_GetHotItemsResponse"},
+    {ServerServiceType::Shop, 51, &typeid(shop::ItemCollectionStockUpdateEvent),
+     "ItemCollectionStockUpdateEvent"},
+    {ServerServiceType::Shop, 52, &typeid(shop::BuyItemCollectionOfferResponseV2),
+     "BuyItemCollectionOfferResponseV2"},
+    {ServerServiceType::Shop, 53, &typeid(shop::marketplace::RemoveExpiredListingsResponse),
+     "marketplace_RemoveExpiredListingsResponse"},
+    {ServerServiceType::Shop, 54, &typeid(shop::marketplace::GetNewlyAvailableItemsResponse),
+     "marketplace_GetNewlyAvailableItemsResponse"},
+    {ServerServiceType::Shop, 55, &typeid(shop::marketplace::GetFeaturedContentResponse),
+     "marketplace_GetFeaturedContentResponse"},
+    {ServerServiceType::Shop, 56, &typeid(shop::marketplace::GetHotItemsResponse),
+     "marketplace_GetHotItemsResponse"},
     {ServerServiceType::Shop, 57, &typeid(shop::SetWishListItemResponse), "SetWishListItemResponse"},
     {ServerServiceType::Shop, 58, &typeid(shop::GetWishListResponse), "GetWishListResponse"},
     {ServerServiceType::Shop, 59, &typeid(shop::LoadWishListResponse), "LoadWishListResponse"},
-    {ServerServiceType::Shop, 60, &typeid(shop::GetGachaProbabilitiesResponse), "GetGachaProbabilitiesResponse"},
+    {ServerServiceType::Shop, 60, &typeid(shop::GetGachaProbabilitiesResponse),
+     "GetGachaProbabilitiesResponse"},
     {ServerServiceType::Shop, 61, &typeid(shop::GetGachaSwapRewardsResponse), "GetGachaSwapRewardsResponse"},
     {ServerServiceType::Shop, 62, &typeid(shop::SwapGachaRewardsResponse), "SwapGachaRewardsResponse"},
     {ServerServiceType::Shop, 63, &typeid(shop::GetItemDetailsResponse), "GetItemDetailsResponse"},
     {ServerServiceType::Shop, 64, &typeid(shop::SearchItemsResponse), "SearchItemsResponse"},
     {ServerServiceType::Shop, 65, &typeid(shop::GetTokenShopResponse), "GetTokenShopResponse"},
-    {ServerServiceType::Shop, 66, &typeid(shop::GetUserSupportDetailsResponse), "GetUserSupportDetailsResponse"},
+    {ServerServiceType::Shop, 66, &typeid(shop::GetUserSupportDetailsResponse),
+     "GetUserSupportDetailsResponse"},
     {ServerServiceType::Shop, 68, &typeid(shop::GetUserGrabTaxResponse), "GetUserGrabTaxResponse"},
     {ServerServiceType::Shop, 69, &typeid(shop::GetShopFeaturesResponse), "GetShopFeaturesResponse"},
     {ServerServiceType::Shop, 70, &typeid(shop::GetUnseenItemsResponse), "GetUnseenItemsResponse"},
-    {ServerServiceType::Shop, 73, &typeid(shop::world::BuyWorldProductResponse), "world_BuyWorldProductResponse"},
-    {ServerServiceType::Shop, 74, &typeid(shop::world::GetWorldProductResponse), "world_GetWorldProductResponse"},
-    {ServerServiceType::Shop, 76, &typeid(shop::marketplace::RelistAllItemsResponse), "marketplace_RelistAllItemsResponse"},
-    {ServerServiceType::Shop, 78, &typeid(shop::closet::GetClosetShopCategoriesResponse), "closet_GetClosetShopCategoriesResponse"},
-    {ServerServiceType::Shop, 79, &typeid(shop::closet::GetClosetShopItemsResponse), "closet_GetClosetShopItemsResponse"},
-    {ServerServiceType::Shop, 80, &typeid(shop::closet::GetCartPricesResponse), "closet_GetCartPricesResponse"},
-    {ServerServiceType::Shop, 81, &typeid(shop::closet::BuyClosetCartResponse), "closet_BuyClosetCartResponse"},
+    {ServerServiceType::Shop, 73, &typeid(shop::world::BuyWorldProductResponse),
+     "world_BuyWorldProductResponse"},
+    {ServerServiceType::Shop, 74, &typeid(shop::world::GetWorldProductResponse),
+     "world_GetWorldProductResponse"},
+    {ServerServiceType::Shop, 76, &typeid(shop::marketplace::RelistAllItemsResponse),
+     "marketplace_RelistAllItemsResponse"},
+    {ServerServiceType::Shop, 78, &typeid(shop::closet::GetClosetShopCategoriesResponse),
+     "closet_GetClosetShopCategoriesResponse"},
+    {ServerServiceType::Shop, 79, &typeid(shop::closet::GetClosetShopItemsResponse),
+     "closet_GetClosetShopItemsResponse"},
+    {ServerServiceType::Shop, 80, &typeid(shop::closet::GetCartPricesResponse),
+     "closet_GetCartPricesResponse"},
+    {ServerServiceType::Shop, 81, &typeid(shop::closet::BuyClosetCartResponse),
+     "closet_BuyClosetCartResponse"},
     {ServerServiceType::Shop, 82, &typeid(shop::GetDropShopResponse), "GetDropShopResponse"},
     {ServerServiceType::Shop, 83, &typeid(shop::GetDropShopItemsResponse), "GetDropShopItemsResponse"},
     {ServerServiceType::Shop, 84, &typeid(shop::DropShopUpdateEvent), "DropShopUpdateEvent"},
@@ -551,7 +664,8 @@ const MemberRow kMembers[] = {
     {ServerServiceType::Shop, 86, &typeid(shop::GetGiftPageResponse), "GetGiftPageResponse"},
     {ServerServiceType::Shop, 87, &typeid(shop::GetCurrencyShopResponse), "GetCurrencyShopResponse"},
     {ServerServiceType::Shop, 88, &typeid(shop::GetShopItemTabResponse), "GetShopItemTabResponse"},
-    {ServerServiceType::Shop, 90, &typeid(shop::backdrop::GetAvailableBackdropsResponse), "backdrop_GetAvailableBackdropsResponse"},
+    {ServerServiceType::Shop, 90, &typeid(shop::backdrop::GetAvailableBackdropsResponse),
+     "backdrop_GetAvailableBackdropsResponse"},
     {ServerServiceType::Crew, 1, &typeid(crew::CreateCrewResponse), "CreateCrewResponse"},
     {ServerServiceType::Crew, 2, &typeid(crew::DisbandCrewResponse), "DisbandCrewResponse"},
     {ServerServiceType::Crew, 3, &typeid(crew::FindCrewsResponse), "FindCrewsResponse"},
@@ -571,25 +685,34 @@ const MemberRow kMembers[] = {
     {ServerServiceType::Crew, 17, &typeid(crew::CancelCrewInviteResponse), "CancelCrewInviteResponse"},
     {ServerServiceType::Event, 1, &typeid(events::GetEventInfoResponse), "GetEventInfoResponse"},
     {ServerServiceType::Event, 2, &typeid(events::GetEventRoomInfoResponse), "GetEventRoomInfoResponse"},
-    {ServerServiceType::Event, 3, &typeid(events::IncrementLuckyTokenBoostResponse), "IncrementLuckyTokenBoostResponse"},
+    {ServerServiceType::Event, 3, &typeid(events::IncrementLuckyTokenBoostResponse),
+     "IncrementLuckyTokenBoostResponse"},
     {ServerServiceType::Event, 4, &typeid(events::GetTierRewardsResponse), "GetTierRewardsResponse"},
     {ServerServiceType::Event, 5, &typeid(events::RefillEnergyResponse), "RefillEnergyResponse"},
-    {ServerServiceType::Event, 6, &typeid(events::ClaimCrewChestCycleTierResponse), "ClaimCrewChestCycleTierResponse"},
+    {ServerServiceType::Event, 6, &typeid(events::ClaimCrewChestCycleTierResponse),
+     "ClaimCrewChestCycleTierResponse"},
     {ServerServiceType::Event, 7, &typeid(events::GetLeaderboardResponse), "GetLeaderboardResponse"},
     {ServerServiceType::Event, 8, &typeid(events::StartPartyTimeResponse), "StartPartyTimeResponse"},
     {ServerServiceType::Event, 9, &typeid(events::PartyTimeStartedEvent), "PartyTimeStartedEvent"},
-    {ServerServiceType::Event, 10, &typeid(events::style::SubmitOutfitResponse), "style_SubmitOutfitResponse"},
-    {ServerServiceType::Event, 11, &typeid(events::style::GetContestantsResponse), "style_GetContestantsResponse"},
-    {ServerServiceType::Event, 12, &typeid(events::style::JudgeContestantsResponse), "style_JudgeContestantsResponse"},
-    {ServerServiceType::Event, 13, &typeid(events::style::IncrementEntryLuckyTokenBoostResponse), "style_IncrementEntryLuckyTokenBoostResponse"},
+    {ServerServiceType::Event, 10, &typeid(events::style::SubmitOutfitResponse),
+     "style_SubmitOutfitResponse"},
+    {ServerServiceType::Event, 11, &typeid(events::style::GetContestantsResponse),
+     "style_GetContestantsResponse"},
+    {ServerServiceType::Event, 12, &typeid(events::style::JudgeContestantsResponse),
+     "style_JudgeContestantsResponse"},
+    {ServerServiceType::Event, 13, &typeid(events::style::IncrementEntryLuckyTokenBoostResponse),
+     "style_IncrementEntryLuckyTokenBoostResponse"},
     {ServerServiceType::Event, 14, &typeid(events::prank::PrankResponse), "prank_PrankResponse"},
     {ServerServiceType::Event, 15, &typeid(events::donate::DonateResponse), "donate_DonateResponse"},
     {ServerServiceType::Event, 16, &typeid(events::donate::ScavengeResponse), "donate_ScavengeResponse"},
     {ServerServiceType::Event, 17, &typeid(events::ReceivedEventRewardsEvent), "ReceivedEventRewardsEvent"},
     {ServerServiceType::Event, 18, &typeid(events::EventUpdatedEvent), "EventUpdatedEvent"},
-    {ServerServiceType::Event, 19, &typeid(events::ShowCountdownPartyTimePopupEvent), "ShowCountdownPartyTimePopupEvent"},
-    {ServerServiceType::Event, 20, &typeid(events::GetCrewRecentEventPerformanceResponse), "GetCrewRecentEventPerformanceResponse"},
-    {ServerServiceType::Event, 21, &typeid(events::GetCrewEventDetailsResponse), "GetCrewEventDetailsResponse"},
+    {ServerServiceType::Event, 19, &typeid(events::ShowCountdownPartyTimePopupEvent),
+     "ShowCountdownPartyTimePopupEvent"},
+    {ServerServiceType::Event, 20, &typeid(events::GetCrewRecentEventPerformanceResponse),
+     "GetCrewRecentEventPerformanceResponse"},
+    {ServerServiceType::Event, 21, &typeid(events::GetCrewEventDetailsResponse),
+     "GetCrewEventDetailsResponse"},
     {ServerServiceType::Event, 22, &typeid(events::GetLeaderboardResponseV2), "GetLeaderboardResponseV2"},
     {ServerServiceType::Event, 23, &typeid(events::GetTierRewardsResponseV2), "GetTierRewardsResponseV2"},
     {ServerServiceType::Event, 24, &typeid(events::EventItemIdsUpdatedEvent), "EventItemIdsUpdatedEvent"},
@@ -608,8 +731,10 @@ const MemberRow kMembers[] = {
     {ServerServiceType::World, 9, &typeid(world::ReviewWorldResponse), "ReviewWorldResponse"},
     {ServerServiceType::World, 10, &typeid(world::EditWorldReviewResponse), "EditWorldReviewResponse"},
     {ServerServiceType::World, 11, &typeid(world::GetWorldReviewsResponse), "GetWorldReviewsResponse"},
-    {ServerServiceType::World, 12, &typeid(world::GetWorldReleaseNotesResponse), "GetWorldReleaseNotesResponse"},
-    {ServerServiceType::World, 13, &typeid(world::GetFollowedWorldsResponseV2), "GetFollowedWorldsResponseV2"},
+    {ServerServiceType::World, 12, &typeid(world::GetWorldReleaseNotesResponse),
+     "GetWorldReleaseNotesResponse"},
+    {ServerServiceType::World, 13, &typeid(world::GetFollowedWorldsResponseV2),
+     "GetFollowedWorldsResponseV2"},
     {ServerServiceType::World, 14, &typeid(world::CreateOwnedRoomResponse), "CreateOwnedRoomResponse"},
     {ServerServiceType::World, 15, &typeid(world::UpdateOwnedRoomResponse), "UpdateOwnedRoomResponse"},
     {ServerServiceType::World, 16, &typeid(world::RenewOwnedRoomResponse), "RenewOwnedRoomResponse"},
@@ -640,7 +765,8 @@ TEST_F(DispatcherTest, EveryMemberCarriesItsOwnTable) {
     size_t members = 0;
     for (int type = 0; type < 256; ++type) {
         for (int tag = 0; tag < 256; ++tag) {
-            if (ServerMessageDispatcher::MemberTable(static_cast<ServerServiceType>(type), static_cast<uint8_t>(tag)))
+            if (ServerMessageDispatcher::MemberTable(static_cast<ServerServiceType>(type),
+                                                     static_cast<uint8_t>(tag)))
                 ++members;
         }
     }
@@ -662,16 +788,22 @@ TEST_F(DispatcherTest, MembersRaiseTheirSignalWithTheEnvelopeId) {
         {ServerServiceType::System, 4, &Raised<system::ConnectionInfoEvent>, "ConnectionInfoEvent"},
         {ServerServiceType::Feed, 38, &Raised<feed::TranslateContentResponse>, "TranslateContentResponse"},
         {ServerServiceType::Feed, 17, &Raised<feed::SearchRoomsResponse>, "SearchRoomsResponse"},
-        {ServerServiceType::Inbox, 50, &Raised<inbox::ProcessQueuedRewardsResponse>, "ProcessQueuedRewardsResponse"},
-        {ServerServiceType::Notification, 10, &Raised<notification::MarketplaceItemSoldEvent>, "MarketplaceItemSoldEvent"},
+        {ServerServiceType::Inbox, 50, &Raised<inbox::ProcessQueuedRewardsResponse>,
+         "ProcessQueuedRewardsResponse"},
+        {ServerServiceType::Notification, 10, &Raised<notification::MarketplaceItemSoldEvent>,
+         "MarketplaceItemSoldEvent"},
         {ServerServiceType::IsoRoom, 5, &Raised<room::VWChatEvent>, "room_VWChatEvent"},
         {ServerServiceType::IsoRoom, 47, &Raised<room::FriendJoinedEvent>, "room_FriendJoinedEvent"},
         {ServerServiceType::IsoRoom, 26, &Raised<iso::party::PartyUpdatedEvent>, "party_PartyUpdatedEvent"},
         {ServerServiceType::IsoRoom, 35, &Raised<iso::SearchRoomsResponseV2>, "SearchRoomsResponseV2"},
-        {ServerServiceType::Room, 48, &Raised<room::tip_jar::GetTipOptionsResponse>, "tip_jar_GetTipOptionsResponse"},
-        {ServerServiceType::Room, 17, &Raised<room::voice::AcceptSpeakerResponse>, "voice_AcceptSpeakerResponse"},
-        {ServerServiceType::Shop, 28, &Raised<shop::user_grab::SpinUserGrabResponse>, "user_grab_SpinUserGrabResponse"},
-        {ServerServiceType::Shop, 90, &Raised<shop::backdrop::GetAvailableBackdropsResponse>, "backdrop_GetAvailableBackdropsResponse"},
+        {ServerServiceType::Room, 48, &Raised<room::tip_jar::GetTipOptionsResponse>,
+         "tip_jar_GetTipOptionsResponse"},
+        {ServerServiceType::Room, 17, &Raised<room::voice::AcceptSpeakerResponse>,
+         "voice_AcceptSpeakerResponse"},
+        {ServerServiceType::Shop, 28, &Raised<shop::user_grab::SpinUserGrabResponse>,
+         "user_grab_SpinUserGrabResponse"},
+        {ServerServiceType::Shop, 90, &Raised<shop::backdrop::GetAvailableBackdropsResponse>,
+         "backdrop_GetAvailableBackdropsResponse"},
         {ServerServiceType::Crew, 17, &Raised<crew::CancelCrewInviteResponse>, "CancelCrewInviteResponse"},
         {ServerServiceType::Event, 28, &Raised<events::ootd::CheckOOTDResponse>, "ootd_CheckOOTDResponse"},
         {ServerServiceType::World, 31, &Raised<world::GetWorldsResponse>, "GetWorldsResponse"},
@@ -681,7 +813,8 @@ TEST_F(DispatcherTest, MembersRaiseTheirSignalWithTheEnvelopeId) {
     g_currentRoom = std::optional<std::string>("instance-1");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        const auto heard = c.Dispatch(ContentFrame(c.Service, {c.Tag, true, std::string("instance-1")}, "req-42"));
+        const auto heard =
+            c.Dispatch(ContentFrame(c.Service, {c.Tag, true, std::string("instance-1")}, "req-42"));
         EXPECT_EQ(heard.Count, 1);
         EXPECT_EQ(heard.Id, "req-42");
     }
@@ -690,8 +823,7 @@ TEST_F(DispatcherTest, MembersRaiseTheirSignalWithTheEnvelopeId) {
 }
 
 TEST_F(DispatcherTest, AnAbsentIdStaysAbsent) {
-    const auto heard =
-        Raised<crew::CrewUpdatedEvent>(ContentFrame(ServerServiceType::Crew, {15}));
+    const auto heard = Raised<crew::CrewUpdatedEvent>(ContentFrame(ServerServiceType::Crew, {15}));
     EXPECT_EQ(heard.Count, 1);
     EXPECT_EQ(heard.Id, std::nullopt);
     const auto empty = Raised<crew::CrewUpdatedEvent>(ContentFrame(ServerServiceType::Crew, {15}, ""));
@@ -738,10 +870,9 @@ const std::set<int> kRoomEventTags = {2, 9, 11, 13, 14, 16, 21, 22, 25, 28, 35, 
 const std::set<int> kIsoRoomEventTags = {2, 3, 4, 5, 6, 7, 8, 11, 20, 26, 30, 31, 37, 38, 42, 46, 47};
 
 TEST_F(DispatcherTest, RoomEventsAreExactlyTheListedTags) {
-    const ServerServiceType others[] = {ServerServiceType::User, ServerServiceType::Feed,
-                                        ServerServiceType::Inbox, ServerServiceType::Shop,
-                                        ServerServiceType::Crew, ServerServiceType::Event,
-                                        ServerServiceType::World};
+    const ServerServiceType others[] = {
+        ServerServiceType::User, ServerServiceType::Feed,  ServerServiceType::Inbox, ServerServiceType::Shop,
+        ServerServiceType::Crew, ServerServiceType::Event, ServerServiceType::World};
     for (int tag = 0; tag < 256; ++tag) {
         SCOPED_TRACE(tag);
         const auto roomFrame = ContentFrame(ServerServiceType::Room, {static_cast<uint8_t>(tag)});
@@ -773,19 +904,32 @@ TEST_F(DispatcherTest, RoomEventsPassTheRoomTestAndResponsesSkipIt) {
         int Expected;
     };
     const Case cases[] = {
-        {"emote of the current room", inInstance1, "instance-1", &Raised<room::AvatarEmoteEvent>, ServerServiceType::Room, 2, 1},
-        {"emote of another room", inInstance1, "instance-2", &Raised<room::AvatarEmoteEvent>, ServerServiceType::Room, 2, 0},
-        {"room ids compare with their case", inInstance1, "Instance-1", &Raised<room::ChannelMessageEvent>, ServerServiceType::Room, 36, 0},
-        {"emote with no current room", none, "instance-1", &Raised<room::AvatarEmoteEvent>, ServerServiceType::Room, 2, 0},
-        {"iso join with no current room", none, "instance-1", &Raised<room::AvatarJoinedEvent>, ServerServiceType::IsoRoom, 3, 0},
-        {"iso join of the current room", inInstance1, "instance-1", &Raised<room::AvatarJoinedEvent>, ServerServiceType::IsoRoom, 3, 1},
-        {"absent room id, room without instance id", withoutInstance, std::nullopt, &Raised<room::AvatarJoinedEvent>, ServerServiceType::IsoRoom, 3, 1},
-        {"absent room id, room with an instance id", inInstance1, std::nullopt, &Raised<room::AvatarJoinedEvent>, ServerServiceType::IsoRoom, 3, 0},
-        {"room id, room without instance id", withoutInstance, "instance-1", &Raised<room::AvatarJoinedEvent>, ServerServiceType::IsoRoom, 3, 0},
-        {"iso response with no current room", none, "instance-9", &Raised<iso::GetRoomResponse>, ServerServiceType::IsoRoom, 45, 1},
-        {"a response named without the ending", none, std::nullopt, &Raised<iso::SearchRoomsResponseV2>, ServerServiceType::IsoRoom, 35, 1},
-        {"room response of another room", inInstance1, "instance-2", &Raised<room::GetRoomProfileResponse>, ServerServiceType::Room, 4, 1},
-        {"friend joined is a room event", none, "instance-1", &Raised<room::FriendJoinedEvent>, ServerServiceType::IsoRoom, 47, 0},
+        {"emote of the current room", inInstance1, "instance-1", &Raised<room::AvatarEmoteEvent>,
+         ServerServiceType::Room, 2, 1},
+        {"emote of another room", inInstance1, "instance-2", &Raised<room::AvatarEmoteEvent>,
+         ServerServiceType::Room, 2, 0},
+        {"room ids compare with their case", inInstance1, "Instance-1", &Raised<room::ChannelMessageEvent>,
+         ServerServiceType::Room, 36, 0},
+        {"emote with no current room", none, "instance-1", &Raised<room::AvatarEmoteEvent>,
+         ServerServiceType::Room, 2, 0},
+        {"iso join with no current room", none, "instance-1", &Raised<room::AvatarJoinedEvent>,
+         ServerServiceType::IsoRoom, 3, 0},
+        {"iso join of the current room", inInstance1, "instance-1", &Raised<room::AvatarJoinedEvent>,
+         ServerServiceType::IsoRoom, 3, 1},
+        {"absent room id, room without instance id", withoutInstance, std::nullopt,
+         &Raised<room::AvatarJoinedEvent>, ServerServiceType::IsoRoom, 3, 1},
+        {"absent room id, room with an instance id", inInstance1, std::nullopt,
+         &Raised<room::AvatarJoinedEvent>, ServerServiceType::IsoRoom, 3, 0},
+        {"room id, room without instance id", withoutInstance, "instance-1", &Raised<room::AvatarJoinedEvent>,
+         ServerServiceType::IsoRoom, 3, 0},
+        {"iso response with no current room", none, "instance-9", &Raised<iso::GetRoomResponse>,
+         ServerServiceType::IsoRoom, 45, 1},
+        {"a response named without the ending", none, std::nullopt, &Raised<iso::SearchRoomsResponseV2>,
+         ServerServiceType::IsoRoom, 35, 1},
+        {"room response of another room", inInstance1, "instance-2", &Raised<room::GetRoomProfileResponse>,
+         ServerServiceType::Room, 4, 1},
+        {"friend joined is a room event", none, "instance-1", &Raised<room::FriendJoinedEvent>,
+         ServerServiceType::IsoRoom, 47, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -794,7 +938,9 @@ TEST_F(DispatcherTest, RoomEventsPassTheRoomTestAndResponsesSkipIt) {
     }
     ServerMessageDispatcher::SetCurrentRoomHook(nullptr);
     g_currentRoom = inInstance1;
-    EXPECT_EQ(Raised<room::AvatarEmoteEvent>(ContentFrame(ServerServiceType::Room, {2, true, "instance-1"})).Count, 0)
+    EXPECT_EQ(
+        Raised<room::AvatarEmoteEvent>(ContentFrame(ServerServiceType::Room, {2, true, "instance-1"})).Count,
+        0)
         << "without the room layer's hook there is no current room";
 }
 
@@ -802,7 +948,8 @@ TEST_F(DispatcherTest, IgnoredTypesAreNeitherReadNorRaised) {
     const std::vector<uint8_t> garbage = {1, 2, 3};
     for (const int type : {1, 9, 11, 12, 17, 100, 255}) {
         SCOPED_TRACE(type);
-        for (const auto& payload : {std::optional<std::vector<uint8_t>>(garbage), std::optional<std::vector<uint8_t>>()}) {
+        for (const auto& payload :
+             {std::optional<std::vector<uint8_t>>(garbage), std::optional<std::vector<uint8_t>>()}) {
             const auto frame = Frame(static_cast<ServerServiceType>(type), payload, "x");
             EXPECT_NO_THROW(ServerMessageDispatcher::Dispatch(frame));
             EXPECT_FALSE(ServerMessageDispatcher::Read(frame).IsRoomEvent());
@@ -813,7 +960,8 @@ TEST_F(DispatcherTest, IgnoredTypesAreNeitherReadNorRaised) {
 TEST_F(DispatcherTest, ErrorsAndKeepAlivesRaiseTheirOwnTables) {
     flatbuffers::FlatBufferBuilder builder;
     builder.Finish(fbs::networking::CreateErrorResponse(builder, builder.CreateString("Nope"), true));
-    const std::vector<uint8_t> error(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+    const std::vector<uint8_t> error(builder.GetBufferPointer(),
+                                     builder.GetBufferPointer() + builder.GetSize());
     {
         Recorder<fbs::networking::ErrorResponse> recorder;
         ServerMessageDispatcher::Dispatch(Frame(ServerServiceType::Error, error, "req-1"));
@@ -824,7 +972,8 @@ TEST_F(DispatcherTest, ErrorsAndKeepAlivesRaiseTheirOwnTables) {
     }
     builder.Clear();
     builder.Finish(socket::CreateKeepAliveEvent(builder, builder.CreateString("room-1")));
-    const std::vector<uint8_t> keepAlive(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+    const std::vector<uint8_t> keepAlive(builder.GetBufferPointer(),
+                                         builder.GetBufferPointer() + builder.GetSize());
     Recorder<socket::KeepAliveEvent> recorder;
     ServerMessageDispatcher::Dispatch(Frame(ServerServiceType::KeepAlive, keepAlive));
     ASSERT_EQ(recorder.Count, 1);
@@ -855,15 +1004,17 @@ TEST_F(DispatcherTest, PayloadsThatAreNoBufferOfTheirRootAreRefused) {
 TEST_F(DispatcherTest, AThrowingListenerStopsLaterOnesAndTheNextMessageIsDispatched) {
     int later = 0;
     int calls = 0;
-    SignalDelegate<ServerMessage<inbox::NewGiftsEvent>> thrower([&](const ServerMessage<inbox::NewGiftsEvent>&) {
-        if (++calls == 1)
-            throw std::runtime_error("listener failed");
-    });
+    SignalDelegate<ServerMessage<inbox::NewGiftsEvent>> thrower(
+        [&](const ServerMessage<inbox::NewGiftsEvent>&) {
+            if (++calls == 1)
+                throw std::runtime_error("listener failed");
+        });
     SignalDelegate<ServerMessage<inbox::NewGiftsEvent>> after(
         [&](const ServerMessage<inbox::NewGiftsEvent>&) { ++later; });
     Signal<ServerMessage<inbox::NewGiftsEvent>>::AddListener(thrower);
     Signal<ServerMessage<inbox::NewGiftsEvent>>::AddListener(after);
-    EXPECT_THROW(ServerMessageDispatcher::Dispatch(ContentFrame(ServerServiceType::Inbox, {21})), std::runtime_error);
+    EXPECT_THROW(ServerMessageDispatcher::Dispatch(ContentFrame(ServerServiceType::Inbox, {21})),
+                 std::runtime_error);
     EXPECT_EQ(later, 0);
     ServerMessageDispatcher::Dispatch(ContentFrame(ServerServiceType::Inbox, {21}));
     EXPECT_EQ(calls, 2);
@@ -880,7 +1031,8 @@ TEST_F(DispatcherTest, AKeptContentOutlivesItsFrameAndMessage) {
     {
         flatbuffers::FlatBufferBuilder builder;
         const auto event = system::CreateConnectionInfoEvent(builder, true);
-        builder.Finish(system::CreateServerContent(builder, system::AnyServerContent::ConnectionInfoEvent, event.Union()));
+        builder.Finish(system::CreateServerContent(builder, system::AnyServerContent::ConnectionInfoEvent,
+                                                   event.Union()));
         auto frame = std::make_unique<ServerFrame>(Frame(
             ServerServiceType::System,
             std::vector<uint8_t>(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize()),
@@ -897,7 +1049,8 @@ TEST_F(DispatcherTest, AKeptContentOutlivesItsFrameAndMessage) {
 }
 
 TEST_F(DispatcherTest, ReadKeepsTheEnvelopeFields) {
-    const auto frame = Frame(ServerServiceType::Shop, ContentPayload(ServerServiceType::Shop, {34}), "r-9", 41);
+    const auto frame =
+        Frame(ServerServiceType::Shop, ContentPayload(ServerServiceType::Shop, {34}), "r-9", 41);
     const auto received = ServerMessageDispatcher::Read(frame);
     EXPECT_EQ(received.Type(), ServerServiceType::Shop);
     EXPECT_EQ(received.Id(), "r-9");
@@ -920,7 +1073,8 @@ std::vector<uint8_t> Gzipped(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-std::vector<uint8_t> EnvelopeBytes(ServerServiceType type, const std::vector<uint8_t>& payload, const std::string& id) {
+std::vector<uint8_t> EnvelopeBytes(ServerServiceType type, const std::vector<uint8_t>& payload,
+                                   const std::string& id) {
     flatbuffers::FlatBufferBuilder builder;
     const auto payloadOffset = builder.CreateVector(payload);
     builder.Finish(socket::CreateServerMessage(builder, builder.CreateString(id), type, payloadOffset, 3));
@@ -932,9 +1086,11 @@ std::vector<uint8_t> EnvelopeBytes(ServerServiceType type, const std::vector<uin
 TEST_F(DispatcherTest, ReadFromTheInflaterKeepsItsOwnCopy) {
     GzipInflater inflater;
     const auto first = ServerMessageDispatcher::Read(
-        inflater, Gzipped(EnvelopeBytes(ServerServiceType::Crew, ContentPayload(ServerServiceType::Crew, {15}), "first")));
+        inflater, Gzipped(EnvelopeBytes(ServerServiceType::Crew,
+                                        ContentPayload(ServerServiceType::Crew, {15}), "first")));
     const auto second = ServerMessageDispatcher::Read(
-        inflater, Gzipped(EnvelopeBytes(ServerServiceType::Shop, ContentPayload(ServerServiceType::Shop, {34}), "second")));
+        inflater, Gzipped(EnvelopeBytes(ServerServiceType::Shop,
+                                        ContentPayload(ServerServiceType::Shop, {34}), "second")));
     EXPECT_EQ(first.Id(), "first");
     EXPECT_EQ(first.ContentType(), 15);
     EXPECT_EQ(first.Sequence(), 3u);
@@ -946,7 +1102,8 @@ TEST_F(DispatcherTest, ReadFromTheInflaterKeepsItsOwnCopy) {
     GzipInflater small(64);
     const auto big = Gzipped(EnvelopeBytes(ServerServiceType::Crew, std::vector<uint8_t>(200, 0), "big"));
     EXPECT_THROW(ServerMessageDispatcher::Read(small, big), ProtocolException);
-    EXPECT_THROW(ServerMessageDispatcher::Read(inflater, std::vector<uint8_t>{1, 2, 3, 4}), ProtocolException);
+    EXPECT_THROW(ServerMessageDispatcher::Read(inflater, std::vector<uint8_t>{1, 2, 3, 4}),
+                 ProtocolException);
 }
 
 }  // namespace
