@@ -138,6 +138,10 @@ ReceivedServerMessage ServerMessageDispatcher::Read(const fbs::networking::socke
 }
 
 void ServerMessageDispatcher::Dispatch(const ReceivedServerMessage& message) {
+    // A message that was never read (default-made, or of an ignored type)
+    // holds nothing to raise.
+    if (message._root == nullptr)
+        return;
     const auto id = message.Id();
     switch (message._type) {
         case ServerServiceType::Error:

@@ -957,6 +957,12 @@ TEST_F(DispatcherTest, IgnoredTypesAreNeitherReadNorRaised) {
     }
 }
 
+TEST_F(DispatcherTest, AMessageThatWasNeverReadRaisesNothing) {
+    Recorder<fbs::networking::ErrorResponse> recorder;
+    EXPECT_NO_THROW(ServerMessageDispatcher::Dispatch(ReceivedServerMessage()));
+    EXPECT_EQ(recorder.Count, 0);
+}
+
 TEST_F(DispatcherTest, ErrorsAndKeepAlivesRaiseTheirOwnTables) {
     flatbuffers::FlatBufferBuilder builder;
     builder.Finish(fbs::networking::CreateErrorResponse(builder, builder.CreateString("Nope"), true));
