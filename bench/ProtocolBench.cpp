@@ -4,6 +4,11 @@
 // state kept across messages and reset for each, into a buffer that is
 // already large enough, as a connection would keep it. Frames of about
 // 200 B, 4 KB and 64 KB once inflated.
+//
+// The whole road of a message to its listener (gunzip, verify the envelope,
+// copy and verify the payload once, the room-event test, dispatch to one
+// listener that reads the same fields) against the same inflate, from 200 B
+// to 1 MB.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -13,11 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/MallocCounter.h"
+#include "core/Signal.h"
+#include "net/ServerMessageDispatcher.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/OpenServerContent.h"
 #include "protocol/ServerFrame.h"
+#include "protocol/ServerMessage.h"
 #include "protocol/System_generated.h"
-#include "bench/support/MallocCounter.h"
 
 namespace {
 
@@ -132,6 +140,36 @@ uint64_t ReadFrame(const std::vector<uint8_t>& gz) {
     return sum;
 }
 
+// The listener of the dispatched message, reading what ReadFrame reads.
+uint64_t g_heardSum = 0;
+void HearSessionMetadata(const ql::ServerMessage<system::SessionMetadataEvent>& message) {
+    uint64_t sum = message.Id ? message.Id->size() : 0;
+    for (const auto* item : *message.Content->inventory()->clothing()) {
+        sum +=
+            item->owned_amount() + item->descriptor_id()->size() + static_cast<uint64_t>(item->updated_at());
+    }
+    g_heardSum += sum;
+}
+
+struct Listening {
+    Listening() {
+        ql::Signal<ql::ServerMessage<system::SessionMetadataEvent>>::AddListener(&HearSessionMetadata);
+    }
+    ~Listening() {
+        ql::Signal<ql::ServerMessage<system::SessionMetadataEvent>>::RemoveListener(&HearSessionMetadata);
+    }
+};
+
+// The reader's part (gunzip, verify, the room-event test) and the main
+// thread's dispatch, back to back.
+uint64_t DispatchFrame(const std::vector<uint8_t>& gz) {
+    const auto message = ql::ServerMessageDispatcher::Read(ConnectionInflater(), gz);
+    if (message.IsRoomEvent())
+        return 0;
+    ql::ServerMessageDispatcher::Dispatch(message);
+    return g_heardSum;
+}
+
 void InflateAlone(benchmark::State& state) {
     const auto& gz = Frame(static_cast<size_t>(state.range(0)));
     std::vector<uint8_t> out(state.range(0) * 2 + 1024);
@@ -190,6 +228,18 @@ void OverInflate(benchmark::State& state, const char* counter, Step step) {
         std::chrono::duration<double>(measured).count() / std::chrono::duration<double>(inflate).count();
 }
 
+void GunzipVerifyDispatch(benchmark::State& state) {
+    const auto& gz = Frame(static_cast<size_t>(state.range(0)));
+    const Listening listening;
+    benchmark::DoNotOptimize(DispatchFrame(gz));
+    const ql::bench::AllocationScope allocations;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DispatchFrame(gz));
+    }
+    allocations.Report(state);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(state.range(0)));
+}
+
 void GunzipOverInflate(benchmark::State& state) {
     OverInflate(state, "gunzip_over_inflate", [](const std::vector<uint8_t>& gz) { return Gunzip(gz); });
 }
@@ -198,11 +248,19 @@ void PathOverInflate(benchmark::State& state) {
     OverInflate(state, "path_over_inflate", [](const std::vector<uint8_t>& gz) { return ReadFrame(gz); });
 }
 
+void DispatchOverInflate(benchmark::State& state) {
+    const Listening listening;
+    OverInflate(state, "dispatch_over_inflate",
+                [](const std::vector<uint8_t>& gz) { return DispatchFrame(gz); });
+}
+
 // Sizes are the inflated frame sizes.
-BENCHMARK(InflateAlone)->Arg(200)->Arg(4 << 10)->Arg(64 << 10);
+BENCHMARK(InflateAlone)->Arg(200)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
 BENCHMARK(GunzipAlone)->Arg(200)->Arg(4 << 10)->Arg(64 << 10);
 BENCHMARK(GunzipVerifyRead)->Arg(200)->Arg(4 << 10)->Arg(64 << 10);
 BENCHMARK(GunzipOverInflate)->Arg(200)->Arg(4 << 10)->Arg(64 << 10);
 BENCHMARK(PathOverInflate)->Arg(200)->Arg(4 << 10)->Arg(64 << 10);
+BENCHMARK(GunzipVerifyDispatch)->Arg(200)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(DispatchOverInflate)->Arg(200)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
 
 }  // namespace

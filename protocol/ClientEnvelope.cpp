@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "base/Exceptions.h"
 #include "core/content/ObjectId.h"
+#include "protocol/ClientContentExtensions.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/Room_generated.h"
 
@@ -11,7 +11,6 @@ namespace ql {
 
 using fbs::networking::socket::ClientServiceType;
 namespace room = fbs::networking::socket::room;
-namespace iso = fbs::networking::socket::room::iso;
 
 ClientRequest ClientEnvelope::Create(ClientServiceType type, std::span<const uint8_t> contentBuffer,
                                      std::type_index payloadType) {
@@ -36,30 +35,13 @@ ClientRequest ClientEnvelope::KeepAlive(std::optional<std::string_view> roomId, 
                                              : flatbuffers::Offset<flatbuffers::String>();
     const auto event =
         fbs::networking::socket::CreateKeepAliveEvent(*builder, roomIdOffset, spectating, instanceIdOffset);
-    const auto content =
-        room::CreateClientContent(*builder, room::AnyClientContent::socket_KeepAliveEvent, event.Union());
-    builder->Finish(content);
-    const auto bytes = FlatBufferBuilderPool::ReleaseSizedByteArray(std::move(builder));
-    return Create(ClientServiceType::Room, bytes, typeid(room::ClientContent));
+    return ClientContentExtensions::ToClientRequest(event, builder);
 }
 
 ClientRequest ClientEnvelope::LeaveCurrentRoom(ClientServiceType type) {
-    if (type != ClientServiceType::Room && type != ClientServiceType::IsoRoom) {
-        throw base::ArgumentException(std::string("LeaveCurrentRoomEvent cannot be sent under the ") +
-                                      fbs::networking::socket::EnumNameClientServiceType(type) + " service.");
-    }
     auto builder = FlatBufferBuilderPool::Get();
     const auto event = room::CreateLeaveCurrentRoomEvent(*builder);
-    if (type == ClientServiceType::Room) {
-        builder->Finish(room::CreateClientContent(*builder, room::AnyClientContent::LeaveCurrentRoomEvent,
-                                                  event.Union()));
-        const auto bytes = FlatBufferBuilderPool::ReleaseSizedByteArray(std::move(builder));
-        return Create(type, bytes, typeid(room::ClientContent));
-    }
-    builder->Finish(
-        iso::CreateClientContent(*builder, iso::AnyClientContent::room_LeaveCurrentRoomEvent, event.Union()));
-    const auto bytes = FlatBufferBuilderPool::ReleaseSizedByteArray(std::move(builder));
-    return Create(type, bytes, typeid(iso::ClientContent));
+    return ClientContentExtensions::ToClientRequest(event, type, builder);
 }
 
 }  // namespace ql

@@ -27,7 +27,7 @@ public:
                                    std::optional<std::string_view> instanceId);
 
     // LeaveCurrentRoomEvent under Room (room tag 2) or IsoRoom (iso-room tag
-    // 5); any other service throws ArgumentException before anything is built.
+    // 5); any other service throws NotImplementedException and no id is made.
     static ClientRequest LeaveCurrentRoom(fbs::networking::socket::ClientServiceType type);
 };
 

@@ -1,29 +1,11 @@
 #include "protocol/ServerFrame.h"
 
-#include <string_view>
-
+#include "protocol/RoomEventTags.h"
 #include "protocol/Room_generated.h"
 
 namespace ql {
 
 using fbs::networking::socket::ServerServiceType;
-
-namespace {
-
-bool EndsWithResponse(std::string_view name) {
-    constexpr std::string_view suffix = "Response";
-    return name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
-}
-
-// The member's name, or "" for a tag without one.
-template <class Content>
-bool IsEventContent(const ServerFrame& frame, const char* what) {
-    const auto content = frame.OpenPayload<Content>(what);
-    const std::string_view name = EnumNameAnyServerContent(content->content_type());
-    return !name.empty() && name != "NONE" && !EndsWithResponse(name);
-}
-
-}  // namespace
 
 ServerFrame ServerFrame::Read(std::span<const uint8_t> gzipFrame, size_t maxInflatedSize) {
     return FromInflated(Gzip::Decompress(gzipFrame, maxInflatedSize));
@@ -79,11 +61,15 @@ ServerMessageHandling ServerFrame::HandlingOf(ServerServiceType type) {
 
 bool ServerFrame::IsRoomEvent() const {
     switch (Type()) {
-        case ServerServiceType::IsoRoom:
-            return IsEventContent<fbs::networking::socket::room::iso::ServerContent>(*this,
-                                                                                     "An iso-room message");
-        case ServerServiceType::Room:
-            return IsEventContent<fbs::networking::socket::room::ServerContent>(*this, "A room message");
+        case ServerServiceType::IsoRoom: {
+            const auto content =
+                OpenPayload<fbs::networking::socket::room::iso::ServerContent>("An iso-room message");
+            return IsRoomEventTag(Type(), static_cast<uint8_t>(content->content_type()));
+        }
+        case ServerServiceType::Room: {
+            const auto content = OpenPayload<fbs::networking::socket::room::ServerContent>("A room message");
+            return IsRoomEventTag(Type(), static_cast<uint8_t>(content->content_type()));
+        }
         default:
             return false;
     }

@@ -58,8 +58,9 @@ public:
     }
 
     // Whether this is a room event, which the session queues apart: an
-    // IsoRoom or Room message whose content member's name does not end in
-    // "Response". A member whose tag has no name is not a room event.
+    // IsoRoom or Room message whose content member is one of its service's
+    // room events (IsRoomEventTag). Verifies the payload on each call; the
+    // dispatcher's ReceivedServerMessage answers from one verification.
     bool IsRoomEvent() const;
 
     static ServerMessageHandling HandlingOf(fbs::networking::socket::ServerServiceType type);

@@ -10,7 +10,7 @@ namespace ql {
 // server; a session end that carries one (or a derived type) is a logout.
 class LogoutException : public base::Exception {
 public:
-    LogoutException() = default;
+    LogoutException() : base::Exception(std::string()) {}
     explicit LogoutException(std::string message) : base::Exception(std::move(message)) {}
 };
 

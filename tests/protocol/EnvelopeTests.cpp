@@ -156,7 +156,7 @@ TEST(ClientEnvelopeTest, LeaveCurrentRoomTagDependsOnTheService) {
     EXPECT_EQ(static_cast<int>(isoContent->content_type()), 5);
     EXPECT_NE(isoContent->content_as_room_LeaveCurrentRoomEvent(), nullptr);
 
-    EXPECT_THROW(ClientEnvelope::LeaveCurrentRoom(ClientServiceType::Shop), base::ArgumentException);
+    EXPECT_THROW(ClientEnvelope::LeaveCurrentRoom(ClientServiceType::Shop), base::NotImplementedException);
 }
 
 TEST(ServerFrameTest, MessageWithoutTypeIsAnErrorEnvelopeWithSequenceZero) {
@@ -179,7 +179,7 @@ TEST(ServerFrameTest, KeepAliveAndSequence) {
     EXPECT_EQ(frame.OpenPayload<KeepAliveEvent>("keep-alive")->room_id()->str(), "room-1");
 }
 
-TEST(ServerFrameTest, RoomTrafficIsSortedByTheResponseEnding) {
+TEST(ServerFrameTest, RoomTrafficIsSortedByItsRoomEventTags) {
     const auto answer = ServerFrame::FromInflated(test::LoadFixture("server_iso_connect_response.bin"));
     EXPECT_EQ(answer.Type(), ServerServiceType::IsoRoom);
     EXPECT_FALSE(answer.IsRoomEvent());
