@@ -21,6 +21,7 @@
 #include "app/networking/ConnectionNotFoundException.h"
 #include "base/CancellationToken.h"
 #include "base/Task.h"
+#include "base/ThreadPool.h"
 #include "core/Log.h"
 #include "core/async/AsyncContext.h"
 #include "net/NetworkReachabilityProvider.h"
@@ -284,7 +285,7 @@ struct ThreadedWebSocket::Connection::LinkOf final : Link {
         ws->set_option(
             websocket::stream_base::timeout{c.connectTimeout, websocket::stream_base::none(), false});
         if (c.stopping.load()) {
-            connected.TrySetException(std::make_exception_ptr(WebSocketException("The socket was closed.")));
+            Complete(std::make_exception_ptr(WebSocketException("The socket was closed.")));
             ShutDown();
             return;
         }
@@ -293,7 +294,18 @@ struct ThreadedWebSocket::Connection::LinkOf final : Link {
         ScheduleWrite();
         c.owner->SetConnectedAt(std::chrono::system_clock::now());
         cancellation = {};
-        connected.TrySetResult();
+        Complete(nullptr);
+    }
+
+    // The awaiting code resumes on the pool, never on the socket's thread,
+    // where destroying the socket would have that thread join itself.
+    void Complete(std::exception_ptr failure) {
+        base::ThreadPool::QueueUserWorkItem([done = connected, failure] {
+            if (failure)
+                done.TrySetException(failure);
+            else
+                done.TrySetResult();
+        });
     }
 
     void Fail(const beast::error_code& error) { Fail(abortMessage.empty() ? error.message() : abortMessage); }
@@ -310,7 +322,7 @@ struct ThreadedWebSocket::Connection::LinkOf final : Link {
             Lowest().socket().close(ignored);
         }
         cancellation = {};
-        connected.TrySetException(std::make_exception_ptr(WebSocketException(std::move(message))));
+        Complete(std::make_exception_ptr(WebSocketException(std::move(message))));
         Release();
     }
 

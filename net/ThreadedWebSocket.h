@@ -55,6 +55,7 @@ public:
     // or "ERR_UNKNOWN") while the network is reachable, otherwise with
     // ConnectionNotFoundException; both carry the diagnostics, CloseCode
     // Abnormal. Cancelling the current context's token abandons the attempt.
+    // The socket must outlive the returned task.
     base::Task<> ConnectAsync() override;
     // Queues one binary message; nothing when empty or not connected.
     void Write(std::vector<std::uint8_t> bytes) override;

@@ -10,10 +10,16 @@
 #include "app/networking/ConnectionErrorException.h"
 #include "app/networking/ConnectionNotFoundException.h"
 #include "base/Task.h"
+#include "core/async/Async.h"
+#include "core/modules/Module.h"
+#include "core/modules/ModuleInjector.h"
+#include "core/modules/ModuleInterfaces.h"
 #include "engine/Debug.h"
 #include "engine/NetworkReachability.h"
 #include "net/NetworkReachabilityProvider.h"
 #include "net/RemoteEnvironment.h"
+#include "platform/INativePluginManager.h"
+#include "tests/support/MainThreadPump.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/WebSocketHost.h"
 
@@ -204,6 +210,49 @@ TEST(NetworkReachability, EngineStateAnswersWithoutANativeBridge) {
         EXPECT_EQ(NetworkReachabilityProvider::IsNetworkReachable(), reachable);
         EXPECT_EQ(WebSocket::Diagnostics(nullptr).IsNetworkReachable, reachable);
     }
+}
+
+// The bridge of a platform that reports reachability, answering as told.
+class ReachabilityBridge final : public Module<ReachabilityBridge>,
+                                 public IModule,
+                                 public INativePluginManager {
+public:
+    using Interfaces = ModuleInterfaces<INativePluginManager>;
+    std::atomic<bool> tracks{false};
+    std::atomic<bool> reachable{false};
+
+    bool TracksNetworkReachability() const override { return tracks; }
+    bool IsNetworkReachable() const override {
+        if (!tracks)
+            throw base::InvalidOperationException(
+                "Attempted to check if network is reachable when network reachability is not being tracked.");
+        return reachable;
+    }
+
+private:
+    base::Task<> LoadAsync(std::shared_ptr<AsyncContext>) override { return base::Task<>::CompletedTask(); }
+    void Unload() override {}
+};
+
+TEST(NetworkReachability, ATrackingNativeBridgeAnswersBeforeTheEngine) {
+    ReachabilityScope engineOnline(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    ModuleInjector::ResetForTests();
+    auto bridge = std::make_shared<ReachabilityBridge>();
+    ModuleInjector::RegisterModule(bridge);
+    // Not tracking: the engine's state answers and the bridge is not asked.
+    EXPECT_TRUE(NetworkReachabilityProvider::IsNetworkReachable());
+    bridge->tracks = true;
+    EXPECT_FALSE(NetworkReachabilityProvider::IsNetworkReachable());
+    bridge->reachable = true;
+    EXPECT_TRUE(NetworkReachabilityProvider::IsNetworkReachable());
+    {
+        ReachabilityScope engineOffline(engine::NetworkReachability::NotReachable);
+        EXPECT_TRUE(NetworkReachabilityProvider::IsNetworkReachable());
+    }
+    // A found module stays cached for its type; only a reset forgets it.
+    ModuleInjector::ResetForTests();
+    ReachabilityScope engineOffline(engine::NetworkReachability::NotReachable);
+    EXPECT_FALSE(NetworkReachabilityProvider::IsNetworkReachable());
 }
 
 TEST(ThreadedWebSocket, GzipMessageInManyFramesArrivesOnceWhole) {
@@ -435,6 +484,8 @@ TEST(ThreadedWebSocketTls, CertificateIsRefusedUntilTrustedAndMustNameTheHost) {
         const auto failure = ConnectFailure(misnamed);
         ASSERT_NE(As<ConnectionErrorException>(failure), nullptr) << base::ExceptionTypeName(failure);
         EXPECT_TRUE(host.Upgrades().empty());
+        // The name is sent for a host name, never for an address.
+        EXPECT_EQ(host.ServerNames(), std::vector<std::string>({"", "localhost"}));
     }
     {
         ThreadedWebSocket trusted(host.Url(), true);
@@ -498,6 +549,33 @@ TEST(ThreadedWebSocket, CloseDuringConnectAbandonsTheAttempt) {
     ASSERT_TRUE(task.Wait(3s));
     EXPECT_NE(As<ConnectionErrorException>(task.Exception()), nullptr);
     EXPECT_FALSE(socket.IsConnected());
+}
+
+TEST(ThreadedWebSocket, CancellingTheCallersContextAbandonsTheConnect) {
+    WebSocketHost host({.upgrade = WebSocketHost::Upgrade::NeverAnswer});
+    ThreadedWebSocket socket(host.Url(), true);
+    test::MainThreadPump pump;
+    Async::Load();
+    base::TaskCompletionSource<> done;
+    std::exception_ptr failure;
+    auto context = Async::RunInThread([&](AsyncContext::Ptr) -> base::Task<> {
+        try {
+            co_await socket.ConnectAsync();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.TrySetResult();
+    });
+    ASSERT_TRUE(host.WaitForUpgrades(1));
+    const auto start = std::chrono::steady_clock::now();
+    context->Cancel();
+    ASSERT_TRUE(done.GetTask().Wait(3s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    const auto* error = As<ConnectionErrorException>(failure);
+    ASSERT_NE(error, nullptr) << base::ExceptionTypeName(failure);
+    EXPECT_EQ(error->Message(), "The operation was canceled.");
+    EXPECT_EQ(socket.CloseCode(), WebSocketCloseCode::Abnormal);
+    Async::Unload();
 }
 
 // Callers on several threads write, poll and close while the socket's own

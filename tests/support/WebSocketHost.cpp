@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <openssl/ssl.h>
 #include <zlib.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -72,6 +73,7 @@ struct WebSocketHost::Impl : std::enable_shared_from_this<Impl> {
     std::vector<Message> received;
     std::optional<std::uint16_t> clientClose;
     int failedHandshakes = 0;
+    std::vector<std::string> serverNames;
     int connections = 0;
     int disconnects = 0;
 
@@ -138,6 +140,7 @@ struct Session final : SessionBase, std::enable_shared_from_this<Session<Stream>
         if constexpr (Secure) {
             ws.next_layer().async_handshake(asio::ssl::stream_base::server,
                                             [self = Self()](const beast::error_code& e) {
+                                                self->RecordServerName();
                                                 if (e) {
                                                     self->host.Record([&] { ++self->host.failedHandshakes; });
                                                     self->End();
@@ -147,6 +150,13 @@ struct Session final : SessionBase, std::enable_shared_from_this<Session<Stream>
                                             });
         } else {
             ReadUpgrade();
+        }
+    }
+
+    void RecordServerName() {
+        if constexpr (Secure) {
+            const char* name = SSL_get_servername(ws.next_layer().native_handle(), TLSEXT_NAMETYPE_host_name);
+            host.Record([&] { host.serverNames.emplace_back(name ? name : ""); });
         }
     }
 
@@ -395,6 +405,11 @@ std::optional<std::uint16_t> WebSocketHost::ClientCloseCode() const {
 int WebSocketHost::FailedHandshakes() const {
     std::lock_guard lock(_impl->mutex);
     return _impl->failedHandshakes;
+}
+
+std::vector<std::string> WebSocketHost::ServerNames() const {
+    std::lock_guard lock(_impl->mutex);
+    return _impl->serverNames;
 }
 
 int WebSocketHost::Connections() const {

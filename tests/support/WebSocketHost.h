@@ -80,6 +80,9 @@ public:
     std::optional<std::uint16_t> ClientCloseCode() const;
     // TLS handshakes that did not complete (the client refused the peer).
     int FailedHandshakes() const;
+    // The server name each TLS client asked for (empty when it sent none),
+    // failed handshakes included.
+    std::vector<std::string> ServerNames() const;
     // Connections accepted at the TCP level.
     int Connections() const;
 
