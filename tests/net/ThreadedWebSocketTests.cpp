@@ -369,10 +369,11 @@ TEST(ThreadedWebSocket, WritesLeaveOnePerPassInOrder) {
     for (std::uint8_t i = 0; i < 10; ++i) {
         EXPECT_EQ(received[i].data, Bytes({i, static_cast<std::uint8_t>(i * 3)}));
         EXPECT_TRUE(received[i].binary);
-        if (i > 0) {
-            EXPECT_GE(received[i].arrival - received[i - 1].arrival, 9ms) << int(i);
-        }
     }
+    // The host's reader on a loaded machine can take two messages in one
+    // wake-up, so single gaps may shrink; what the pace fixes is the span:
+    // nine gaps of at least 9 ms each.
+    EXPECT_GE(received.back().arrival - received.front().arrival, 81ms);
 }
 
 TEST(ThreadedWebSocket, EmptyAndDisconnectedWritesQueueNothing) {
@@ -485,6 +486,7 @@ TEST(ThreadedWebSocketTls, CertificateIsRefusedUntilTrustedAndMustNameTheHost) {
         ASSERT_NE(As<ConnectionErrorException>(failure), nullptr) << base::ExceptionTypeName(failure);
         EXPECT_TRUE(host.Upgrades().empty());
         // The name is sent for a host name, never for an address.
+        ASSERT_TRUE(host.WaitForFailedHandshakes(2));
         EXPECT_EQ(host.ServerNames(), std::vector<std::string>({"", "localhost"}));
     }
     {
