@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math/Rect.h"
+#include "engine/ui/PanelSettings.h"
+#include "engine/ui/VersionChangeType.h"
+
+namespace ql::engine {
+
+class VisualElement;
+class Texture2D;
+
+// One UI panel: a root element with the class-free ":root" state, a screen
+// size in pixels and the scale from its settings; the panel's size in panel
+// units is the screen size divided by the scale.
+//
+// Update (run by the engine once per frame, after the late updates and the
+// tweens, for every live panel) runs the due scheduled actions, restyles what
+// was marked, lays the tree out when anything that affects layout changed
+// and sends geometry-changed events, repeating layout while those handlers
+// change it (at most MaxLayoutPasses passes; the event carries the pass).
+// Main thread only.
+class Panel {
+public:
+    static constexpr int MaxLayoutPasses = 5;
+
+    explicit Panel(PanelSettings settings = {});
+    ~Panel();
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+
+    const std::shared_ptr<VisualElement>& visualTree() const noexcept { return _root; }
+    const PanelSettings& settings() const noexcept { return _settings; }
+    void SetSettings(const PanelSettings& settings);
+
+    // The screen in pixels and its DPI (0: unknown).
+    void SetScreenSize(int width, int height, float dpi = 0);
+    float Scale() const noexcept { return _scale; }
+    // The panel's rectangle in panel units.
+    Rect DisplayRect() const noexcept;
+
+    // Milliseconds of panel time: unscaled frame time summed by Update.
+    int64_t TimeMs() const noexcept { return _timeMs; }
+
+    void Update();
+    // Restyle, layout and geometry events now, without running the scheduler.
+    void UpdateLayoutNow();
+
+    // Statistics for tests and benchmarks.
+    int LayoutPassCount() const noexcept { return _layoutPasses; }
+    int LastRestyleCount() const noexcept { return _lastRestyled; }
+    uint32_t RepaintVersion() const noexcept { return _repaintVersion; }
+
+    // Draws the panel into a new RGBA picture of the screen's pixel size.
+    std::shared_ptr<Texture2D> Render() const;
+    // Draws and writes a PNG (compression level 1); false with nothing
+    // written when the file cannot be written.
+    bool SaveAsPng(const std::string& path) const;
+
+    // Lays out a tree that is on no panel, at its root's own size.
+    static void LayoutDetached(VisualElement& root);
+    // Every live panel, for the engine's frame loop.
+    static void UpdateAllPanels();
+
+    // Called by elements.
+    void OnElementChanged(VisualElement& e, VersionChangeType change);
+    void OnSchedulerChanged(VisualElement& e);
+    void OnDetached(VisualElement& e);
+
+private:
+    void RunLayout();
+    void SendGeometryEvents(int pass);
+
+    PanelSettings _settings;
+    std::shared_ptr<VisualElement> _root;
+    int _screenWidth = 390;
+    int _screenHeight = 844;
+    float _dpi = 0;
+    float _scale = 1;
+    int64_t _timeMs = 0;
+    double _timeSeconds = 0;
+    bool _layoutDirty = true;
+    bool _styleDirty = true;
+    uint64_t _sheetGeneration = 0;
+    int _layoutPasses = 0;
+    int _lastRestyled = 0;
+    uint32_t _repaintVersion = 0;
+    std::vector<VisualElement*> _scheduled;
+    std::vector<VisualElement*> _stack;
+};
+
+}  // namespace ql::engine

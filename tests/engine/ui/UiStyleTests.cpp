@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/ui/Panel.h"
+#include "engine/ui/StyleSheet.h"
+#include "engine/ui/VisualElement.h"
+
+namespace ql::engine {
+namespace {
+
+class Label : public VisualElement {
+public:
+    using VisualElement::VisualElement;
+    const char* TypeName() const noexcept override { return "Label"; }
+};
+
+struct Fixture {
+    Panel panel;
+    std::shared_ptr<VisualElement> list = std::make_shared<VisualElement>("list");
+    std::shared_ptr<VisualElement> row = std::make_shared<VisualElement>("row");
+    std::shared_ptr<Label> title = std::make_shared<Label>("title");
+    std::shared_ptr<VisualElement> sibling = std::make_shared<VisualElement>("sibling");
+
+    explicit Fixture(std::string_view css) {
+        auto sheet = StyleSheet::Parse(css, "test");
+        EXPECT_TRUE(sheet->Errors().empty()) << sheet->Errors()[0].line << ": " << sheet->Errors()[0].message;
+        panel.visualTree()->AddStyleSheet(sheet);
+        list->AddToClassList("list");
+        row->AddToClassList("row");
+        row->Add(title);
+        list->Add(row);
+        list->Add(sibling);
+        panel.visualTree()->Add(list);
+        panel.UpdateLayoutNow();
+    }
+};
+
+TEST(UiStyleTests, SpecificityThenSheetOrderDecide) {
+    // Each case: a sheet and the width the title ends with.
+    const std::pair<const char*, float> cases[] = {
+        {"Label { width: 10px; } .row Label { width: 20px; }", 20},
+        {".row Label { width: 20px; } Label { width: 10px; }", 20},  // more specific wins though earlier
+        {"#title { width: 30px; } .list .row Label { width: 20px; }", 30},
+        {"Label { width: 10px; } Label { width: 11px; }", 11},      // equal: later wins
+        {".row > Label { width: 12px; } .list > Label { width: 99px; }", 12},  // '>' needs the direct parent
+        {"* { width: 5px; } .list Label:hover { width: 99px; }", 5},  // state not set
+        {".missing Label, #title { width: 7px; }", 7},               // a list matches by any selector
+    };
+    for (const auto& [css, width] : cases) {
+        Fixture f(css);
+        ASSERT_EQ(f.title->resolvedStyle().width.keyword, StyleKeyword::Undefined) << css;
+        EXPECT_EQ(f.title->resolvedStyle().width.value.value, width) << css;
+    }
+}
+
+TEST(UiStyleTests, LaterSheetWinsAtEqualSpecificityAndInlineWinsOverAll) {
+    Fixture f("Label { height: 10px; }");
+    f.row->AddStyleSheet(StyleSheet::Parse("Label { height: 20px; }"));
+    f.panel.UpdateLayoutNow();
+    EXPECT_EQ(f.title->resolvedStyle().height.value.value, 20);
+    f.title->style().height = 33.0f;
+    f.panel.UpdateLayoutNow();
+    EXPECT_EQ(f.title->resolvedStyle().height.value.value, 33);
+    EXPECT_EQ(f.title->layout().height, 33);
+    f.title->style().height = StyleKeyword::Null;  // back to the sheets
+    f.panel.UpdateLayoutNow();
+    EXPECT_EQ(f.title->resolvedStyle().height.value.value, 20);
+}
+
+TEST(UiStyleTests, VariablesInheritFallBackAndSurviveCycles) {
+    Fixture f(R"(
+        .list { --gap: 6px; --tint: #ff0000; --a: var(--b); --b: var(--a); }
+        .row { --gap: 8px; }
+        Label { margin-left: var(--gap); color: var(--tint); width: var(--missing, 40px);
+                height: var(--a, 3px); }
+    )");
+    const auto& s = f.title->resolvedStyle();
+    EXPECT_EQ(s.marginLeft.value.value, 8);  // nearest declaration wins
+    EXPECT_EQ(s.color, Color(1, 0, 0, 1));
+    EXPECT_EQ(s.width.value.value, 40);
+    // A cycle is invalid at use: the property keeps its initial value.
+    EXPECT_EQ(s.height.keyword, StyleKeyword::Auto);
+    ASSERT_NE(s.CustomProperty("--gap"), nullptr);
+    EXPECT_EQ(*s.CustomProperty("--gap"), "8px");
+}
+
+TEST(UiStyleTests, RewritingASheetVariableRestylesItsUsers) {
+    auto sheet = StyleSheet::Parse(":root { --screen-width: 100px; } .row { width: var(--screen-width); }");
+    Panel panel;
+    panel.visualTree()->AddStyleSheet(sheet);
+    auto row = std::make_shared<VisualElement>("row");
+    row->AddToClassList("row");
+    panel.visualTree()->Add(row);
+    panel.UpdateLayoutNow();
+    EXPECT_EQ(row->layout().width, 100);
+    EXPECT_TRUE(sheet->SetVariable("--screen-width", "240px"));
+    EXPECT_FALSE(sheet->SetVariable("--absent", "1px"));
+    panel.UpdateLayoutNow();
+    EXPECT_EQ(row->layout().width, 240);
+}
+
+TEST(UiStyleTests, PseudoStateChangesRestyleOnlyWhatTheyTouch) {
+    Fixture f(".row:checked { height: 50px; } .row { height: 10px; }");
+    EXPECT_EQ(f.row->layout().height, 10);
+    f.row->SetPseudoState(PseudoStates::Checked, true);
+    f.panel.UpdateLayoutNow();
+    EXPECT_EQ(f.row->layout().height, 50);
+    // The row only: no selector depends on its state from above, and its
+    // inherited values did not change.
+    EXPECT_EQ(f.panel.LastRestyleCount(), 1);
+
+    Fixture g(".row:checked Label { width: 50px; }");
+    g.row->SetPseudoState(PseudoStates::Checked, true);
+    g.panel.UpdateLayoutNow();
+    EXPECT_EQ(g.title->resolvedStyle().width.value.value, 50);
+    EXPECT_EQ(g.panel.LastRestyleCount(), 2);  // the row and its label, not the sibling
+}
+
+TEST(UiStyleTests, InheritedTextValuesFlowDown) {
+    Fixture f(".list { color: rgba(0, 0, 255, 0.5); font-size: 20px; } .row { font-size: 50%; }");
+    EXPECT_EQ(f.title->resolvedStyle().color, Color(0, 0, 1, 0.5f));
+    EXPECT_EQ(f.title->resolvedStyle().fontSize, 10);
+    EXPECT_EQ(f.sibling->resolvedStyle().fontSize, 20);
+}
+
+TEST(UiStyleTests, ShorthandsExpand) {
+    Fixture f(".row { margin: 1px 2px 3px; padding: 4px 5px; border-radius: 6px; border: 2px #00ff00; flex: 2 3 10px; }");
+    const auto& s = f.row->resolvedStyle();
+    EXPECT_EQ(s.marginTop.value.value, 1);
+    EXPECT_EQ(s.marginRight.value.value, 2);
+    EXPECT_EQ(s.marginBottom.value.value, 3);
+    EXPECT_EQ(s.marginLeft.value.value, 2);
+    EXPECT_EQ(s.paddingTop.value.value, 4);
+    EXPECT_EQ(s.paddingLeft.value.value, 5);
+    EXPECT_EQ(s.borderBottomLeftRadius, 6);
+    EXPECT_EQ(s.borderLeftWidth, 2);
+    EXPECT_EQ(s.borderTopColor, Color(0, 1, 0, 1));
+    EXPECT_EQ(s.flexGrow, 2);
+    EXPECT_EQ(s.flexShrink, 3);
+    EXPECT_EQ(s.flexBasis.value.value, 10);
+}
+
+TEST(UiStyleTests, DiagnosticsNameTheirLines) {
+    auto sheet = StyleSheet::Parse(
+        ".a { width: 10px; }\n"
+        ".b { colour: red; }\n"        // 2: unknown property, a warning
+        ".c { width: ten; }\n"         // 3: bad value
+        ".d:wobble { width: 1px; }\n"  // 4: unknown state
+        ".e { .f { width: 1px; } }\n"  // 5: nesting refused
+        "@import \"missing.css\";\n"   // 6: not found
+        ".g { width: 1e30px; }\n");    // 7: out of range
+    std::map<int, std::string> errors;
+    for (const auto& e : sheet->Errors())
+        errors[e.line] = e.message;
+    ASSERT_EQ(sheet->Warnings().size(), 1u);
+    EXPECT_EQ(sheet->Warnings()[0].line, 2);
+    EXPECT_EQ(sheet->Warnings()[0].message, "Unknown property 'colour'.");
+    EXPECT_EQ(errors.size(), 5u);
+    for (int line : {3, 4, 5, 6, 7})
+        EXPECT_TRUE(errors.count(line)) << line;
+    EXPECT_EQ(errors[3], "The value 'ten' is not valid for 'width'.");
+    // The good rule survives.
+    EXPECT_EQ(sheet->Rules().size(), 4u);  // .a, and .b, .c, .g with no usable declarations
+}
+
+TEST(UiStyleTests, ImportsComeFirstAndCyclesAreRefused) {
+    const std::map<std::string, std::string> files = {
+        {"base.css", ".row { width: 10px; height: 10px; }"},
+        {"a.css", "@import url(\"b.css\"); .a { width: 1px; }"},
+        {"b.css", "@import url(\"a.css\"); .b { width: 1px; }"},
+    };
+    auto resolver = [&](std::string_view name) -> std::optional<std::string> {
+        auto it = files.find(std::string(name));
+        if (it == files.end())
+            return std::nullopt;
+        return it->second;
+    };
+    auto sheet = StyleSheet::Parse("@import \"base.css\";\n.row { width: 20px; }", "main.css", resolver);
+    EXPECT_TRUE(sheet->Errors().empty());
+    ASSERT_EQ(sheet->Rules().size(), 2u);
+    Panel panel;
+    panel.visualTree()->AddStyleSheet(sheet);
+    auto row = std::make_shared<VisualElement>("r");
+    row->AddToClassList("row");
+    panel.visualTree()->Add(row);
+    panel.UpdateLayoutNow();
+    EXPECT_EQ(row->layout().width, 20);   // the importer's rule is later
+    EXPECT_EQ(row->layout().height, 10);  // the import's rule applies
+
+    auto cyclic = StyleSheet::Parse("@import \"a.css\";", "main.css", resolver);
+    ASSERT_EQ(cyclic->Errors().size(), 1u);
+    EXPECT_NE(cyclic->Errors()[0].message.find("circular"), std::string::npos);
+    EXPECT_EQ(cyclic->Rules().size(), 2u);  // .b and .a, each once
+}
+
+}  // namespace
+}  // namespace ql::engine
