@@ -7,6 +7,7 @@
 
 #include "engine/math/Rect.h"
 #include "engine/ui/PanelSettings.h"
+#include "engine/ui/UiImage.h"
 #include "engine/ui/VersionChangeType.h"
 
 namespace ql::engine {
@@ -55,8 +56,8 @@ public:
     int LastRestyleCount() const noexcept { return _lastRestyled; }
     uint32_t RepaintVersion() const noexcept { return _repaintVersion; }
 
-    // Draws the panel into a new RGBA picture of the screen's pixel size.
-    std::shared_ptr<Texture2D> Render() const;
+    // Draws the panel into a new picture of the screen's pixel size.
+    UiImage Render() const;
     // Draws and writes a PNG (compression level 1); false with nothing
     // written when the file cannot be written.
     bool SaveAsPng(const std::string& path) const;

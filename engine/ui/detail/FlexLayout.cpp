@@ -173,6 +173,13 @@ Vector2 Compute(VisualElement& e, float width, float height, float cbWidth, bool
             basis = row ? m.x : m.y;
         }
         it.basis = std::max(0.0f, basis);
+        // An automatic minimum keeps an item with a size of its own from
+        // shrinking below it (a text item may still shrink and wrap).
+        const StyleLength& minMain = row ? cs.minWidth : cs.minHeight;
+        if (minMain.keyword == StyleKeyword::Auto && cs.overflow == Overflow::Visible && Defined(it.StyleMain(row))) {
+            const float automatic = std::min(it.StyleMain(row), it.MaxMain(row));
+            (row ? it.minW : it.minH) = automatic;
+        }
         it.hypo = Clamp(it.basis, it.MinMain(row), it.MaxMain(row));
     }
 

@@ -82,7 +82,8 @@ TEST(UiLayoutTests, HandWorkedFlexCases) {
          "#c { flex-grow: 1; flex-direction: row; } #i0 { flex-grow: 1; max-width: 50px; } #i1 { flex-grow: 1; }", 2,
          {{0, 0, 50, 300}, {50, 0, 350, 300}}},
         {"shrink weighs by basis and respects min",
-         "#c { flex-grow: 1; flex-direction: row; } #i0 { width: 300px; } #i1 { width: 300px; flex-shrink: 3; min-width: 200px; }",
+         "#c { flex-grow: 1; flex-direction: row; } #i0 { width: 300px; min-width: 0; } "
+         "#i1 { width: 300px; flex-shrink: 3; min-width: 200px; }",
          2,
          // overflow 200: by weight i0 -50, i1 -150 -> 150 < min 200: i1 frozen at 200, i0 takes 200
          {{0, 0, 200, 300}, {200, 0, 200, 300}}},
@@ -108,6 +109,10 @@ TEST(UiLayoutTests, HandWorkedFlexCases) {
         {"auto-sized container from content; text wraps to the stretched width",
          "#c { width: 100px; } #i0 { } #i1 { width: 30px; height: 10px; }", 2,
          {{0, 0, 100, 60}, {0, 60, 30, 10}}, {0, 0, 100, 70}, {{250, 20}}},
+        {"an item with its own size does not shrink below it unless its minimum says so",
+         "#c { flex-grow: 1; flex-direction: row; } #i0 { width: 300px; } #i1 { width: 300px; } "
+         "#i2 { width: 300px; min-width: 0; }",
+         3, {{0, 0, 300, 300}, {300, 0, 300, 300}, {600, 0, 0, 300}}},
         {"display none takes no space",
          "#c { flex-grow: 1; flex-direction: row; } #i0 { display: none; width: 50px; } #i1 { width: 60px; }", 2,
          {{0, 0, 0, 0}, {0, 0, 60, 300}}},

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math/Color.h"
+#include "engine/math/Vector2.h"
+#include "engine/ui/StyleEnums.h"
+
+namespace ql::engine {
+
+// What text is shaped with: a family (empty: the default sans face), a size
+// in panel units, bold and italic, and extra space after every glyph.
+struct TextStyle {
+    std::string family;
+    float size = 12;
+    FontStyle style = FontStyle::Normal;
+    float letterSpacing = 0;
+    friend bool operator==(const TextStyle&, const TextStyle&) = default;
+};
+
+// One positioned glyph: its index in the face it came from (see
+// TextLayout::FaceHandle) and its pen position within the line.
+struct ShapedGlyph {
+    uint32_t glyph = 0;
+    int face = 0;
+    float x = 0;
+    float y = 0;
+};
+
+struct TextLine {
+    std::vector<ShapedGlyph> glyphs;
+    float width = 0;
+    float baseline = 0;  // from the top of the text
+    bool rightToLeft = false;
+};
+
+// Text shaped with HarfBuzz over FreeType faces (falling back face by face
+// for characters the first lacks: Latin, Arabic, Hebrew, emoji), broken into
+// lines at ICU's line-break opportunities when a width is given, and each
+// line reordered into visual runs by ICU's bidi algorithm. Fonts are the
+// Debian ones found at configure time. Main thread only.
+class TextLayout {
+public:
+    // Inputs beyond this many bytes are cut before shaping.
+    static constexpr size_t MaxTextBytes = 64 * 1024;
+
+    // maxWidth <= 0 or wrap false: one line per paragraph ('\n').
+    static TextLayout Layout(std::string_view utf8, const TextStyle& style, float maxWidth, bool wrap);
+
+    const std::vector<TextLine>& Lines() const noexcept { return _lines; }
+    float LineHeight() const noexcept { return _lineHeight; }
+    Vector2 Size() const noexcept { return _size; }
+    float size() const noexcept { return _fontSize; }
+
+    // The FreeType face (FT_Face) of a glyph's face index, for drawing.
+    static void* FaceHandle(int face);
+    // False when no font was found at configure time.
+    static bool FontsAvailable();
+
+private:
+    std::vector<TextLine> _lines;
+    float _lineHeight = 0;
+    float _fontSize = 0;
+    Vector2 _size;
+};
+
+}  // namespace ql::engine
