@@ -25,7 +25,7 @@ const TextLayout& TextElement::LayoutFor(float width) {
     const float w = wrap ? width : 0;
     if (!_layout || _layoutText != text() || _layoutWidth != w || _layoutSize != s.fontSize ||
         _layoutStyle != static_cast<int>(s.fontStyleAndWeight) || _layoutFamily != s.fontFamily) {
-        _layout = std::make_unique<TextLayout>(TextLayout::Layout(text(), StyleOf(s), w, wrap));
+        _layout = std::make_shared<TextLayout>(TextLayout::Layout(text(), StyleOf(s), w, wrap));
         _layoutText = text();
         _layoutWidth = w;
         _layoutSize = s.fontSize;

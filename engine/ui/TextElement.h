@@ -33,7 +33,7 @@ public:
 
 private:
     std::string _text;
-    std::unique_ptr<TextLayout> _layout;
+    std::shared_ptr<TextLayout> _layout;  // shared_ptr: deletable where TextLayout is incomplete
     std::string _layoutText;
     float _layoutWidth = -1;
     float _layoutSize = -1;

@@ -84,6 +84,11 @@ void VisualElement::AddStyleSheet(std::shared_ptr<const StyleSheet> sheet) {
     IncrementVersion(VersionChangeType::StyleSheet);
 }
 
+void VisualElement::SetMarkupStyle(std::shared_ptr<const StyleSheet> declarations) {
+    _markupStyle = std::move(declarations);
+    IncrementVersion(VersionChangeType::Styles);
+}
+
 void VisualElement::RemoveStyleSheet(const StyleSheet* sheet) {
     if (std::erase_if(_styleSheets, [&](const auto& s) { return s.get() == sheet; }) > 0)
         IncrementVersion(VersionChangeType::StyleSheet);

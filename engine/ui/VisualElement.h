@@ -78,6 +78,11 @@ public:
     void AddStyleSheet(std::shared_ptr<const StyleSheet> sheet);
     void RemoveStyleSheet(const StyleSheet* sheet);
     const std::vector<std::shared_ptr<const StyleSheet>>& StyleSheets() const noexcept { return _styleSheets; }
+    // Declarations written in markup ("style" attribute): the rules of this
+    // sheet apply to this element only, whatever their selectors, after the
+    // sheets and before the inline style.
+    void SetMarkupStyle(std::shared_ptr<const StyleSheet> declarations);
+    const std::shared_ptr<const StyleSheet>& MarkupStyle() const noexcept { return _markupStyle; }
 
     // Physical tree.
     VisualElement* hierarchyParent() const noexcept { return _parent; }
@@ -234,6 +239,7 @@ private:
     Style _style;
     ResolvedStyle _resolved;
     std::vector<std::shared_ptr<const StyleSheet>> _styleSheets;
+    std::shared_ptr<const StyleSheet> _markupStyle;
     VisualElement* _parent = nullptr;
     std::vector<Ptr> _children;
     Panel* _panel = nullptr;

@@ -457,6 +457,9 @@ private:
 
         // Custom properties first: a value may use one declared later.
         std::shared_ptr<CustomProperties> own;
+        if (const auto& markup = e.MarkupStyle())
+            for (const auto& rule : markup->Rules())
+                _matched.push_back({0, 0, &rule});
         for (const auto& m : _matched)
             for (const auto& d : m.rule->declarations)
                 if (d.property.starts_with("--")) {
