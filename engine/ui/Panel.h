@@ -58,6 +58,9 @@ public:
 
     // Draws the panel into a new picture of the screen's pixel size.
     UiImage Render() const;
+    // The same into `image`, reusing its buffer (steady frames allocate no
+    // picture).
+    void Render(UiImage& image) const;
     // Draws and writes a PNG (compression level 1); false with nothing
     // written when the file cannot be written.
     bool SaveAsPng(const std::string& path) const;

@@ -140,7 +140,7 @@ void DrawText(cairo_t* cr, TextElement& t, const Rect& content, float opacity) {
                                     : row == 2 ? content.height - layout.Size().y
                                                : 0);
     SetColor(cr, s.color, opacity);
-    std::vector<cairo_glyph_t> glyphs;
+    static std::vector<cairo_glyph_t> glyphs;  // main thread only; kept between frames
     for (const auto& line : layout.Lines()) {
         const double left = content.x + (column == 1 ? (content.width - line.width) / 2
                                          : column == 2 ? content.width - line.width
@@ -166,7 +166,19 @@ void DrawElement(cairo_t* cr, VisualElement& e, float parentOpacity) {
     if (s.display == DisplayStyle::None)
         return;
     const Rect& r = e.layout();
-    cairo_save(cr);
+    // A full save only where a clip must be undone; otherwise the matrix is
+    // all that changes (a cairo save allocates).
+    const float opacityValue = std::clamp(s.opacity, 0.0f, 1.0f);
+    const bool clips = s.overflow == Overflow::Hidden || (opacityValue < 1 && e.HierarchyChildCount() > 0);
+    cairo_matrix_t saved;
+    cairo_get_matrix(cr, &saved);
+    if (clips)
+        cairo_save(cr);
+    auto restore = [&] {
+        if (clips)
+            cairo_restore(cr);
+        cairo_set_matrix(cr, &saved);
+    };
     cairo_translate(cr, r.x, r.y);
     // Transforms about the centre; drawn only, the layout is untouched.
     const float tx = s.translate.x.unit == LengthUnit::Percent ? s.translate.x.value * r.width / 100 : s.translate.x.value;
@@ -179,7 +191,7 @@ void DrawElement(cairo_t* cr, VisualElement& e, float parentOpacity) {
             cairo_rotate(cr, deg * M_PI / 180);
         if (sc.x != 1 || sc.y != 1) {
             if (sc.x == 0 || sc.y == 0) {
-                cairo_restore(cr);
+                restore();
                 return;
             }
             cairo_scale(cr, sc.x, sc.y);
@@ -189,10 +201,10 @@ void DrawElement(cairo_t* cr, VisualElement& e, float parentOpacity) {
     // An element with opacity below 1 and children draws as one group, so
     // overlapping children do not show through each other; the group is
     // clipped to its box (unclipped groups cost several times as much).
-    const float opacity = std::clamp(s.opacity, 0.0f, 1.0f);
+    const float opacity = opacityValue;
     const bool group = opacity < 1 && e.HierarchyChildCount() > 0;
     if (opacity <= 0) {
-        cairo_restore(cr);
+        restore();
         return;
     }
     float own = parentOpacity * (group ? 1 : opacity);
@@ -259,13 +271,18 @@ void DrawElement(cairo_t* cr, VisualElement& e, float parentOpacity) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, opacity * parentOpacity);
     }
-    cairo_restore(cr);
+    restore();
 }
 
 }  // namespace
 
 UiImage Panel::Render() const {
     UiImage image;
+    Render(image);
+    return image;
+}
+
+void Panel::Render(UiImage& image) const {
     image.width = _screenWidth;
     image.height = _screenHeight;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, _screenWidth, _screenHeight);
@@ -278,20 +295,31 @@ UiImage Panel::Render() const {
     const int stride = cairo_image_surface_get_stride(surface);
     image.rgba.resize(static_cast<size_t>(_screenWidth) * static_cast<size_t>(_screenHeight) * 4);
     uint8_t* out = image.rgba.data();
+    // Opaque pixels (most of a screen) only change byte order; the others
+    // are divided by their alpha.
     for (int y = 0; y < _screenHeight; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
         for (int x = 0; x < _screenWidth; ++x) {
             const uint32_t p = row[x];
             const uint32_t a = p >> 24;
-            auto un = [a](uint32_t v) { return static_cast<uint8_t>(a == 0 ? 0 : std::min<uint32_t>(255, (v * 255 + a / 2) / a)); };
-            *out++ = un((p >> 16) & 0xFF);
-            *out++ = un((p >> 8) & 0xFF);
-            *out++ = un(p & 0xFF);
-            *out++ = static_cast<uint8_t>(a);
+            if (a == 255) {
+                out[0] = static_cast<uint8_t>(p >> 16);
+                out[1] = static_cast<uint8_t>(p >> 8);
+                out[2] = static_cast<uint8_t>(p);
+                out[3] = 255;
+            } else if (a == 0) {
+                out[0] = out[1] = out[2] = out[3] = 0;
+            } else {
+                auto un = [a](uint32_t v) { return static_cast<uint8_t>(std::min<uint32_t>(255, (v * 255 + a / 2) / a)); };
+                out[0] = un((p >> 16) & 0xFF);
+                out[1] = un((p >> 8) & 0xFF);
+                out[2] = un(p & 0xFF);
+                out[3] = static_cast<uint8_t>(a);
+            }
+            out += 4;
         }
     }
     cairo_surface_destroy(surface);
-    return image;
 }
 
 bool Panel::SaveAsPng(const std::string& path) const { return Render().SaveAsPng(path); }
