@@ -25,12 +25,13 @@ const TextLayout& TextElement::LayoutFor(float width) {
     const float w = wrap ? width : 0;
     if (!_layout || _layoutText != text() || _layoutWidth != w || _layoutSize != s.fontSize ||
         _layoutStyle != static_cast<int>(s.fontStyleAndWeight) || _layoutFamily != s.fontFamily) {
-        _layout = std::make_shared<TextLayout>(TextLayout::Layout(text(), StyleOf(s), w, wrap));
+        _layout = std::make_shared<TextLayout>(TextLayout::Layout(text(), StyleOf(s), w, wrap, enableRichText));
         _layoutText = text();
         _layoutWidth = w;
         _layoutSize = s.fontSize;
         _layoutStyle = static_cast<int>(s.fontStyleAndWeight);
         _layoutFamily = s.fontFamily;
+        _layoutRich = enableRichText;
     }
     return *_layout;
 }
@@ -38,7 +39,7 @@ const TextLayout& TextElement::LayoutFor(float width) {
 Vector2 TextElement::MeasureTextSize(const std::string& value, float width, MeasureMode widthMode) {
     const auto& s = resolvedStyle();
     const bool wrap = s.whiteSpace == WhiteSpace::Normal && widthMode != MeasureMode::Undefined;
-    return TextLayout::Layout(value, StyleOf(s), wrap ? width : 0, wrap).Size();
+    return TextLayout::Layout(value, StyleOf(s), wrap ? width : 0, wrap, enableRichText).Size();
 }
 
 Vector2 TextElement::MeasureContent(float width, MeasureMode widthMode, float height, MeasureMode heightMode) {

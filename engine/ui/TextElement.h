@@ -19,6 +19,8 @@ public:
     const char* TypeName() const noexcept override { return "TextElement"; }
 
     virtual const std::string& text() const { return _text; }
+    // Inline tags (<b>, <color=...>, ...) are read unless this is off.
+    bool enableRichText = true;
     virtual void SetText(std::string text);
 
     bool HasMeasureFunction() const noexcept override { return true; }
@@ -39,6 +41,7 @@ private:
     float _layoutSize = -1;
     int _layoutStyle = -1;
     std::string _layoutFamily;
+    bool _layoutRich = true;
 };
 
 // A text element with no behaviour of its own, selected as "Label".

@@ -112,6 +112,7 @@ Vector2 Measure(VisualElement& e, float width, float height, float cbWidth) {
     if (cache->generation != g_generation) {
         cache->generation = g_generation;
         cache->count = 0;
+        cache->next = 0;  // the entries are filled from the start again
     }
     for (int i = 0; i < cache->count; ++i) {
         const auto& en = cache->entries[i];
@@ -173,12 +174,16 @@ Vector2 Compute(VisualElement& e, float width, float height, float cbWidth, bool
             basis = row ? m.x : m.y;
         }
         it.basis = std::max(0.0f, basis);
-        // An automatic minimum keeps an item with a size of its own from
-        // shrinking below it (a text item may still shrink and wrap).
+        // An automatic minimum keeps an item from shrinking below its own
+        // size, or in a column below its content's height; in a row an item
+        // sized by its content may shrink (text wraps instead).
         const StyleLength& minMain = row ? cs.minWidth : cs.minHeight;
-        if (minMain.keyword == StyleKeyword::Auto && cs.overflow == Overflow::Visible && Defined(it.StyleMain(row))) {
-            const float automatic = std::min(it.StyleMain(row), it.MaxMain(row));
-            (row ? it.minW : it.minH) = automatic;
+        if (minMain.keyword == StyleKeyword::Auto && cs.overflow == Overflow::Visible) {
+            float automatic = it.StyleMain(row);
+            if (!Defined(automatic) && !row && !Defined(Px(cs.flexBasis, mainInner)))
+                automatic = it.basis;
+            if (Defined(automatic))
+                (row ? it.minW : it.minH) = std::min(automatic, it.MaxMain(row));
         }
         it.hypo = Clamp(it.basis, it.MinMain(row), it.MaxMain(row));
     }

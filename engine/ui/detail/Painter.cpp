@@ -12,6 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/TextElement.h"
+#include "engine/ui/UiResources.h"
 #include "engine/ui/VisualElement.h"
 #include "engine/ui/text/TextLayout.h"
 
@@ -108,22 +109,29 @@ void DrawPicture(cairo_t* cr, cairo_surface_t* surface, double x, double y, doub
     cairo_rectangle(cr, x, y, w, h);
     cairo_clip(cr);
     const bool tinted = !(tint.r == 1 && tint.g == 1 && tint.b == 1);
-    if (tinted)
+    if (!tinted) {
+        cairo_translate(cr, ox, oy);
+        cairo_scale(cr, sx, sy);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_paint_with_alpha(cr, tint.a * opacity);
+    } else {
+        // In a group: the picture, multiplied by the tint (which paints the
+        // whole clip), then kept only where the picture is. The transform is
+        // undone before the group is closed, so it lands where it was drawn.
         cairo_push_group(cr);
-    cairo_translate(cr, ox, oy);
-    cairo_scale(cr, sx, sy);
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_paint_with_alpha(cr, tinted ? 1.0 : tint.a * opacity);
-    if (tinted) {
-        // Multiply by the tint, keeping the picture's alpha.
-        cairo_identity_matrix(cr);
+        cairo_save(cr);
+        cairo_translate(cr, ox, oy);
+        cairo_scale(cr, sx, sy);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
         cairo_set_source_rgb(cr, tint.r, tint.g, tint.b);
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
         cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
         cairo_pop_group_to_source(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         cairo_paint_with_alpha(cr, tint.a * opacity);
     }
     cairo_restore(cr);
@@ -139,24 +147,62 @@ void DrawText(cairo_t* cr, TextElement& t, const Rect& content, float opacity) {
     const double top = content.y + (row == 1 ? (content.height - layout.Size().y) / 2
                                     : row == 2 ? content.height - layout.Size().y
                                                : 0);
-    SetColor(cr, s.color, opacity);
     static std::vector<cairo_glyph_t> glyphs;  // main thread only; kept between frames
+    const auto& styles = layout.Styles();
     for (const auto& line : layout.Lines()) {
         const double left = content.x + (column == 1 ? (content.width - line.width) / 2
                                          : column == 2 ? content.width - line.width
                                                        : 0);
+        const double baseline = top + line.baseline;
         size_t i = 0;
         while (i < line.glyphs.size()) {
             const int face = line.glyphs[i].face;
+            const uint16_t styleIndex = line.glyphs[i].style;
+            const RichTextStyle& rs = styles[styleIndex];
+            const double size = rs.size > 0 ? rs.size : layout.size();
+            Color color = rs.hasColor ? rs.color : s.color;
+            if (rs.alpha >= 0)
+                color.a = rs.alpha;
+            const size_t first = i;
             glyphs.clear();
-            for (; i < line.glyphs.size() && line.glyphs[i].face == face; ++i)
-                glyphs.push_back({line.glyphs[i].glyph, left + line.glyphs[i].x, top + line.baseline + line.glyphs[i].y});
+            for (; i < line.glyphs.size() && line.glyphs[i].face == face && line.glyphs[i].style == styleIndex; ++i)
+                glyphs.push_back({line.glyphs[i].glyph, left + line.glyphs[i].x, baseline + line.glyphs[i].y});
+            const double runStart = left + line.glyphs[first].x;
+            const double runEnd = left + line.glyphs[i - 1].x + line.glyphs[i - 1].advance;
+            if (face < 0) {
+                // Sprites: their picture, one square of the text's size each.
+                if (auto texture = UiResources::FindTexture(rs.sprite))
+                    for (const auto& g : glyphs)
+                        DrawPicture(cr, Surfaces().Get(texture), g.x, baseline - size * 0.8, size, size,
+                                    ScaleMode::ScaleToFit, Color(1, 1, 1, color.a), opacity);
+                continue;
+            }
             cairo_font_face_t* cf = CairoFace(face);
             if (!cf)
                 continue;
+            SetColor(cr, color, opacity);
             cairo_set_font_face(cr, cf);
-            cairo_set_font_size(cr, layout.size());
-            cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+            cairo_set_font_size(cr, size);
+            if (rs.rotate != 0) {
+                for (const auto& g : glyphs) {
+                    cairo_save(cr);
+                    cairo_translate(cr, g.x, g.y);
+                    cairo_rotate(cr, rs.rotate * M_PI / 180);
+                    cairo_glyph_t one{g.index, 0, 0};
+                    cairo_show_glyphs(cr, &one, 1);
+                    cairo_restore(cr);
+                }
+            } else {
+                cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+            }
+            if (rs.strikethrough || rs.link >= 0) {
+                // A strike through the middle of the x-height; links underlined.
+                const double y = rs.strikethrough ? baseline - size * 0.3 : baseline + size * 0.12;
+                cairo_set_line_width(cr, std::max(1.0, size / 14));
+                cairo_move_to(cr, runStart, y);
+                cairo_line_to(cr, runEnd, y);
+                cairo_stroke(cr);
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cmath>
@@ -68,10 +69,10 @@ Fonts& GetFonts() {
     return *fonts;
 }
 
-int PrimaryFace(const TextStyle& style) {
-    const bool mono = style.family.find("Mono") != std::string::npos || style.family.find("mono") != std::string::npos;
-    const bool bold = style.style == FontStyle::Bold || style.style == FontStyle::BoldAndItalic;
-    const bool italic = style.style == FontStyle::Italic || style.style == FontStyle::BoldAndItalic;
+int PrimaryFace(const std::string& family, FontStyle fontStyle) {
+    const bool mono = family.find("Mono") != std::string::npos || family.find("mono") != std::string::npos;
+    const bool bold = fontStyle == FontStyle::Bold || fontStyle == FontStyle::BoldAndItalic;
+    const bool italic = fontStyle == FontStyle::Italic || fontStyle == FontStyle::BoldAndItalic;
     auto& fonts = GetFonts();
     int face = mono ? (bold ? kMonoBold : kMono) : bold ? (italic ? kSansBoldItalic : kSansBold) : italic ? kSansItalic : kSans;
     if (!fonts.faces[face])
@@ -98,37 +99,66 @@ int FaceFor(UChar32 c, int primary) {
 
 struct Run {
     int32_t start, end;  // UTF-16 offsets
-    int face;
-    bool rtl;
+    int face;            // -1: a sprite
+    uint16_t style;
 };
 
-// Shapes text[start, end) run by run (same face, same direction) in visual
-// order and appends glyphs at pen x; returns the advance.
-float ShapeRange(const std::u16string& text, int32_t start, int32_t end, bool rtl, int primary, const TextStyle& style,
-                 hb_buffer_t* buffer, std::vector<ShapedGlyph>* out, float penX) {
+// The text being laid out: UTF-16 with a style per unit.
+struct Source {
+    std::u16string text;
+    std::vector<uint16_t> style;
+    const std::vector<RichTextStyle>* styles;
+    const TextStyle* base;
+    int primary[4];  // by FontStyle
+
+    float SizeOf(uint16_t s) const {
+        const float size = (*styles)[s].size;
+        return size > 0 ? size : base->size;
+    }
+};
+
+// Shapes text[start, end) run by run (same face, same style) in visual order
+// and appends glyphs at pen x; returns the advance.
+float ShapeRange(const Source& src, int32_t start, int32_t end, bool rtl, hb_buffer_t* buffer,
+                 std::vector<ShapedGlyph>* out, float penX) {
     auto& fonts = GetFonts();
+    const auto& text = src.text;
     std::vector<Run> runs;
     int32_t i = start;
     while (i < end) {
         UChar32 c;
         int32_t next = i;
         U16_NEXT(text.data(), next, end, c);
-        int face = FaceFor(c, primary);
-        // Spaces and marks join the run they sit in.
-        if (!runs.empty() && (c == ' ' || u_getIntPropertyValue(c, UCHAR_GENERAL_CATEGORY) == U_NON_SPACING_MARK ||
-                              c == 0xFE0F || c == 0x200D))
+        const uint16_t style = src.style[static_cast<size_t>(i)];
+        const auto& rs = (*src.styles)[style];
+        const int primary = src.primary[static_cast<int>(rs.fontStyle)];
+        int face = c == 0xFFFC && !rs.sprite.empty() ? -1 : FaceFor(c, primary);
+        // Marks and joiners join the run they sit in, and so do spaces except
+        // after emoji (the colour face's space is not a text space).
+        const bool joins = c == ' ' ? !runs.empty() && runs.back().face != kEmoji
+                                    : u_getIntPropertyValue(c, UCHAR_GENERAL_CATEGORY) == U_NON_SPACING_MARK ||
+                                          c == 0xFE0F || c == 0x200D;
+        if (face >= 0 && joins && !runs.empty() && runs.back().face >= 0 && runs.back().style == style)
             face = runs.back().face;
-        if (!runs.empty() && runs.back().face == face)
+        if (!runs.empty() && runs.back().face == face && runs.back().style == style && face >= 0)
             runs.back().end = next;
         else
-            runs.push_back({i, next, face, rtl});
+            runs.push_back({i, next, face, style});
         i = next;
     }
     if (rtl)
         std::reverse(runs.begin(), runs.end());
+    const float spacing = src.base->letterSpacing;
     float x = penX;
     for (const auto& run : runs) {
-        const float scale = fonts.Use(run.face, style.size);
+        const float size = src.SizeOf(run.style);
+        if (run.face < 0) {
+            if (out)
+                out->push_back({0, -1, x, 0, size, run.style});
+            x += size + spacing;
+            continue;
+        }
+        const float scale = fonts.Use(run.face, size);
         hb_buffer_clear_contents(buffer);
         hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()),
                             static_cast<unsigned>(run.start), run.end - run.start);
@@ -139,13 +169,40 @@ float ShapeRange(const std::u16string& text, int32_t start, int32_t end, bool rt
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
         for (unsigned g = 0; g < count; ++g) {
+            const float advance = static_cast<float>(pos[g].x_advance) / 64.0f * scale;
             if (out)
                 out->push_back({info[g].codepoint, run.face, x + static_cast<float>(pos[g].x_offset) / 64.0f * scale,
-                                -static_cast<float>(pos[g].y_offset) / 64.0f * scale});
-            x += static_cast<float>(pos[g].x_advance) / 64.0f * scale + style.letterSpacing;
+                                -static_cast<float>(pos[g].y_offset) / 64.0f * scale, advance, run.style});
+            x += advance + spacing;
         }
     }
     return x - penX;
+}
+
+// Decodes UTF-8 (invalid bytes become U+FFFD) into UTF-16, carrying each
+// byte's style to the units it makes.
+void Decode(std::string_view utf8, const std::vector<uint16_t>* byteStyles, Source& src) {
+    src.text.clear();
+    src.style.clear();
+    src.text.reserve(utf8.size());
+    int32_t i = 0;
+    const auto length = static_cast<int32_t>(utf8.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+    while (i < length) {
+        const int32_t at = i;
+        UChar32 c;
+        U8_NEXT_OR_FFFD(bytes, i, length, c);
+        const uint16_t style = byteStyles ? (*byteStyles)[static_cast<size_t>(at)] : 0;
+        char16_t units[2];
+        int32_t n = 0;
+        UBool error = false;
+        U16_APPEND(units, n, 2, c, error);
+        (void)error;  // a decoded code point always fits two units
+        for (int32_t k = 0; k < n; ++k) {
+            src.text.push_back(units[k]);
+            src.style.push_back(style);
+        }
+    }
 }
 
 }  // namespace
@@ -158,39 +215,58 @@ void* TextLayout::FaceHandle(int face) {
     return GetFonts().faces[face];
 }
 
-TextLayout TextLayout::Layout(std::string_view utf8, const TextStyle& style, float maxWidth, bool wrap) {
+TextLayout TextLayout::Layout(std::string_view utf8, const TextStyle& style, float maxWidth, bool wrap, bool richText) {
     TextLayout layout;
     layout._fontSize = style.size;
-    const int primary = PrimaryFace(style);
-    if (primary < 0 || style.size <= 0 || !std::isfinite(style.size))
+    Source src;
+    src.base = &style;
+    for (int f = 0; f < 4; ++f)
+        src.primary[f] = PrimaryFace(style.family, static_cast<FontStyle>(f));
+    const int primary = src.primary[static_cast<int>(style.style)];
+    if (primary < 0 || style.size <= 0 || !std::isfinite(style.size) || style.size > 10000)
         return layout;
     auto& fonts = GetFonts();
-    fonts.Use(primary, style.size);
-    const FT_Size_Metrics& m = fonts.faces[primary]->size->metrics;
-    const float ascender = static_cast<float>(m.ascender) / 64.0f;
-    layout._lineHeight = static_cast<float>(m.height) / 64.0f;
-
     if (utf8.size() > MaxTextBytes)
         utf8 = utf8.substr(0, MaxTextBytes);
-    std::u16string text(utf8.size() + 1, u'\0');
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(text.data()), static_cast<int32_t>(text.size()), &length, utf8.data(),
-                         static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status))
-        return layout;
-    text.resize(static_cast<size_t>(length));
+
+    RichTextStyle base;
+    base.fontStyle = style.style;
+    base.size = style.size;
+    if (richText) {
+        RichText rich = RichText::Parse(utf8, base);
+        layout._styles = std::move(rich.styles);
+        layout._links = std::move(rich.links);
+        Decode(rich.text, &rich.styleOfByte, src);
+    } else {
+        layout._styles.push_back(base);
+        Decode(utf8, nullptr, src);
+    }
+    src.styles = &layout._styles;
+    const auto& text = src.text;
+    const auto length = static_cast<int32_t>(text.size());
+
+    // Metrics of the element's own face at a size, for line heights.
+    auto metricsAt = [&](float size, float& ascender, float& height) {
+        fonts.Use(primary, size);
+        const FT_Size_Metrics& m = fonts.faces[primary]->size->metrics;
+        ascender = static_cast<float>(m.ascender) / 64.0f;
+        height = static_cast<float>(m.height) / 64.0f;
+    };
+    float baseAscender, baseHeight;
+    metricsAt(style.size, baseAscender, baseHeight);
+    layout._lineHeight = baseHeight;
 
     static hb_buffer_t* buffer = hb_buffer_create();
     const bool wrapping = wrap && maxWidth > 0;
     UBreakIterator* breaks = nullptr;
     if (wrapping) {
-        status = U_ZERO_ERROR;
+        UErrorCode status = U_ZERO_ERROR;
         breaks = ubrk_open(UBRK_LINE, "", reinterpret_cast<const UChar*>(text.data()), length, &status);
         if (U_FAILURE(status))
             breaks = nullptr;
     }
     UBiDi* bidi = ubidi_open();
+    float top = 0;
 
     auto emitLine = [&](int32_t start, int32_t end) {
         // Trailing spaces do not count for width.
@@ -199,7 +275,6 @@ TextLayout TextLayout::Layout(std::string_view utf8, const TextStyle& style, flo
                                       text[static_cast<size_t>(visibleEnd - 1)] == u'\n'))
             --visibleEnd;
         TextLine line;
-        line.baseline = ascender + layout._lineHeight * static_cast<float>(layout._lines.size());
         UErrorCode st = U_ZERO_ERROR;
         ubidi_setPara(bidi, reinterpret_cast<const UChar*>(text.data()) + start, visibleEnd - start, UBIDI_DEFAULT_LTR,
                       nullptr, &st);
@@ -210,13 +285,40 @@ TextLayout TextLayout::Layout(std::string_view utf8, const TextStyle& style, flo
             for (int32_t r = 0; U_SUCCESS(st) && r < runs; ++r) {
                 int32_t runStart = 0, runLength = 0;
                 const UBiDiDirection dir = ubidi_getVisualRun(bidi, r, &runStart, &runLength);
-                x += ShapeRange(text, start + runStart, start + runStart + runLength, dir == UBIDI_RTL, primary, style,
-                                buffer, &line.glyphs, x);
+                x += ShapeRange(src, start + runStart, start + runStart + runLength, dir == UBIDI_RTL, buffer,
+                                &line.glyphs, x);
             }
         }
+        // The line is as tall as its largest text, or its line height.
+        float ascender = baseAscender, height = baseHeight, explicitHeight = -1;
+        for (int32_t k = start; k < std::max(visibleEnd, start + 1) && k < length; ++k) {
+            const auto& rs = layout._styles[src.style[static_cast<size_t>(k)]];
+            if (rs.lineHeight >= 0)
+                explicitHeight = std::max(explicitHeight, rs.lineHeight);
+            const float size = src.SizeOf(src.style[static_cast<size_t>(k)]);
+            if (size != style.size) {
+                const float k2 = size / style.size;
+                ascender = std::max(ascender, baseAscender * k2);
+                height = std::max(height, baseHeight * k2);
+            }
+        }
+        if (explicitHeight >= 0) {
+            ascender += (explicitHeight - height) / 2;
+            height = explicitHeight;
+        }
         line.width = x;
+        line.height = height;
+        line.baseline = top + ascender;
+        top += height;
         layout._size.x = std::max(layout._size.x, x);
         layout._lines.push_back(std::move(line));
+    };
+    auto breakAllowed = [&](int32_t pos) {
+        // Not inside a <nobr> stretch.
+        if (pos <= 0 || pos >= length)
+            return true;
+        return !(layout._styles[src.style[static_cast<size_t>(pos - 1)]].noBreak &&
+                 layout._styles[src.style[static_cast<size_t>(pos)]].noBreak);
     };
 
     int32_t paragraph = 0;
@@ -233,12 +335,14 @@ TextLayout TextLayout::Layout(std::string_view utf8, const TextStyle& style, flo
             int32_t lastFit = -1;
             int32_t pos = ubrk_following(breaks, paragraph);
             while (true) {
+                while (pos != UBRK_DONE && pos < paraEnd && !breakAllowed(pos))
+                    pos = ubrk_following(breaks, pos);
                 if (pos == UBRK_DONE || pos > paraEnd)
                     pos = paraEnd;
                 int32_t measureEnd = pos;
                 while (measureEnd > lineStart && text[static_cast<size_t>(measureEnd - 1)] == u' ')
                     --measureEnd;
-                const float w = ShapeRange(text, lineStart, measureEnd, false, primary, style, buffer, nullptr, 0);
+                const float w = ShapeRange(src, lineStart, measureEnd, false, buffer, nullptr, 0);
                 if (w > maxWidth && lastFit > lineStart) {
                     emitLine(lineStart, lastFit);
                     lineStart = lastFit;
@@ -259,7 +363,7 @@ TextLayout TextLayout::Layout(std::string_view utf8, const TextStyle& style, flo
     if (breaks)
         ubrk_close(breaks);
     ubidi_close(bidi);
-    layout._size.y = layout._lineHeight * static_cast<float>(layout._lines.size());
+    layout._size.y = top;
     return layout;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
 #include "engine/ui/StyleEnums.h"
+#include "engine/ui/text/RichText.h"
 
 namespace ql::engine {
 
@@ -23,17 +24,22 @@ struct TextStyle {
 
 // One positioned glyph: its index in the face it came from (see
 // TextLayout::FaceHandle) and its pen position within the line.
+// A glyph of face -1 is a sprite of its style, a square of the style's size
+// standing on the baseline.
 struct ShapedGlyph {
     uint32_t glyph = 0;
     int face = 0;
     float x = 0;
     float y = 0;
+    float advance = 0;
+    uint16_t style = 0;  // index into TextLayout::Styles()
 };
 
 struct TextLine {
     std::vector<ShapedGlyph> glyphs;
     float width = 0;
     float baseline = 0;  // from the top of the text
+    float height = 0;
     bool rightToLeft = false;
 };
 
@@ -47,8 +53,14 @@ public:
     // Inputs beyond this many bytes are cut before shaping.
     static constexpr size_t MaxTextBytes = 64 * 1024;
 
-    // maxWidth <= 0 or wrap false: one line per paragraph ('\n').
-    static TextLayout Layout(std::string_view utf8, const TextStyle& style, float maxWidth, bool wrap);
+    // maxWidth <= 0 or wrap false: one line per paragraph ('\n'). With
+    // richText the engine's inline tags are read (see RichText).
+    static TextLayout Layout(std::string_view utf8, const TextStyle& style, float maxWidth, bool wrap,
+                             bool richText = false);
+
+    // The styles glyphs refer to; [0] is the element's own.
+    const std::vector<RichTextStyle>& Styles() const noexcept { return _styles; }
+    const std::vector<std::string>& Links() const noexcept { return _links; }
 
     const std::vector<TextLine>& Lines() const noexcept { return _lines; }
     float LineHeight() const noexcept { return _lineHeight; }
@@ -62,6 +74,8 @@ public:
 
 private:
     std::vector<TextLine> _lines;
+    std::vector<RichTextStyle> _styles;
+    std::vector<std::string> _links;
     float _lineHeight = 0;
     float _fontSize = 0;
     Vector2 _size;

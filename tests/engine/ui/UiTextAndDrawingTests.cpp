@@ -204,6 +204,52 @@ TEST(UiDrawingTests, ListScreenMatchesItsGolden) {
     ExpectMatchesGolden(image, "list-screen");
 }
 
+// Rich text, right-to-left and emoji lines, a tinted picture fitted into a
+// wider box, clipping of overflow, per-side borders and a rotated badge.
+TEST(UiDrawingTests, ChatScreenMatchesItsGolden) {
+    Panel panel(PanelSettings{PanelScaleMode::ConstantPixelSize, 2});
+    panel.SetScreenSize(390, 760);
+    panel.visualTree()->AddStyleSheet(StyleSheet::Parse(R"(
+        :root { background-color: white; padding: 10px; }
+        .bubble { background-color: #e9e9eb; border-radius: 14px; padding: 8px; margin-bottom: 8px; font-size: 14px; }
+        .clip { height: 40px; overflow: hidden; background-color: #ffe9a8; border-width: 0 0 3px 6px;
+                border-color: #000000 #000000 #ff9500 #34c759; margin-bottom: 8px; }
+        .picture { height: 50px; background-color: #dddddd; margin-bottom: 8px; }
+        .badge { position: absolute; right: 20px; bottom: 20px; width: 40px; height: 20px; rotate: 30deg;
+                 background-color: #5856d6; border-radius: 4px; }
+    )"));
+    const char* lines[] = {
+        "<b>Ada</b>: <color=#d70015>hello</color> <i>there</i>, <s>struck</s> and <size=150%>big</size>",
+        "<link=\"user:1\">@grace</link> wrote a message that is long enough to wrap onto a second line",
+        "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D and hello",
+        "Emoji \xF0\x9F\x98\x80\xF0\x9F\x8E\x89 in a line",
+    };
+    for (const char* text : lines) {
+        auto bubble = std::make_shared<Label>();
+        bubble->AddToClassList("bubble");
+        bubble->SetText(text);
+        panel.visualTree()->Add(bubble);
+    }
+    auto clip = std::make_shared<VisualElement>();
+    clip->AddToClassList("clip");
+    auto tall = std::make_shared<Label>();
+    tall->SetText("This text is taller than its clipping box\nso its second line\nand third are cut");
+    clip->Add(tall);
+    panel.visualTree()->Add(clip);
+    auto picture = std::make_shared<Image>();
+    picture->AddToClassList("picture");
+    picture->SetImage(Checker(16));
+    picture->SetTintColor(Color(1, 0.5f, 0.5f, 1));
+    panel.visualTree()->Add(picture);
+    auto badge = std::make_shared<VisualElement>();
+    badge->AddToClassList("badge");
+    panel.visualTree()->Add(badge);
+    panel.UpdateLayoutNow();
+    // The clipped label is laid out at its full height, drawn cut.
+    EXPECT_GT(tall->layout().height, clip->layout().height);
+    ExpectMatchesGolden(panel.Render(), "chat-screen");
+}
+
 TEST(UiDrawingTests, OpacityGroupsDoNotShowChildrenThroughEachOther) {
     Panel panel(PanelSettings{PanelScaleMode::ConstantPixelSize});
     panel.SetScreenSize(40, 20);
