@@ -14,6 +14,9 @@ namespace ql::engine {
 
 class VisualElement;
 class Texture2D;
+namespace detail {
+struct TransitionRequest;
+}
 
 // One UI panel: a root element with the class-free ":root" state, a screen
 // size in pixels and the scale from its settings; the panel's size in panel
@@ -21,7 +24,9 @@ class Texture2D;
 //
 // Update (run by the engine once per frame, after the late updates and the
 // tweens, for every live panel) runs the due scheduled actions, restyles what
-// was marked, lays the tree out when anything that affects layout changed
+// was marked, starts and advances the transitions of visual properties
+// (opacity, colours, translate, scale, rotate) that changed on elements that
+// ask for them, lays the tree out when anything that affects layout changed
 // and sends geometry-changed events, repeating layout while those handlers
 // change it (at most MaxLayoutPasses passes; the event carries the pass).
 // Main thread only.
@@ -55,6 +60,7 @@ public:
     int LayoutPassCount() const noexcept { return _layoutPasses; }
     int LastRestyleCount() const noexcept { return _lastRestyled; }
     uint32_t RepaintVersion() const noexcept { return _repaintVersion; }
+    int RunningTransitionCount() const noexcept { return static_cast<int>(_transitions.size()); }
 
     // Draws the panel into a new picture of the screen's pixel size.
     UiImage Render() const;
@@ -78,6 +84,19 @@ public:
 private:
     void RunLayout();
     void SendGeometryEvents(int pass);
+    void StartTransitions(const std::vector<detail::TransitionRequest>& requests);
+    void AdvanceTransitions();
+
+    // A running transition of one visual property of one element.
+    struct RunningTransition {
+        std::weak_ptr<VisualElement> element;
+        int property = 0;
+        float from[4] = {};
+        float to[4] = {};
+        int64_t start = 0;  // panel ms, after the delay
+        float duration = 0;
+        int easing = 0;
+    };
 
     PanelSettings _settings;
     std::shared_ptr<VisualElement> _root;
@@ -95,6 +114,7 @@ private:
     uint32_t _repaintVersion = 0;
     std::vector<VisualElement*> _scheduled;
     std::vector<VisualElement*> _stack;
+    std::vector<RunningTransition> _transitions;
 };
 
 }  // namespace ql::engine

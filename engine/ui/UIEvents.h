@@ -28,6 +28,17 @@ struct GeometryChangedEvent {
     int layoutPass = 0;
 };
 
+// Raised when a style transition starts running, and when it ends (also
+// when a new change replaces it); `property` is the style property's name.
+struct TransitionRunEvent {
+    VisualElement* target = nullptr;
+    const char* property = "";
+};
+struct TransitionEndEvent {
+    VisualElement* target = nullptr;
+    const char* property = "";
+};
+
 // Raised by a field when its value changes through its value setter.
 template <class T>
 struct ChangeEvent {

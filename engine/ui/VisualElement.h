@@ -215,6 +215,8 @@ public:
         _subtreeDirty = false;
     }
     uint64_t StyleSignature() const noexcept { return _styleSignature; }
+    bool StyledOnce() const noexcept { return _styledOnce; }
+    void SetStyledOnce() noexcept { _styledOnce = true; }
     void SetStyleSignature(uint64_t signature) noexcept { _styleSignature = signature; }
     Rect& LastReportedRect() noexcept { return _lastReported; }
     std::unique_ptr<LayoutCache, LayoutCacheDeleter>& Cache() noexcept { return _cache; }
@@ -249,6 +251,7 @@ private:
     uint32_t _pending = static_cast<uint32_t>(VersionChangeType::Styles) | static_cast<uint32_t>(VersionChangeType::Layout);
     uint32_t _version = 0;
     uint64_t _styleSignature = 0;
+    bool _styledOnce = false;
     Rect _layout;
     Rect _lastReported{0, 0, -1, -1};
     std::unique_ptr<LayoutCache, LayoutCacheDeleter> _cache;

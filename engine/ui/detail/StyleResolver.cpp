@@ -346,6 +346,34 @@ void ApplyInline(ResolvedStyle& r, const Style& s) {
         r.transitions = s.transitions;
 }
 
+const char* const kTransitionNames[kTransitionPropertyCount] = {"opacity", "background-color", "color",
+                                                                 "translate", "scale", "rotate"};
+
+void RequestTransitions(VisualElement& e, const ResolvedStyle& before, ResolveStats& stats) {
+    const auto& after = e.resolvedStyle();
+    if (after.transitions.empty())
+        return;
+    for (int p = 0; p < kTransitionPropertyCount; ++p) {
+        const Transition* spec = nullptr;
+        for (const auto& t : after.transitions)
+            if (t.property == "all" || t.property == kTransitionNames[p])
+                spec = &t;
+        if (!spec || spec->duration <= 0)
+            continue;
+        TransitionRequest r;
+        ReadTransitionValue(before, p, r.from);
+        ReadTransitionValue(after, p, r.to);
+        if (std::equal(std::begin(r.from), std::end(r.from), std::begin(r.to)))
+            continue;
+        r.element = &e;
+        r.property = p;
+        r.duration = spec->duration;
+        r.delay = spec->delay;
+        r.easing = spec->easing;
+        stats.transitions->push_back(std::move(r));
+    }
+}
+
 struct Matched {
     int specificity;
     int order;
@@ -393,6 +421,9 @@ private:
             const ResolvedStyle before = e.resolvedStyle();
             Compute(e, parent);
             ++_stats.restyled;
+            if (_stats.transitions && e.StyledOnce())
+                RequestTransitions(e, before, _stats);
+            e.SetStyledOnce();
             if (!SameInherited(before, e.resolvedStyle()))
                 forceChildren = true;
             // A class, name or state change can decide what descendant
@@ -503,6 +534,53 @@ private:
 };
 
 }  // namespace
+
+const char* TransitionPropertyName(int property) {
+    return property >= 0 && property < kTransitionPropertyCount ? kTransitionNames[property] : "";
+}
+
+void ReadTransitionValue(const ResolvedStyle& s, int property, float out[4]) {
+    out[0] = out[1] = out[2] = out[3] = 0;
+    auto color = [&](const Color& c) {
+        out[0] = c.r;
+        out[1] = c.g;
+        out[2] = c.b;
+        out[3] = c.a;
+    };
+    switch (property) {
+        case kOpacity: out[0] = s.opacity; break;
+        case kBackgroundColor: color(s.backgroundColor); break;
+        case kColor: color(s.color); break;
+        // Percent translations are not interpolated against pixels.
+        case kTranslate:
+            out[0] = s.translate.x.value;
+            out[1] = s.translate.y.value;
+            out[2] = s.translate.x.unit == LengthUnit::Percent ? 1.0f : 0.0f;
+            out[3] = s.translate.y.unit == LengthUnit::Percent ? 1.0f : 0.0f;
+            break;
+        case kScale:
+            out[0] = s.scale.value.x;
+            out[1] = s.scale.value.y;
+            break;
+        case kRotate: out[0] = s.rotate.angle.ToDegrees(); break;
+        default: break;
+    }
+}
+
+void WriteTransitionValue(ResolvedStyle& s, int property, const float in[4]) {
+    switch (property) {
+        case kOpacity: s.opacity = in[0]; break;
+        case kBackgroundColor: s.backgroundColor = {in[0], in[1], in[2], in[3]}; break;
+        case kColor: s.color = {in[0], in[1], in[2], in[3]}; break;
+        case kTranslate:
+            s.translate = Translate{Length(in[0], in[2] > 0.5f ? LengthUnit::Percent : LengthUnit::Pixel),
+                                    Length(in[1], in[3] > 0.5f ? LengthUnit::Percent : LengthUnit::Pixel)};
+            break;
+        case kScale: s.scale = Scale{Vector3(in[0], in[1], 1)}; break;
+        case kRotate: s.rotate = Rotate{Angle(in[0])}; break;
+        default: break;
+    }
+}
 
 void ResolveStyles(VisualElement& root, bool forceAll, ResolveStats& stats) {
     Resolver resolver(stats);

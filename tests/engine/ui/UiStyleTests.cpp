@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/Engine.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/StyleSheet.h"
 #include "engine/ui/VisualElement.h"
@@ -115,6 +116,52 @@ TEST(UiStyleTests, PseudoStateChangesRestyleOnlyWhatTheyTouch) {
     g.panel.UpdateLayoutNow();
     EXPECT_EQ(g.title->resolvedStyle().width.value.value, 50);
     EXPECT_EQ(g.panel.LastRestyleCount(), 2);  // the row and its label, not the sibling
+}
+
+TEST(UiStyleTests, TransitionsAnimateVisualChangesInPanelTime) {
+    Engine engine;
+    Panel panel;
+    panel.visualTree()->AddStyleSheet(StyleSheet::Parse(
+        ".box { width: 10px; height: 10px; opacity: 1; translate: 0 0; transition: opacity 0.2s linear, translate 100ms linear 100ms; }"
+        ".box.hidden { opacity: 0; translate: 40px 0; }"));
+    auto box = std::make_shared<VisualElement>("box");
+    box->AddToClassList("box");
+    std::vector<std::string> events;
+    box->RegisterCallback<TransitionRunEvent>([&](const TransitionRunEvent& e) { events.push_back(std::string("run ") + e.property); });
+    box->RegisterCallback<TransitionEndEvent>([&](const TransitionEndEvent& e) { events.push_back(std::string("end ") + e.property); });
+    panel.visualTree()->Add(box);
+    engine.Step(0.05f);  // first style: no transition
+    EXPECT_EQ(box->resolvedStyle().opacity, 1);
+    EXPECT_TRUE(events.empty());
+
+    box->AddToClassList("hidden");
+    const Rect before = box->layout();
+    std::vector<float> opacity, x;
+    for (int i = 0; i < 5; ++i) {
+        engine.Step(0.05f);
+        opacity.push_back(box->resolvedStyle().opacity);
+        x.push_back(box->resolvedStyle().translate.x.value);
+    }
+    EXPECT_EQ(box->layout(), before);  // drawn only
+    const std::vector<float> wantOpacity{1, 0.75f, 0.5f, 0.25f, 0};
+    const std::vector<float> wantX{0, 0, 0, 20, 40};  // after its 100 ms delay
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(opacity[i], wantOpacity[i], 1e-4) << i;
+        EXPECT_NEAR(x[i], wantX[i], 1e-3) << i;
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"run opacity", "run translate", "end opacity", "end translate"}));
+    EXPECT_EQ(panel.RunningTransitionCount(), 0);
+
+    // Reversed midway: it runs back from where it had got to.
+    box->RemoveFromClassList("hidden");
+    engine.Step(0.05f);
+    engine.Step(0.05f);
+    EXPECT_NEAR(box->resolvedStyle().opacity, 0.25f, 1e-4);
+    box->AddToClassList("hidden");
+    engine.Step(0.05f);
+    EXPECT_NEAR(box->resolvedStyle().opacity, 0.25f, 1e-4);  // the new one starts at 0.25
+    engine.Step(0.05f);
+    EXPECT_NEAR(box->resolvedStyle().opacity, 0.1875f, 1e-4);
 }
 
 TEST(UiStyleTests, InheritedTextValuesFlowDown) {
