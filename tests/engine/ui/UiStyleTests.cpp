@@ -164,6 +164,65 @@ TEST(UiStyleTests, TransitionsAnimateVisualChangesInPanelTime) {
     EXPECT_NEAR(box->resolvedStyle().opacity, 0.1875f, 1e-4);
 }
 
+TEST(UiStyleTests, HostileSheetsGiveErrorsOrDefaults) {
+    // Too large: not read.
+    auto big = StyleSheet::Parse(std::string(StyleSheet::MaxTextBytes + 1, ' '));
+    ASSERT_EQ(big->Errors().size(), 1u);
+    EXPECT_TRUE(big->Rules().empty());
+    // Deep braces: one rule refused whole, the next one read.
+    auto braces = StyleSheet::Parse(".a " + std::string(100000, '{') + std::string(100000, '}') + " .b { width: 1px; }");
+    EXPECT_EQ(braces->Rules().size(), 1u);
+    EXPECT_FALSE(braces->Errors().empty());
+    // A selector of too many parts.
+    std::string longSelector;
+    for (int i = 0; i < 1000; ++i)
+        longSelector += ".a ";
+    auto selector = StyleSheet::Parse(longSelector + "{ width: 1px; }");
+    EXPECT_TRUE(selector->Rules().empty());
+    ASSERT_EQ(selector->Errors().size(), 1u);
+    EXPECT_EQ(selector->Errors()[0].message, "The selector has too many parts.");
+    // Unterminated things.
+    EXPECT_FALSE(StyleSheet::Parse(".a { width: 1px;")->Errors().empty());
+    EXPECT_FALSE(StyleSheet::Parse("/* .a { width: 1px; }")->Errors().empty());
+
+    // Variables that double at every level, and numbers out of range: the
+    // properties keep their defaults.
+    std::string vars = ":root { --v0: 1px;";
+    for (int i = 1; i <= 24; ++i)
+        vars += " --v" + std::to_string(i) + ": var(--v" + std::to_string(i - 1) + ") var(--v" + std::to_string(i - 1) + ");";
+    vars += " } .row { width: var(--v24); height: 99999999999px; flex-grow: 1e9; }";
+    Fixture f(".list {}");
+    auto sheet = StyleSheet::Parse(vars);
+    EXPECT_EQ(sheet->Errors().size(), 2u);  // the height and the grow factor
+    f.panel.visualTree()->AddStyleSheet(sheet);
+    f.panel.UpdateLayoutNow();
+    EXPECT_EQ(f.row->resolvedStyle().width.keyword, StyleKeyword::Auto);
+    EXPECT_EQ(f.row->resolvedStyle().height.keyword, StyleKeyword::Auto);
+    EXPECT_EQ(f.row->resolvedStyle().flexGrow, 0);
+}
+
+TEST(UiStyleTests, DescendantSelectorsStayBoundedOnDeepTrees) {
+    // 30 descendant steps under a compound that never matches, against a
+    // 400-deep chain of matching ancestors: every way of placing the 30 steps
+    // would be tried (exponentially many); the match gives up instead.
+    std::string selector = ".missing";
+    for (int i = 0; i < 30; ++i)
+        selector += " .a";
+    selector += " { width: 5px; }";
+    Panel panel;
+    panel.visualTree()->AddStyleSheet(StyleSheet::Parse(selector));
+    VisualElement* tip = panel.visualTree().get();
+    for (int i = 0; i < 400; ++i) {
+        auto e = std::make_shared<VisualElement>();
+        e->AddToClassList("a");
+        VisualElement* raw = e.get();
+        tip->Add(std::move(e));
+        tip = raw;
+    }
+    panel.UpdateLayoutNow();
+    EXPECT_EQ(tip->resolvedStyle().width.keyword, StyleKeyword::Auto);
+}
+
 TEST(UiStyleTests, InheritedTextValuesFlowDown) {
     Fixture f(".list { color: rgba(0, 0, 255, 0.5); font-size: 20px; } .row { font-size: 50%; }");
     EXPECT_EQ(f.title->resolvedStyle().color, Color(0, 0, 1, 0.5f));
