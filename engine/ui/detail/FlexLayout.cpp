@@ -154,6 +154,10 @@ Vector2 Compute(VisualElement& e, float width, float height, float cbWidth, bool
         return {Defined(width) ? width : m.x + pb.H(), Defined(height) ? height : m.y + pb.V()};
     }
 
+    // An empty box is its padding and borders unless sized.
+    if (items.empty() && absolutes.empty())
+        return {Defined(width) ? width : pb.H(), Defined(height) ? height : pb.V()};
+
     const bool row = IsRow(s.flexDirection);
     const float mainInner = row ? innerW : innerH;
     const float crossInner = row ? innerH : innerW;
