@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
 #include "engine/ui/DropdownField.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/ProgressBar.h"
@@ -9,6 +11,7 @@
 #include "engine/ui/TemplateContainer.h"
 #include "engine/ui/TextField.h"
 #include "engine/ui/TwoPaneSplitView.h"
+#include "engine/ui/UIDocument.h"
 #include "engine/ui/VisualTreeAsset.h"
 
 namespace ql::engine {
@@ -151,6 +154,31 @@ TEST(UiTemplateTests, HostileMarkupIsCappedNotFatal) {
     // Too large a text is not read at all.
     auto huge = VisualTreeAsset::Parse(std::string(VisualTreeAsset::MaxTextBytes + 1, ' '));
     ASSERT_EQ(huge->Errors().size(), 1u);
+}
+
+TEST(UiTemplateTests, ADocumentShowsItsAssetWhileActive) {
+    Engine engine;
+    auto go = GameObject::Create("ui");
+    auto document = go->AddComponent<UIDocument>();
+    PanelSettings settings;
+    settings.scaleMode = PanelScaleMode::ConstantPixelSize;
+    settings.scale = 2;
+    document->SetPanelSettings(settings);
+    document->SetVisualTreeAsset(VisualTreeAsset::Parse(kScreen, "screen", Files()));
+    auto& root = document->rootVisualElement();
+    ASSERT_NE(root.Q("list"), nullptr);
+    EXPECT_FLOAT_EQ(document->panel().Scale(), 2);
+    go->SetActive(false);
+    EXPECT_EQ(root.style().display.value, DisplayStyle::None);
+    go->SetActive(true);
+    EXPECT_EQ(root.style().display.value, DisplayStyle::Flex);
+    // A new asset replaces the content and its sheets.
+    document->SetVisualTreeAsset(VisualTreeAsset::Parse("<Template><Label name='only'/></Template>"));
+    EXPECT_EQ(root.Q("list"), nullptr);
+    EXPECT_NE(root.Q("only"), nullptr);
+    EXPECT_TRUE(root.StyleSheets().empty());
+    engine.Step();
+    EXPECT_GT(root.Q("only")->layout().width, 0);
 }
 
 TEST(UiTemplateTests, FieldsNotifyOnlyThroughTheirSetter) {
