@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "engine/Time.h"
 #include "engine/ui/StyleSheet.h"
@@ -88,7 +90,38 @@ void Panel::OnSchedulerChanged(VisualElement& e) {
         _scheduled.push_back(&e);
 }
 
-void Panel::OnDetached(VisualElement& e) { std::erase(_scheduled, &e); }
+void Panel::OnDetached(VisualElement& e) {
+    std::erase(_scheduled, &e);
+    std::erase_if(_watched, [&](const WatchedStyle& w) { return w.element == &e; });
+}
+
+namespace {
+// The plain values of an inline style, from its first member up to the first
+// that owns memory (the background picture): what tweens write.
+std::pair<const unsigned char*, size_t> PlainPart(const Style& style) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(&style.translate);
+    const auto* end = reinterpret_cast<const unsigned char*>(&style.backgroundImage);
+    return {begin, static_cast<size_t>(end - begin)};
+}
+}  // namespace
+
+void Panel::WatchInlineStyle(VisualElement& e) {
+    for (const auto& w : _watched)
+        if (w.element == &e)
+            return;
+    const auto [data, size] = PlainPart(std::as_const(e).style());
+    _watched.push_back({&e, std::vector<unsigned char>(data, data + size)});
+}
+
+void Panel::CheckWatchedStyles() {
+    for (auto& w : _watched) {
+        const auto [data, size] = PlainPart(std::as_const(*w.element).style());
+        if (std::memcmp(w.seen.data(), data, size) != 0) {
+            std::memcpy(w.seen.data(), data, size);
+            w.element->IncrementVersion(VersionChangeType::Styles);
+        }
+    }
+}
 
 void Panel::Update() {
     // Summed in seconds and rounded, so float frame times do not drift.
@@ -98,6 +131,7 @@ void Panel::Update() {
     for (size_t i = 0; i < _scheduled.size(); ++i)
         if (auto* s = _scheduled[i]->SchedulerIfAny())
             s->Update(_timeMs);
+    CheckWatchedStyles();
     UpdateLayoutNow();
 }
 

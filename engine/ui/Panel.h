@@ -80,6 +80,10 @@ public:
     void OnElementChanged(VisualElement& e, VersionChangeType change);
     void OnSchedulerChanged(VisualElement& e);
     void OnDetached(VisualElement& e);
+    // Follows an element's inline style from now on: code (a tween) may keep
+    // the style and write to it frame after frame, so each update compares
+    // its plain values with the last seen and restyles on a change.
+    void WatchInlineStyle(VisualElement& e);
 
 private:
     void RunLayout();
@@ -115,6 +119,12 @@ private:
     std::vector<VisualElement*> _scheduled;
     std::vector<VisualElement*> _stack;
     std::vector<RunningTransition> _transitions;
+    struct WatchedStyle {
+        VisualElement* element;
+        std::vector<unsigned char> seen;
+    };
+    std::vector<WatchedStyle> _watched;
+    void CheckWatchedStyles();
 };
 
 }  // namespace ql::engine

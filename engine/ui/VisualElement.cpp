@@ -74,6 +74,11 @@ Style& VisualElement::style() noexcept {
     // mutable access counts as an inline change.
     if ((_pending & static_cast<uint32_t>(VersionChangeType::Styles)) == 0)
         IncrementVersion(VersionChangeType::Styles);
+    if (!_inlineWatched) {
+        _inlineWatched = true;
+        if (_panel)
+            _panel->WatchInlineStyle(*this);
+    }
     return _style;
 }
 
@@ -405,6 +410,8 @@ void VisualElement::SetPanelRecursive(Panel* panel) {
             e->_panel = panel;
             if (e->_scheduler && !e->_scheduler->Empty())
                 panel->OnSchedulerChanged(*e);
+            if (e->_inlineWatched)
+                panel->WatchInlineStyle(*e);
             panel->OnElementChanged(*e, VersionChangeType::Styles | VersionChangeType::Layout);
             e->SendEvent(AttachToPanelEvent{e.get(), panel});
             e->OnAttach();

@@ -252,6 +252,7 @@ private:
     uint32_t _version = 0;
     uint64_t _styleSignature = 0;
     bool _styledOnce = false;
+    bool _inlineWatched = false;  // its inline style was handed out for writing
     Rect _layout;
     Rect _lastReported{0, 0, -1, -1};
     std::unique_ptr<LayoutCache, LayoutCacheDeleter> _cache;

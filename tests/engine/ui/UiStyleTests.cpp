@@ -223,6 +223,28 @@ TEST(UiStyleTests, DescendantSelectorsStayBoundedOnDeepTrees) {
     EXPECT_EQ(tip->resolvedStyle().width.keyword, StyleKeyword::Auto);
 }
 
+TEST(UiStyleTests, WritesThroughAKeptInlineStyleAreSeenEachFrame) {
+    // As a tween does: the style is taken once and written frame after frame.
+    Engine engine;
+    Panel panel;
+    auto e = std::make_shared<VisualElement>("e");
+    panel.visualTree()->Add(e);
+    Style* style = &e->style();
+    engine.Step();
+    for (float opacity : {0.8f, 0.5f, 0.2f}) {
+        style->opacity = opacity;
+        style->width = 100 * opacity;
+        engine.Step();
+        EXPECT_FLOAT_EQ(e->resolvedStyle().opacity, opacity);
+        EXPECT_FLOAT_EQ(e->layout().width, 100 * opacity);
+    }
+    // Unchanged: nothing is restyled.
+    engine.Step();
+    const int passes = panel.LayoutPassCount();
+    engine.Step();
+    EXPECT_EQ(panel.LayoutPassCount(), passes);
+}
+
 TEST(UiStyleTests, InheritedTextValuesFlowDown) {
     Fixture f(".list { color: rgba(0, 0, 255, 0.5); font-size: 20px; } .row { font-size: 50%; }");
     EXPECT_EQ(f.title->resolvedStyle().color, Color(0, 0, 1, 0.5f));
