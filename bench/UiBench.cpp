@@ -109,12 +109,14 @@ std::string FiftyElementTemplate() {
     std::string m = "<Template>\n<VisualElement name=\"root\" class=\"screen\">\n";
     for (int i = 0; i < 10; ++i) {
         m += "<VisualElement name=\"row" + std::to_string(i) + "\" class=\"row\" style=\"height: 40px\">";
-        m += "<Image class=\"icon\"/><Label name=\"title" + std::to_string(i) + "\" text=\"Title\" class=\"title\"/>";
+        m += "<Image class=\"icon\"/><Label name=\"title" + std::to_string(i) +
+             "\" text=\"Title\" class=\"title\"/>";
         m += "<Label text=\"Subtitle\" class=\"subtitle\"/></VisualElement>\n";
     }
     m += "<VisualElement class=\"footer\"/><VisualElement class=\"footer\"/><VisualElement class=\"footer\"/>"
          "<VisualElement class=\"footer\"/><VisualElement class=\"footer\"/><VisualElement class=\"footer\"/>"
-         "<VisualElement class=\"footer\"/><VisualElement class=\"footer\"/><Button text=\"Go\" class=\"button\"/>"
+         "<VisualElement class=\"footer\"/><VisualElement class=\"footer\"/><Button text=\"Go\" "
+         "class=\"button\"/>"
          "</VisualElement>\n</Template>";
     return m;
 }
@@ -185,8 +187,8 @@ BENCHMARK(BM_BaselineBuildByHand50)->Unit(benchmark::kMicrosecond);
 // one line.
 struct DrawScreen {
     Panel panel{PanelSettings{PanelScaleMode::ConstantPixelSize, 1}};
-    std::vector<Rect> boxes;    // panel coordinates
-    std::vector<Rect> groups;   // panel coordinates
+    std::vector<Rect> boxes;   // panel coordinates
+    std::vector<Rect> groups;  // panel coordinates
     std::vector<std::pair<Vector2, TextElement*>> texts;
 
     DrawScreen() {
@@ -205,13 +207,15 @@ struct DrawScreen {
                 auto box = std::make_shared<VisualElement>();
                 auto& s = box->style();
                 s.position = Position::Absolute;
-                const float x = static_cast<float>((b % 5) * 38 + 4), y = static_cast<float>((b / 5) * 27 + 2);
+                const float x = static_cast<float>((b % 5) * 38 + 4),
+                            y = static_cast<float>((b / 5) * 27 + 2);
                 s.left = x;
                 s.top = y;
                 s.width = 34.0f;
                 s.height = 24.0f;
                 s.backgroundColor = Color(0.2f + 0.04f * static_cast<float>(b), 0.5f, 0.8f, 1);
-                s.borderTopLeftRadius = s.borderTopRightRadius = s.borderBottomLeftRadius = s.borderBottomRightRadius = 6.0f;
+                s.borderTopLeftRadius = s.borderTopRightRadius = s.borderBottomLeftRadius =
+                    s.borderBottomRightRadius = 6.0f;
                 boxes.push_back({groups.back().x + x, groups.back().y + y, 34, 24});
                 group->Add(box);
             }
@@ -225,7 +229,8 @@ struct DrawScreen {
             s.left = static_cast<float>((t % 2) * 195 + 4);
             s.top = static_cast<float>((t / 2) * 16.8f);
             s.fontSize = 12.0f;
-            texts.push_back({{static_cast<float>((t % 2) * 195 + 4), static_cast<float>((t / 2) * 16.8f)}, label.get()});
+            texts.push_back(
+                {{static_cast<float>((t % 2) * 195 + 4), static_cast<float>((t / 2) * 16.8f)}, label.get()});
             panel.visualTree()->Add(label);
         }
         panel.UpdateLayoutNow();

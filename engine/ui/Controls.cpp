@@ -70,10 +70,13 @@ void SliderInt::SetRange(int low, int high) {
     OnValueShown();
 }
 
-int SliderInt::CoerceValue(int v) const { return std::clamp(v, _low, _high); }
+int SliderInt::CoerceValue(int v) const {
+    return std::clamp(v, _low, _high);
+}
 
 void SliderInt::OnValueShown() {
-    const float share = _high > _low ? static_cast<float>(value() - _low) / static_cast<float>(_high - _low) : 0.0f;
+    const float share =
+        _high > _low ? static_cast<float>(value() - _low) / static_cast<float>(_high - _low) : 0.0f;
     _dragger->style().left = Length::Percent(share * 100);
 }
 
@@ -93,18 +96,22 @@ int DropdownField::index() const {
 }
 
 void DropdownField::SetIndex(int i) {
-    SetValue(i >= 0 && i < static_cast<int>(choices.size()) ? choices[static_cast<size_t>(i)] : std::string());
+    SetValue(i >= 0 && i < static_cast<int>(choices.size()) ? choices[static_cast<size_t>(i)]
+                                                            : std::string());
 }
 
 DropdownMenu DropdownField::BuildMenu() {
     DropdownMenu menu;
     const int current = index();
     for (size_t i = 0; i < choices.size(); ++i)
-        menu.AddItem(choices[i], static_cast<int>(i) == current, [this, i] { SetIndex(static_cast<int>(i)); });
+        menu.AddItem(choices[i], static_cast<int>(i) == current,
+                     [this, i] { SetIndex(static_cast<int>(i)); });
     return menu;
 }
 
-void DropdownField::OnValueShown() { _text->SetText(value()); }
+void DropdownField::OnValueShown() {
+    _text->SetText(value());
+}
 
 // ---- progress bar ----
 
@@ -149,7 +156,8 @@ VisualElement* TwoPaneSplitView::contentContainer() noexcept {
     return _panes[0]->HierarchyChildCount() == 0 ? _panes[0] : _panes[1];
 }
 
-void TwoPaneSplitView::Configure(int fixedPaneIndex, float dimension, TwoPaneSplitViewOrientation orientation) {
+void TwoPaneSplitView::Configure(int fixedPaneIndex, float dimension,
+                                 TwoPaneSplitViewOrientation orientation) {
     _fixedIndex = fixedPaneIndex == 1 ? 1 : 0;
     _dimension = std::max(0.0f, dimension);
     _orientation = orientation;

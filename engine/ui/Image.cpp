@@ -11,7 +11,8 @@ void Image::SetImage(std::shared_ptr<Texture2D> texture) {
 
 Vector2 Image::MeasureContent(float width, MeasureMode widthMode, float height, MeasureMode heightMode) {
     if (!_image)
-        return {widthMode == MeasureMode::Exactly ? width : 0, heightMode == MeasureMode::Exactly ? height : 0};
+        return {widthMode == MeasureMode::Exactly ? width : 0,
+                heightMode == MeasureMode::Exactly ? height : 0};
     const float tw = static_cast<float>(_image->Width()) * uv.width;
     const float th = static_cast<float>(_image->Height()) * uv.height;
     // One given side keeps the picture's aspect ratio for the other.

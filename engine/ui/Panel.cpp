@@ -35,10 +35,13 @@ float PanelSettings::ComputeScale(int screenWidth, int screenHeight, float scree
             break;
         }
         case PanelScaleMode::ScaleWithScreenSize: {
-            if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screenWidth <= 0 || screenHeight <= 0)
+            if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screenWidth <= 0 ||
+                screenHeight <= 0)
                 break;
-            const float lw = std::log2(static_cast<float>(screenWidth) / static_cast<float>(referenceResolution.x));
-            const float lh = std::log2(static_cast<float>(screenHeight) / static_cast<float>(referenceResolution.y));
+            const float lw =
+                std::log2(static_cast<float>(screenWidth) / static_cast<float>(referenceResolution.x));
+            const float lh =
+                std::log2(static_cast<float>(screenHeight) / static_cast<float>(referenceResolution.y));
             const float m = std::clamp(match, 0.0f, 1.0f);
             s = std::exp2(lw + (lh - lw) * m) * scale;
             break;
@@ -175,10 +178,14 @@ int EasingOf(const std::string& name) {
 
 float Ease(int easing, float t) {
     switch (easing) {
-        case 0: return t;
-        case 1: return t * t * t;
-        case 2: return 1 - (1 - t) * (1 - t) * (1 - t);
-        default: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
+        case 0:
+            return t;
+        case 1:
+            return t * t * t;
+        case 2:
+            return 1 - (1 - t) * (1 - t) * (1 - t);
+        default:
+            return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
     }
 }
 }  // namespace
@@ -186,10 +193,11 @@ float Ease(int easing, float t) {
 void Panel::StartTransitions(const std::vector<detail::TransitionRequest>& requests) {
     for (const auto& r : requests) {
         // A restyle that keeps the target leaves a running transition alone.
-        const bool same = std::any_of(_transitions.begin(), _transitions.end(), [&](const RunningTransition& t) {
-            return t.element.lock().get() == r.element && t.property == r.property &&
-                   std::equal(std::begin(t.to), std::end(t.to), std::begin(r.to));
-        });
+        const bool same =
+            std::any_of(_transitions.begin(), _transitions.end(), [&](const RunningTransition& t) {
+                return t.element.lock().get() == r.element && t.property == r.property &&
+                       std::equal(std::begin(t.to), std::end(t.to), std::begin(r.to));
+            });
         if (same)
             continue;
         // A new change of the same property replaces the running one and
@@ -277,7 +285,8 @@ void Panel::SendGeometryEvents(int pass) {
 void Panel::LayoutDetached(VisualElement& root) {
     detail::ResolveStats stats;
     detail::ResolveStyles(root, false, stats);
-    detail::LayoutTree(root, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN());
+    detail::LayoutTree(root, std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::quiet_NaN());
     std::vector<VisualElement*> stack{&root};
     std::vector<std::shared_ptr<VisualElement>> changed;
     while (!stack.empty()) {

@@ -51,8 +51,8 @@ struct ResolvedStyle {
     StyleLength marginLeft{0.0f}, marginTop{0.0f}, marginRight{0.0f}, marginBottom{0.0f};
     StyleLength paddingLeft{0.0f}, paddingTop{0.0f}, paddingRight{0.0f}, paddingBottom{0.0f};
     float borderLeftWidth = 0, borderTopWidth = 0, borderRightWidth = 0, borderBottomWidth = 0;
-    Color borderLeftColor = Color::Clear(), borderTopColor = Color::Clear(), borderRightColor = Color::Clear(),
-          borderBottomColor = Color::Clear();
+    Color borderLeftColor = Color::Clear(), borderTopColor = Color::Clear(),
+          borderRightColor = Color::Clear(), borderBottomColor = Color::Clear();
     float borderTopLeftRadius = 0, borderTopRightRadius = 0, borderBottomRightRadius = 0,
           borderBottomLeftRadius = 0;
 

@@ -26,7 +26,8 @@ struct ScheduledItemState;
 class IVisualElementScheduledItem {
 public:
     IVisualElementScheduledItem() = default;
-    explicit IVisualElementScheduledItem(std::shared_ptr<detail::ScheduledItemState> state) : _state(std::move(state)) {}
+    explicit IVisualElementScheduledItem(std::shared_ptr<detail::ScheduledItemState> state)
+        : _state(std::move(state)) {}
 
     // First run `delayMs` after the item was scheduled or resumed.
     IVisualElementScheduledItem& StartingIn(int64_t delayMs);

@@ -33,7 +33,9 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; }
+bool IsIdentChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+}
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -164,7 +166,8 @@ bool ParseColor(std::string_view s, Color& color) {
             if ((d[i] = HexDigit(s[i])) < 0)
                 return false;
         if (s.size() == 3 || s.size() == 4) {
-            color = {d[0] * 17 / 255.0f, d[1] * 17 / 255.0f, d[2] * 17 / 255.0f, s.size() == 4 ? d[3] * 17 / 255.0f : 1};
+            color = {d[0] * 17 / 255.0f, d[1] * 17 / 255.0f, d[2] * 17 / 255.0f,
+                     s.size() == 4 ? d[3] * 17 / 255.0f : 1};
             return true;
         }
         if (s.size() == 6 || s.size() == 8) {
@@ -193,9 +196,15 @@ bool ParseColor(std::string_view s, Color& color) {
         return true;
     }
     static constexpr std::pair<std::string_view, Color> kNamed[] = {
-        {"transparent", Color::Clear()}, {"clear", Color::Clear()},     {"white", Color::White()},
-        {"black", Color::Black()},       {"red", {1, 0, 0, 1}},         {"green", {0, 128 / 255.0f, 0, 1}},
-        {"blue", {0, 0, 1, 1}},          {"yellow", {1, 1, 0, 1}},      {"gray", {128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1}},
+        {"transparent", Color::Clear()},
+        {"clear", Color::Clear()},
+        {"white", Color::White()},
+        {"black", Color::Black()},
+        {"red", {1, 0, 0, 1}},
+        {"green", {0, 128 / 255.0f, 0, 1}},
+        {"blue", {0, 0, 1, 1}},
+        {"yellow", {1, 1, 0, 1}},
+        {"gray", {128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1}},
         {"grey", {128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1}},
     };
     for (const auto& [n, c] : kNamed)
@@ -223,28 +232,34 @@ bool ParseEnum(std::string_view s, const std::pair<std::string_view, int> (&tabl
     return false;
 }
 
-#define QL_E(name, value) {name, static_cast<int>(value)}
-constexpr std::pair<std::string_view, int> kDisplay[] = {QL_E("flex", DisplayStyle::Flex), QL_E("none", DisplayStyle::None)};
-constexpr std::pair<std::string_view, int> kVisibility[] = {QL_E("visible", Visibility::Visible), QL_E("hidden", Visibility::Hidden)};
-constexpr std::pair<std::string_view, int> kOverflow[] = {QL_E("visible", Overflow::Visible), QL_E("hidden", Overflow::Hidden)};
-constexpr std::pair<std::string_view, int> kPosition[] = {QL_E("relative", Position::Relative), QL_E("absolute", Position::Absolute)};
+#define QL_E(name, value) \
+    { name, static_cast<int>(value) }
+constexpr std::pair<std::string_view, int> kDisplay[] = {QL_E("flex", DisplayStyle::Flex),
+                                                         QL_E("none", DisplayStyle::None)};
+constexpr std::pair<std::string_view, int> kVisibility[] = {QL_E("visible", Visibility::Visible),
+                                                            QL_E("hidden", Visibility::Hidden)};
+constexpr std::pair<std::string_view, int> kOverflow[] = {QL_E("visible", Overflow::Visible),
+                                                          QL_E("hidden", Overflow::Hidden)};
+constexpr std::pair<std::string_view, int> kPosition[] = {QL_E("relative", Position::Relative),
+                                                          QL_E("absolute", Position::Absolute)};
 constexpr std::pair<std::string_view, int> kDirection[] = {
     QL_E("column", FlexDirection::Column), QL_E("column-reverse", FlexDirection::ColumnReverse),
     QL_E("row", FlexDirection::Row), QL_E("row-reverse", FlexDirection::RowReverse)};
-constexpr std::pair<std::string_view, int> kWrap[] = {QL_E("nowrap", Wrap::NoWrap), QL_E("wrap", Wrap::Wrap), QL_E("wrap-reverse", Wrap::WrapReverse)};
+constexpr std::pair<std::string_view, int> kWrap[] = {QL_E("nowrap", Wrap::NoWrap), QL_E("wrap", Wrap::Wrap),
+                                                      QL_E("wrap-reverse", Wrap::WrapReverse)};
 constexpr std::pair<std::string_view, int> kJustify[] = {
-    QL_E("flex-start", Justify::FlexStart), QL_E("center", Justify::Center), QL_E("flex-end", Justify::FlexEnd),
-    QL_E("space-between", Justify::SpaceBetween), QL_E("space-around", Justify::SpaceAround),
-    QL_E("space-evenly", Justify::SpaceEvenly)};
-constexpr std::pair<std::string_view, int> kAlign[] = {QL_E("auto", Align::Auto), QL_E("flex-start", Align::FlexStart),
-                                                        QL_E("center", Align::Center), QL_E("flex-end", Align::FlexEnd),
-                                                        QL_E("stretch", Align::Stretch)};
+    QL_E("flex-start", Justify::FlexStart),     QL_E("center", Justify::Center),
+    QL_E("flex-end", Justify::FlexEnd),         QL_E("space-between", Justify::SpaceBetween),
+    QL_E("space-around", Justify::SpaceAround), QL_E("space-evenly", Justify::SpaceEvenly)};
+constexpr std::pair<std::string_view, int> kAlign[] = {
+    QL_E("auto", Align::Auto), QL_E("flex-start", Align::FlexStart), QL_E("center", Align::Center),
+    QL_E("flex-end", Align::FlexEnd), QL_E("stretch", Align::Stretch)};
 constexpr std::pair<std::string_view, int> kScaleMode[] = {QL_E("stretch-to-fill", ScaleMode::StretchToFill),
-                                                            QL_E("scale-and-crop", ScaleMode::ScaleAndCrop),
-                                                            QL_E("scale-to-fit", ScaleMode::ScaleToFit)};
-constexpr std::pair<std::string_view, int> kFontStyle[] = {QL_E("normal", FontStyle::Normal), QL_E("bold", FontStyle::Bold),
-                                                            QL_E("italic", FontStyle::Italic),
-                                                            QL_E("bold-and-italic", FontStyle::BoldAndItalic)};
+                                                           QL_E("scale-and-crop", ScaleMode::ScaleAndCrop),
+                                                           QL_E("scale-to-fit", ScaleMode::ScaleToFit)};
+constexpr std::pair<std::string_view, int> kFontStyle[] = {
+    QL_E("normal", FontStyle::Normal), QL_E("bold", FontStyle::Bold), QL_E("italic", FontStyle::Italic),
+    QL_E("bold-and-italic", FontStyle::BoldAndItalic)};
 constexpr std::pair<std::string_view, int> kTextAlign[] = {
     QL_E("left", TextAnchor::UpperLeft),           QL_E("center", TextAnchor::UpperCenter),
     QL_E("right", TextAnchor::UpperRight),         QL_E("upper-left", TextAnchor::UpperLeft),
@@ -252,11 +267,27 @@ constexpr std::pair<std::string_view, int> kTextAlign[] = {
     QL_E("middle-left", TextAnchor::MiddleLeft),   QL_E("middle-center", TextAnchor::MiddleCenter),
     QL_E("middle-right", TextAnchor::MiddleRight), QL_E("lower-left", TextAnchor::LowerLeft),
     QL_E("lower-center", TextAnchor::LowerCenter), QL_E("lower-right", TextAnchor::LowerRight)};
-constexpr std::pair<std::string_view, int> kWhiteSpace[] = {QL_E("normal", WhiteSpace::Normal), QL_E("nowrap", WhiteSpace::NoWrap)};
-constexpr std::pair<std::string_view, int> kTextOverflow[] = {QL_E("clip", TextOverflow::Clip), QL_E("ellipsis", TextOverflow::Ellipsis)};
+constexpr std::pair<std::string_view, int> kWhiteSpace[] = {QL_E("normal", WhiteSpace::Normal),
+                                                            QL_E("nowrap", WhiteSpace::NoWrap)};
+constexpr std::pair<std::string_view, int> kTextOverflow[] = {QL_E("clip", TextOverflow::Clip),
+                                                              QL_E("ellipsis", TextOverflow::Ellipsis)};
 #undef QL_E
 
-enum class Type { Length, LengthAuto, LengthAutoNone, Number, NumberPx, Color, Enum, String, Url, Translate, Rotate, Scale, Transition };
+enum class Type {
+    Length,
+    LengthAuto,
+    LengthAutoNone,
+    Number,
+    NumberPx,
+    Color,
+    Enum,
+    String,
+    Url,
+    Translate,
+    Rotate,
+    Scale,
+    Transition
+};
 
 struct Longhand {
     std::string_view name;
@@ -402,7 +433,8 @@ bool ParseLonghandValue(const Longhand& l, std::string_view text, StyleSheet::Va
             return false;
         }
         case Type::String:
-            if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+            if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+                text.back() == text.front())
                 text = text.substr(1, text.size() - 2);
             if (text.empty())
                 return false;
@@ -417,7 +449,8 @@ bool ParseLonghandValue(const Longhand& l, std::string_view text, StyleSheet::Va
             }
             if ((text.starts_with("url(") || text.starts_with("resource(")) && text.back() == ')') {
                 auto inner = Trim(text.substr(text.find('(') + 1, text.size() - text.find('(') - 2));
-                if (inner.size() >= 2 && (inner.front() == '"' || inner.front() == '\'') && inner.back() == inner.front())
+                if (inner.size() >= 2 && (inner.front() == '"' || inner.front() == '\'') &&
+                    inner.back() == inner.front())
                     inner = inner.substr(1, inner.size() - 2);
                 v.kind = Kind::Url;
                 v.text = std::string(inner);
@@ -464,7 +497,8 @@ bool ParseLonghandValue(const Longhand& l, std::string_view text, StyleSheet::Va
                     return false;
                 float seconds;
                 for (size_t i = 1; i < w.size(); ++i)
-                    if (!ParseSeconds(w[i], seconds) && !(i == 2 && std::all_of(w[i].begin(), w[i].end(), IsIdentChar)))
+                    if (!ParseSeconds(w[i], seconds) &&
+                        !(i == 2 && std::all_of(w[i].begin(), w[i].end(), IsIdentChar)))
                         return false;
             }
             v.kind = Kind::Transitions;
@@ -503,7 +537,8 @@ bool StyleSheet::Expand(std::string_view property, std::string_view value, std::
     if (const auto* l = FindLonghand(property)) {
         Value v;
         if (!ParseLonghandValue(*l, value, v)) {
-            error = "The value '" + std::string(value.substr(0, 64)) + "' is not valid for '" + std::string(property) + "'.";
+            error = "The value '" + std::string(value.substr(0, 64)) + "' is not valid for '" +
+                    std::string(property) + "'.";
             return false;
         }
         out.push_back({static_cast<uint16_t>(l->property), std::move(v)});
@@ -515,16 +550,23 @@ bool StyleSheet::Expand(std::string_view property, std::string_view value, std::
     const Longhand number{"", P::BorderTopWidth, Type::NumberPx};
     const Longhand color{"", P::BorderTopColor, Type::Color};
     if (property == "margin") {
-        ok = ExpandBox(value, {P::MarginTop, P::MarginRight, P::MarginBottom, P::MarginLeft}, lengthAuto, out);
+        ok =
+            ExpandBox(value, {P::MarginTop, P::MarginRight, P::MarginBottom, P::MarginLeft}, lengthAuto, out);
     } else if (property == "padding") {
-        ok = ExpandBox(value, {P::PaddingTop, P::PaddingRight, P::PaddingBottom, P::PaddingLeft}, length, out);
+        ok =
+            ExpandBox(value, {P::PaddingTop, P::PaddingRight, P::PaddingBottom, P::PaddingLeft}, length, out);
     } else if (property == "border-width") {
-        ok = ExpandBox(value, {P::BorderTopWidth, P::BorderRightWidth, P::BorderBottomWidth, P::BorderLeftWidth}, number, out);
+        ok = ExpandBox(value,
+                       {P::BorderTopWidth, P::BorderRightWidth, P::BorderBottomWidth, P::BorderLeftWidth},
+                       number, out);
     } else if (property == "border-color") {
-        ok = ExpandBox(value, {P::BorderTopColor, P::BorderRightColor, P::BorderBottomColor, P::BorderLeftColor}, color, out);
+        ok = ExpandBox(value,
+                       {P::BorderTopColor, P::BorderRightColor, P::BorderBottomColor, P::BorderLeftColor},
+                       color, out);
     } else if (property == "border-radius") {
         ok = ExpandBox(value,
-                       {P::BorderTopLeftRadius, P::BorderTopRightRadius, P::BorderBottomRightRadius, P::BorderBottomLeftRadius},
+                       {P::BorderTopLeftRadius, P::BorderTopRightRadius, P::BorderBottomRightRadius,
+                        P::BorderBottomLeftRadius},
                        length, out);
     } else if (property == "border") {
         // width and colour, in either order.
@@ -546,10 +588,12 @@ bool StyleSheet::Expand(std::string_view property, std::string_view value, std::
         }
         if (ok) {
             if (haveWidth)
-                for (auto p : {P::BorderTopWidth, P::BorderRightWidth, P::BorderBottomWidth, P::BorderLeftWidth})
+                for (auto p :
+                     {P::BorderTopWidth, P::BorderRightWidth, P::BorderBottomWidth, P::BorderLeftWidth})
                     out.push_back({static_cast<uint16_t>(p), width});
             if (haveColor)
-                for (auto p : {P::BorderTopColor, P::BorderRightColor, P::BorderBottomColor, P::BorderLeftColor})
+                for (auto p :
+                     {P::BorderTopColor, P::BorderRightColor, P::BorderBottomColor, P::BorderLeftColor})
                     out.push_back({static_cast<uint16_t>(p), col});
         }
     } else if (property == "flex") {
@@ -584,7 +628,8 @@ bool StyleSheet::Expand(std::string_view property, std::string_view value, std::
         return false;
     }
     if (!ok)
-        error = "The value '" + std::string(value.substr(0, 64)) + "' is not valid for '" + std::string(property) + "'.";
+        error = "The value '" + std::string(value.substr(0, 64)) + "' is not valid for '" +
+                std::string(property) + "'.";
     return ok;
 }
 
@@ -598,7 +643,9 @@ public:
                 _newlines.push_back(i);
     }
     int LineAt(size_t pos) const {
-        return static_cast<int>(std::lower_bound(_newlines.begin(), _newlines.end(), pos) - _newlines.begin()) + 1;
+        return static_cast<int>(std::lower_bound(_newlines.begin(), _newlines.end(), pos) -
+                                _newlines.begin()) +
+               1;
     }
 
 private:
@@ -694,9 +741,9 @@ bool ParseSelector(std::string_view text, StyleSheet::Selector& selector, std::s
                 ++ids;
             } else {
                 static constexpr std::pair<std::string_view, PseudoStates> kStates[] = {
-                    {"active", PseudoStates::Active},     {"hover", PseudoStates::Hover},
-                    {"checked", PseudoStates::Checked},   {"disabled", PseudoStates::Disabled},
-                    {"focus", PseudoStates::Focus},       {"root", PseudoStates::Root}};
+                    {"active", PseudoStates::Active},   {"hover", PseudoStates::Hover},
+                    {"checked", PseudoStates::Checked}, {"disabled", PseudoStates::Disabled},
+                    {"focus", PseudoStates::Focus},     {"root", PseudoStates::Root}};
                 bool found = false;
                 for (const auto& [n, st] : kStates)
                     if (ident == n) {
@@ -727,7 +774,8 @@ bool ParseSelector(std::string_view text, StyleSheet::Selector& selector, std::s
 
 }  // namespace
 
-std::shared_ptr<StyleSheet> StyleSheet::Parse(std::string_view text, std::string name, const ImportResolver& imports) {
+std::shared_ptr<StyleSheet> StyleSheet::Parse(std::string_view text, std::string name,
+                                              const ImportResolver& imports) {
     auto sheet = std::make_shared<StyleSheet>();
     sheet->_name = std::move(name);
     std::vector<std::string> stack{sheet->_name};
@@ -740,7 +788,8 @@ std::shared_ptr<StyleSheet> StyleSheet::Parse(std::string_view text, std::string
     return sheet;
 }
 
-void StyleSheet::ParseInto(std::string_view original, const ImportResolver& imports, std::vector<std::string>& stack) {
+void StyleSheet::ParseInto(std::string_view original, const ImportResolver& imports,
+                           std::vector<std::string>& stack) {
     if (original.size() > MaxTextBytes) {
         _errors.push_back({1, "The style sheet is larger than 1 MiB and was not read."});
         return;
@@ -776,7 +825,8 @@ void StyleSheet::ParseInto(std::string_view original, const ImportResolver& impo
                 i = j + 1;
                 continue;
             }
-            const auto statement = Trim(text.substr(i + 1, (end == std::string_view::npos ? text.size() : end) - i - 1));
+            const auto statement =
+                Trim(text.substr(i + 1, (end == std::string_view::npos ? text.size() : end) - i - 1));
             i = end == std::string_view::npos ? text.size() : end + 1;
             if (!statement.starts_with("import")) {
                 _warnings.push_back({line, "Unknown at-rule ignored."});
@@ -785,11 +835,13 @@ void StyleSheet::ParseInto(std::string_view original, const ImportResolver& impo
             auto target = Trim(statement.substr(6));
             if (target.starts_with("url(") && target.ends_with(")"))
                 target = Trim(target.substr(4, target.size() - 5));
-            if (target.size() >= 2 && (target.front() == '"' || target.front() == '\'') && target.back() == target.front())
+            if (target.size() >= 2 && (target.front() == '"' || target.front() == '\'') &&
+                target.back() == target.front())
                 target = target.substr(1, target.size() - 2);
             const std::string importName(target);
             if (std::find(stack.begin(), stack.end(), importName) != stack.end()) {
-                _errors.push_back({line, "The import of '" + importName.substr(0, 64) + "' is circular and was skipped."});
+                _errors.push_back(
+                    {line, "The import of '" + importName.substr(0, 64) + "' is circular and was skipped."});
                 continue;
             }
             if (static_cast<int>(stack.size()) > MaxImportDepth) {
@@ -800,7 +852,8 @@ void StyleSheet::ParseInto(std::string_view original, const ImportResolver& impo
             if (imports)
                 imported = imports(importName);
             if (!imported) {
-                _errors.push_back({line, "The imported sheet '" + importName.substr(0, 64) + "' was not found."});
+                _errors.push_back(
+                    {line, "The imported sheet '" + importName.substr(0, 64) + "' was not found."});
                 continue;
             }
             // The imported sheet's own diagnostics keep their lines but are
@@ -871,7 +924,8 @@ void StyleSheet::ParseInto(std::string_view original, const ImportResolver& impo
             continue;
         size_t offset = open + 1;
         for (auto decl : SplitTop(body, ';')) {
-            const int declLine = reader.LineAt(offset + (decl.size() - Trim(decl).size() > 0 ? decl.find_first_not_of(" \t\r\n") : 0));
+            const int declLine = reader.LineAt(
+                offset + (decl.size() - Trim(decl).size() > 0 ? decl.find_first_not_of(" \t\r\n") : 0));
             offset += decl.size() + 1;
             decl = Trim(decl);
             if (decl.empty())
@@ -927,6 +981,8 @@ bool StyleSheet::SetVariable(std::string_view name, std::string_view value) {
     return found;
 }
 
-uint64_t StyleSheet::RewriteGeneration() noexcept { return g_rewriteGeneration.load(std::memory_order_relaxed); }
+uint64_t StyleSheet::RewriteGeneration() noexcept {
+    return g_rewriteGeneration.load(std::memory_order_relaxed);
+}
 
 }  // namespace ql::engine

@@ -112,7 +112,8 @@ public:
                        std::string& error);
 
 private:
-    void ParseInto(std::string_view text, const ImportResolver& imports, std::vector<std::string>& importStack);
+    void ParseInto(std::string_view text, const ImportResolver& imports,
+                   std::vector<std::string>& importStack);
     std::string _name;
     std::vector<Rule> _rules;
     std::vector<UiDiagnostic> _errors;

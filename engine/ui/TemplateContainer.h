@@ -14,7 +14,9 @@ public:
     const char* TypeName() const noexcept override { return "TemplateContainer"; }
     VisualElement* contentContainer() noexcept override { return _content ? _content : this; }
     // `content` must be a descendant (or null for this element itself).
-    void SetContentContainer(VisualElement* content) noexcept { _content = content == this ? nullptr : content; }
+    void SetContentContainer(VisualElement* content) noexcept {
+        _content = content == this ? nullptr : content;
+    }
     std::string templateId;
 
 private:

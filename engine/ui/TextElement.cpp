@@ -25,7 +25,8 @@ const TextLayout& TextElement::LayoutFor(float width) {
     const float w = wrap ? width : 0;
     if (!_layout || _layoutText != text() || _layoutWidth != w || _layoutSize != s.fontSize ||
         _layoutStyle != static_cast<int>(s.fontStyleAndWeight) || _layoutFamily != s.fontFamily) {
-        _layout = std::make_shared<TextLayout>(TextLayout::Layout(text(), StyleOf(s), w, wrap, enableRichText));
+        _layout =
+            std::make_shared<TextLayout>(TextLayout::Layout(text(), StyleOf(s), w, wrap, enableRichText));
         _layoutText = text();
         _layoutWidth = w;
         _layoutSize = s.fontSize;
@@ -42,9 +43,11 @@ Vector2 TextElement::MeasureTextSize(const std::string& value, float width, Meas
     return TextLayout::Layout(value, StyleOf(s), wrap ? width : 0, wrap, enableRichText).Size();
 }
 
-Vector2 TextElement::MeasureContent(float width, MeasureMode widthMode, float height, MeasureMode heightMode) {
+Vector2 TextElement::MeasureContent(float width, MeasureMode widthMode, float height,
+                                    MeasureMode heightMode) {
     const Vector2 size = LayoutFor(widthMode == MeasureMode::Undefined ? 0 : width).Size();
-    return {widthMode == MeasureMode::Exactly ? width : size.x, heightMode == MeasureMode::Exactly ? height : size.y};
+    return {widthMode == MeasureMode::Exactly ? width : size.x,
+            heightMode == MeasureMode::Exactly ? height : size.y};
 }
 
 }  // namespace ql::engine

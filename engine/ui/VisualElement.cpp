@@ -11,7 +11,9 @@
 
 namespace ql::engine {
 
-void VisualElement::LayoutCacheDeleter::operator()(LayoutCache* cache) const noexcept { delete cache; }
+void VisualElement::LayoutCacheDeleter::operator()(LayoutCache* cache) const noexcept {
+    delete cache;
+}
 
 VisualElement::~VisualElement() {
     // Iterative: freeing a deep subtree by recursion would exhaust the stack.
@@ -99,13 +101,16 @@ void VisualElement::RemoveStyleSheet(const StyleSheet* sheet) {
         IncrementVersion(VersionChangeType::StyleSheet);
 }
 
-void VisualElement::HierarchyAdd(Ptr child) { HierarchyInsert(HierarchyChildCount(), std::move(child)); }
+void VisualElement::HierarchyAdd(Ptr child) {
+    HierarchyInsert(HierarchyChildCount(), std::move(child));
+}
 
 void VisualElement::HierarchyInsert(int index, Ptr child) {
     if (!child)
         throw base::ArgumentNullException(base::Parameter{"child"});
     if (child.get() == this || child->Contains(this))
-        throw base::InvalidOperationException("An element cannot be added to itself or to one of its descendants.");
+        throw base::InvalidOperationException(
+            "An element cannot be added to itself or to one of its descendants.");
     if (index < 0 || index > HierarchyChildCount())
         throw base::ArgumentOutOfRangeException(base::Parameter{"index"});
     if (child->_parent == this) {
@@ -131,9 +136,11 @@ void VisualElement::HierarchyInsert(int index, Ptr child) {
 }
 
 void VisualElement::HierarchyRemove(VisualElement* child) {
-    auto it = std::find_if(_children.begin(), _children.end(), [&](const Ptr& c) { return c.get() == child; });
+    auto it =
+        std::find_if(_children.begin(), _children.end(), [&](const Ptr& c) { return c.get() == child; });
     if (it == _children.end())
-        throw base::ArgumentException("The element is not a child of this element.", base::Parameter{"child"});
+        throw base::ArgumentException("The element is not a child of this element.",
+                                      base::Parameter{"child"});
     Ptr keep = *it;  // alive through the detach callbacks
     _children.erase(it);
     keep->_parent = nullptr;
@@ -177,7 +184,9 @@ void VisualElement::Remove(VisualElement* child) {
         cc->Remove(child);
 }
 
-void VisualElement::RemoveAt(int index) { Remove(ElementAt(index).get()); }
+void VisualElement::RemoveAt(int index) {
+    Remove(ElementAt(index).get());
+}
 
 void VisualElement::Clear() {
     VisualElement* cc = contentContainer();
@@ -319,7 +328,8 @@ void VisualElement::IncrementVersion(VersionChangeType change) {
 
 void VisualElement::MarkSubtreeDirty() {
     Visit([](VisualElement& e) {
-        e._pending |= static_cast<uint32_t>(VersionChangeType::Styles) | static_cast<uint32_t>(VersionChangeType::Layout);
+        e._pending |= static_cast<uint32_t>(VersionChangeType::Styles) |
+                      static_cast<uint32_t>(VersionChangeType::Layout);
         e._subtreeDirty = true;
         return true;
     });
@@ -338,9 +348,9 @@ Rect VisualElement::contentRect() const {
     const auto& s = _resolved;
     const float w = _layout.width, h = _layout.height;
     auto px = [&](const StyleLength& l, float basis) {
-        return l.keyword != StyleKeyword::Undefined ? 0.0f
+        return l.keyword != StyleKeyword::Undefined  ? 0.0f
                : l.value.unit == LengthUnit::Percent ? l.value.value * basis / 100.0f
-                                                      : l.value.value;
+                                                     : l.value.value;
     };
     const float parentWidth = _parent ? _parent->_layout.width : w;
     const float left = s.borderLeftWidth + px(s.paddingLeft, parentWidth);
@@ -361,7 +371,9 @@ void VisualElement::ForceLayout() {
     Panel::LayoutDetached(*root);
 }
 
-Vector2 VisualElement::MeasureContent(float, MeasureMode, float, MeasureMode) { return {}; }
+Vector2 VisualElement::MeasureContent(float, MeasureMode, float, MeasureMode) {
+    return {};
+}
 
 int VisualElement::AddCallback(std::type_index type, std::function<void(const void*)> callback) {
     const int id = _nextCallbackId++;
@@ -381,7 +393,8 @@ void VisualElement::Raise(std::type_index type, const void* e) {
         if (c.type == type)
             ids.push_back(c.id);
     for (int id : ids) {
-        auto it = std::find_if(_callbacks.begin(), _callbacks.end(), [&](const Callback& c) { return c.id == id; });
+        auto it =
+            std::find_if(_callbacks.begin(), _callbacks.end(), [&](const Callback& c) { return c.id == id; });
         if (it == _callbacks.end())
             continue;
         auto fn = it->fn;
@@ -435,7 +448,7 @@ struct ScheduledItemState {
     int64_t delay = 0;
     int64_t interval = -1;  // -1: once
     int64_t duration = -1;
-    int64_t origin = -1;    // panel time the delay counts from; -1: the next update
+    int64_t origin = -1;  // panel time the delay counts from; -1: the next update
     int64_t firstRun = -1;
     int64_t lastRun = -1;
     bool active = true;
@@ -479,8 +492,12 @@ void IVisualElementScheduledItem::ExecuteLater(int64_t delayMs) {
     StartingIn(delayMs);
     Resume();
 }
-bool IVisualElementScheduledItem::isActive() const { return _state && _state->active && !_state->finished; }
-VisualElement* IVisualElementScheduledItem::element() const { return _state ? _state->element : nullptr; }
+bool IVisualElementScheduledItem::isActive() const {
+    return _state && _state->active && !_state->finished;
+}
+VisualElement* IVisualElementScheduledItem::element() const {
+    return _state ? _state->element : nullptr;
+}
 
 VisualElementScheduler::~VisualElementScheduler() {
     for (auto& item : _items) {
@@ -545,7 +562,9 @@ std::unordered_map<std::string, std::shared_ptr<Texture2D>>& Textures() {
 void UiResources::RegisterTexture(const std::string& name, std::shared_ptr<Texture2D> texture) {
     Textures()[name] = std::move(texture);
 }
-void UiResources::UnregisterTexture(std::string_view name) { Textures().erase(std::string(name)); }
+void UiResources::UnregisterTexture(std::string_view name) {
+    Textures().erase(std::string(name));
+}
 std::shared_ptr<Texture2D> UiResources::FindTexture(std::string_view name) {
     auto it = Textures().find(std::string(name));
     return it == Textures().end() ? nullptr : it->second;

@@ -77,7 +77,9 @@ public:
     // order added (a later sheet wins at equal specificity).
     void AddStyleSheet(std::shared_ptr<const StyleSheet> sheet);
     void RemoveStyleSheet(const StyleSheet* sheet);
-    const std::vector<std::shared_ptr<const StyleSheet>>& StyleSheets() const noexcept { return _styleSheets; }
+    const std::vector<std::shared_ptr<const StyleSheet>>& StyleSheets() const noexcept {
+        return _styleSheets;
+    }
     // Declarations written in markup ("style" attribute): the rules of this
     // sheet apply to this element only, whatever their selectors, after the
     // sheets and before the inline style.
@@ -182,7 +184,8 @@ public:
     // Callbacks by event type, called in registration order; the id removes.
     template <class E>
     int RegisterCallback(std::function<void(const E&)> callback) {
-        return AddCallback(typeid(E), [cb = std::move(callback)](const void* e) { cb(*static_cast<const E*>(e)); });
+        return AddCallback(typeid(E),
+                           [cb = std::move(callback)](const void* e) { cb(*static_cast<const E*>(e)); });
     }
     template <class E>
     void UnregisterCallback(int id) {
@@ -211,7 +214,8 @@ public:
         _subtreeDirty = false;
     }
     void ClearStylePending() noexcept {
-        _pending &= ~(static_cast<uint32_t>(VersionChangeType::Styles) | static_cast<uint32_t>(VersionChangeType::StyleSheet));
+        _pending &= ~(static_cast<uint32_t>(VersionChangeType::Styles) |
+                      static_cast<uint32_t>(VersionChangeType::StyleSheet));
         _subtreeDirty = false;
     }
     uint64_t StyleSignature() const noexcept { return _styleSignature; }
@@ -248,7 +252,8 @@ private:
     PseudoStates _pseudoStates = PseudoStates::None;
     bool _enabledSelf = true;
     bool _subtreeDirty = true;
-    uint32_t _pending = static_cast<uint32_t>(VersionChangeType::Styles) | static_cast<uint32_t>(VersionChangeType::Layout);
+    uint32_t _pending =
+        static_cast<uint32_t>(VersionChangeType::Styles) | static_cast<uint32_t>(VersionChangeType::Layout);
     uint32_t _version = 0;
     uint64_t _styleSignature = 0;
     bool _styledOnce = false;

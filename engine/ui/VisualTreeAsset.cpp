@@ -112,7 +112,8 @@ std::unordered_map<std::string, Entry>& Registry() {
         auto* r = new std::unordered_map<std::string, Entry>();
         auto plain = [](const TemplateAttributes&) { return std::make_shared<VisualElement>(); };
         (*r)["VisualElement"] = {plain, {}};
-        (*r)["BindableElement"] = {[](const TemplateAttributes&) { return std::make_shared<BindableElement>(); }, {}};
+        (*r)["BindableElement"] = {
+            [](const TemplateAttributes&) { return std::make_shared<BindableElement>(); }, {}};
         auto text = [](auto make) {
             return [make](const TemplateAttributes& a) {
                 auto e = make();
@@ -120,7 +121,8 @@ std::unordered_map<std::string, Entry>& Registry() {
                 return std::static_pointer_cast<VisualElement>(e);
             };
         };
-        (*r)["TextElement"] = {text([] { return std::make_shared<TextElement>(); }), {{"text", Type::String}}};
+        (*r)["TextElement"] = {text([] { return std::make_shared<TextElement>(); }),
+                               {{"text", Type::String}}};
         (*r)["Label"] = {text([] { return std::make_shared<Label>(); }), {{"text", Type::String}}};
         (*r)["Button"] = {text([] { return std::make_shared<Button>(); }), {{"text", Type::String}}};
         (*r)["Image"] = {[](const TemplateAttributes& a) {
@@ -155,7 +157,10 @@ std::unordered_map<std::string, Entry>& Registry() {
                                  e->SetValueWithoutNotify(a.GetInt("value", 0));
                                  return std::static_pointer_cast<VisualElement>(e);
                              },
-                             {{"low-value", Type::Int}, {"high-value", Type::Int}, {"value", Type::Int}, {"label", Type::String}}};
+                             {{"low-value", Type::Int},
+                              {"high-value", Type::Int},
+                              {"value", Type::Int},
+                              {"label", Type::String}}};
         (*r)["DropdownField"] = {[](const TemplateAttributes& a) {
                                      auto e = std::make_shared<DropdownField>();
                                      e->choices = SplitWords(a.GetString("choices"), ',');
@@ -174,10 +179,14 @@ std::unordered_map<std::string, Entry>& Registry() {
                                    e->SetTitle(a.GetString("title"));
                                    return std::static_pointer_cast<VisualElement>(e);
                                },
-                               {{"low-value", Type::Float}, {"high-value", Type::Float}, {"value", Type::Float}, {"title", Type::String}}};
+                               {{"low-value", Type::Float},
+                                {"high-value", Type::Float},
+                                {"value", Type::Float},
+                                {"title", Type::String}}};
         (*r)["TwoPaneSplitView"] = {[](const TemplateAttributes& a) {
                                         auto e = std::make_shared<TwoPaneSplitView>();
-                                        e->Configure(a.GetInt("fixed-pane-index", 0), a.GetFloat("fixed-pane-initial-dimension", 100),
+                                        e->Configure(a.GetInt("fixed-pane-index", 0),
+                                                     a.GetFloat("fixed-pane-initial-dimension", 100),
                                                      a.GetString("orientation") == "vertical"
                                                          ? TwoPaneSplitViewOrientation::Vertical
                                                          : TwoPaneSplitViewOrientation::Horizontal);
@@ -191,11 +200,14 @@ std::unordered_map<std::string, Entry>& Registry() {
     return *registry;
 }
 
-constexpr std::string_view kCommonAttributes[] = {"name", "class", "style", "binding-path", "enabled", "picking-mode"};
+constexpr std::string_view kCommonAttributes[] = {"name",         "class",   "style",
+                                                  "binding-path", "enabled", "picking-mode"};
 
 }  // namespace
 
-void TemplateFactories::Register(const std::string& typeName, Entry entry) { Registry()[typeName] = std::move(entry); }
+void TemplateFactories::Register(const std::string& typeName, Entry entry) {
+    Registry()[typeName] = std::move(entry);
+}
 
 const TemplateFactories::Entry* TemplateFactories::Find(std::string_view typeName) {
     auto& r = Registry();
@@ -226,8 +238,10 @@ struct Reader {
     bool capped = false;
 
     int LineAt(ptrdiff_t offset) const {
-        return static_cast<int>(std::lower_bound(newlines.begin(), newlines.end(), static_cast<size_t>(std::max<ptrdiff_t>(0, offset))) -
-                                newlines.begin()) + 1;
+        return static_cast<int>(std::lower_bound(newlines.begin(), newlines.end(),
+                                                 static_cast<size_t>(std::max<ptrdiff_t>(0, offset))) -
+                                newlines.begin()) +
+               1;
     }
     int LineOf(const pugi::xml_node& n) const { return LineAt(n.offset_debug()); }
     void Error(int line, std::string message) { asset._errors.push_back({line, std::move(message)}); }
@@ -338,7 +352,8 @@ struct Reader {
                     Warning(line, "style: " + w.message);
                 node->markupStyle = std::move(sheet);
             }
-            if (std::find(std::begin(kCommonAttributes), std::end(kCommonAttributes), name) != std::end(kCommonAttributes))
+            if (std::find(std::begin(kCommonAttributes), std::end(kCommonAttributes), name) !=
+                std::end(kCommonAttributes))
                 continue;
             auto k = std::find_if(known.begin(), known.end(), [&](const auto& p) { return p.first == name; });
             if (k == known.end()) {
@@ -368,8 +383,8 @@ struct Reader {
         return node;
     }
 
-    static void ReadInto(VisualTreeAsset& asset, std::string_view text, const VisualTreeAsset::Sources& sources,
-                         std::vector<std::string>& stack) {
+    static void ReadInto(VisualTreeAsset& asset, std::string_view text,
+                         const VisualTreeAsset::Sources& sources, std::vector<std::string>& stack) {
         if (text.size() > VisualTreeAsset::MaxTextBytes) {
             asset._errors.push_back({1, "The template is larger than 1 MiB and was not read."});
             return;
@@ -381,9 +396,12 @@ struct Reader {
         pugi::xml_document doc;
         // No entity expansion beyond the predefined ones: pugixml does not
         // expand DTD entities, so a billion-laughs text stays small.
-        const auto result = doc.load_buffer(text.data(), text.size(), pugi::parse_default & ~pugi::parse_doctype);
+        const auto result =
+            doc.load_buffer(text.data(), text.size(), pugi::parse_default & ~pugi::parse_doctype);
         if (!result) {
-            asset._errors.push_back({reader.LineAt(result.offset), std::string("The markup is not well formed: ") + result.description() + "."});
+            asset._errors.push_back(
+                {reader.LineAt(result.offset),
+                 std::string("The markup is not well formed: ") + result.description() + "."});
             return;
         }
         const pugi::xml_node root = doc.document_element();
@@ -405,7 +423,8 @@ struct Reader {
     }
 };
 
-std::shared_ptr<VisualTreeAsset> VisualTreeAsset::Parse(std::string_view markup, std::string name, const Sources& sources) {
+std::shared_ptr<VisualTreeAsset> VisualTreeAsset::Parse(std::string_view markup, std::string name,
+                                                        const Sources& sources) {
     auto asset = std::make_shared<VisualTreeAsset>();
     asset->_name = std::move(name);
     std::vector<std::string> stack{asset->_name};

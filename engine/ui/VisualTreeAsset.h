@@ -78,7 +78,8 @@ public:
         std::function<std::optional<std::string>(std::string_view)> styleSheets;
     };
 
-    static std::shared_ptr<VisualTreeAsset> Parse(std::string_view markup, std::string name = {}, const Sources& sources = {});
+    static std::shared_ptr<VisualTreeAsset> Parse(std::string_view markup, std::string name = {},
+                                                  const Sources& sources = {});
 
     const std::string& Name() const noexcept { return _name; }
     const std::vector<UiDiagnostic>& Errors() const noexcept { return _errors; }

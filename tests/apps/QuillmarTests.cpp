@@ -66,9 +66,10 @@ TEST_F(QuillmarTest, HelpListsTheOptionsTheFoldersAndHowToStop) {
     auto client = Start({"--help"});
     EXPECT_EQ(client->Wait(), 0);
     const std::string out = client->Stdout();
-    for (const char* expected : {"--frames N", "--frames=N", "--environments FILE", "--deep-link URL", "--screenshot FILE",
-                                 "XDG_RUNTIME_DIR", "until it is interrupted", "XDG_DATA_HOME",
-                                 "XDG_CACHE_HOME", "~/.local/share/quillmar", "~/.cache/quillmar"})
+    for (const char* expected :
+         {"--frames N", "--frames=N", "--environments FILE", "--deep-link URL", "--screenshot FILE",
+          "XDG_RUNTIME_DIR", "until it is interrupted", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+          "~/.local/share/quillmar", "~/.cache/quillmar"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected;
 }
 
@@ -250,7 +251,9 @@ TEST_F(QuillmarTest, ScreenshotWritesTheScreenAsAPngAtTheEnd) {
     ASSERT_TRUE(in.read(reinterpret_cast<char*>(header.data()), 24));
     EXPECT_EQ(std::string(header.begin() + 1, header.begin() + 4), "PNG");
     // Width and height, big-endian, in the IHDR chunk.
-    auto be = [&](int at) { return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3]; };
+    auto be = [&](int at) {
+        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+    };
     EXPECT_EQ(be(16), 1170);
     EXPECT_EQ(be(20), 2532);
 

@@ -18,7 +18,9 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 uint32_t g_generation = 1;
 
-bool Defined(float v) { return !std::isnan(v); }
+bool Defined(float v) {
+    return !std::isnan(v);
+}
 
 // A style length in pixels against `basis`; NaN for auto, none and a
 // percentage of an indefinite size.
@@ -30,7 +32,9 @@ float Px(const StyleLength& l, float basis) {
     return l.value.value;
 }
 
-float Or(float v, float fallback) { return Defined(v) ? v : fallback; }
+float Or(float v, float fallback) {
+    return Defined(v) ? v : fallback;
+}
 
 float Clamp(float v, float lo, float hi) {
     // max wins over min when they conflict, as in CSS min wins: min last.
@@ -41,7 +45,9 @@ float Clamp(float v, float lo, float hi) {
     return v;
 }
 
-bool SameFloat(float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+bool SameFloat(float a, float b) {
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
 
 struct Edges {
     float left = 0, top = 0, right = 0, bottom = 0;
@@ -50,13 +56,18 @@ struct Edges {
 };
 
 Edges PaddingAndBorder(const ResolvedStyle& s, float cbWidth) {
-    return {Or(Px(s.paddingLeft, cbWidth), 0) + s.borderLeftWidth, Or(Px(s.paddingTop, cbWidth), 0) + s.borderTopWidth,
+    return {Or(Px(s.paddingLeft, cbWidth), 0) + s.borderLeftWidth,
+            Or(Px(s.paddingTop, cbWidth), 0) + s.borderTopWidth,
             Or(Px(s.paddingRight, cbWidth), 0) + s.borderRightWidth,
             Or(Px(s.paddingBottom, cbWidth), 0) + s.borderBottomWidth};
 }
 
-bool IsRow(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
-bool IsReverse(FlexDirection d) { return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse; }
+bool IsRow(FlexDirection d) {
+    return d == FlexDirection::Row || d == FlexDirection::RowReverse;
+}
+bool IsReverse(FlexDirection d) {
+    return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse;
+}
 
 struct Item {
     VisualElement* e = nullptr;
@@ -148,9 +159,11 @@ Vector2 Compute(VisualElement& e, float width, float height, float cbWidth, bool
             items.push_back(MakeItem(*c, innerW, innerH, s.alignItems));
     }
 
-    if (items.empty() && absolutes.empty() && e.HasMeasureFunction() && (!Defined(width) || !Defined(height))) {
-        const Vector2 m = e.MeasureContent(Or(innerW, 0), Defined(innerW) ? MeasureMode::Exactly : MeasureMode::Undefined,
-                                           Or(innerH, 0), Defined(innerH) ? MeasureMode::Exactly : MeasureMode::Undefined);
+    if (items.empty() && absolutes.empty() && e.HasMeasureFunction() &&
+        (!Defined(width) || !Defined(height))) {
+        const Vector2 m =
+            e.MeasureContent(Or(innerW, 0), Defined(innerW) ? MeasureMode::Exactly : MeasureMode::Undefined,
+                             Or(innerH, 0), Defined(innerH) ? MeasureMode::Exactly : MeasureMode::Undefined);
         return {Defined(width) ? width : m.x + pb.H(), Defined(height) ? height : m.y + pb.V()};
     }
 
@@ -174,7 +187,8 @@ Vector2 Compute(VisualElement& e, float width, float height, float cbWidth, bool
             if (!Defined(crossSize) && it.align == Align::Stretch && Defined(crossInner) && !wrap &&
                 !(row ? (it.autoT || it.autoB) : (it.autoL || it.autoR)))
                 crossSize = Clamp(crossInner - it.CrossMargins(row), it.MinCross(row), it.MaxCross(row));
-            const Vector2 m = row ? Measure(*it.e, kNaN, crossSize, innerW) : Measure(*it.e, crossSize, kNaN, innerW);
+            const Vector2 m =
+                row ? Measure(*it.e, kNaN, crossSize, innerW) : Measure(*it.e, crossSize, kNaN, innerW);
             basis = row ? m.x : m.y;
         }
         it.basis = std::max(0.0f, basis);
@@ -263,7 +277,8 @@ Vector2 Compute(VisualElement& e, float width, float height, float cbWidth, bool
                 auto& it = items[i];
                 if (it.frozen)
                     continue;
-                if (violation == 0 || (violation > 0 && it.violation > 0) || (violation < 0 && it.violation < 0))
+                if (violation == 0 || (violation > 0 && it.violation > 0) ||
+                    (violation < 0 && it.violation < 0))
                     it.frozen = true;
             }
             if (violation == 0)
@@ -279,7 +294,8 @@ Vector2 Compute(VisualElement& e, float width, float height, float cbWidth, bool
             if (!Defined(c)) {
                 float stretchCross = kNaN;
                 if (it.align == Align::Stretch && Defined(crossInner) && !wrap)
-                    stretchCross = Clamp(crossInner - it.CrossMargins(row), it.MinCross(row), it.MaxCross(row));
+                    stretchCross =
+                        Clamp(crossInner - it.CrossMargins(row), it.MinCross(row), it.MaxCross(row));
                 const Vector2 m = row ? Measure(*it.e, it.target, stretchCross, innerW)
                                       : Measure(*it.e, stretchCross, it.target, innerW);
                 c = row ? m.y : m.x;
@@ -342,9 +358,14 @@ Vector2 Compute(VisualElement& e, float width, float height, float cbWidth, bool
             autoShare = free / static_cast<float>(autoMargins);
         } else {
             switch (s.justifyContent) {
-                case Justify::FlexStart: break;
-                case Justify::Center: offset = free / 2; break;
-                case Justify::FlexEnd: offset = free; break;
+                case Justify::FlexStart:
+                    break;
+                case Justify::Center:
+                    offset = free / 2;
+                    break;
+                case Justify::FlexEnd:
+                    offset = free;
+                    break;
                 case Justify::SpaceBetween:
                     gap = n > 1 && free > 0 ? free / static_cast<float>(n - 1) : 0;
                     break;
@@ -362,8 +383,10 @@ Vector2 Compute(VisualElement& e, float width, float height, float cbWidth, bool
         float cursor = offset;
         for (size_t k = 0; k < n; ++k) {
             auto& it = items[begin + k];
-            const float mStart = (row ? it.marginL : it.marginT) + ((row ? it.autoL : it.autoT) ? autoShare : 0);
-            const float mEnd = (row ? it.marginR : it.marginB) + ((row ? it.autoR : it.autoB) ? autoShare : 0);
+            const float mStart =
+                (row ? it.marginL : it.marginT) + ((row ? it.autoL : it.autoT) ? autoShare : 0);
+            const float mEnd =
+                (row ? it.marginR : it.marginB) + ((row ? it.autoR : it.autoB) ? autoShare : 0);
             float mainPos = cursor + mStart;
             cursor += mStart + it.target + mEnd + gap;
             if (reverse)
@@ -400,7 +423,8 @@ Vector2 Compute(VisualElement& e, float width, float height, float cbWidth, bool
     for (VisualElement* c : absolutes) {
         Item it = MakeItem(*c, boxW, boxH, s.alignItems);
         const auto& cs = c->resolvedStyle();
-        const float l = Px(cs.left, boxW), r = Px(cs.right, boxW), t = Px(cs.top, boxH), b = Px(cs.bottom, boxH);
+        const float l = Px(cs.left, boxW), r = Px(cs.right, boxW), t = Px(cs.top, boxH),
+                    b = Px(cs.bottom, boxH);
         float w = it.width, h = it.height;
         if (!Defined(w) && Defined(l) && Defined(r))
             w = boxW - l - r - it.marginL - it.marginR;

@@ -26,8 +26,10 @@ void SetColor(cairo_t* cr, const Color& c, float opacity = 1) {
 
 void RoundedRect(cairo_t* cr, double x, double y, double w, double h, const ResolvedStyle& s) {
     const double limit = std::min(w, h) / 2;
-    const double tl = std::min<double>(s.borderTopLeftRadius, limit), tr = std::min<double>(s.borderTopRightRadius, limit);
-    const double br = std::min<double>(s.borderBottomRightRadius, limit), bl = std::min<double>(s.borderBottomLeftRadius, limit);
+    const double tl = std::min<double>(s.borderTopLeftRadius, limit),
+                 tr = std::min<double>(s.borderTopRightRadius, limit);
+    const double br = std::min<double>(s.borderBottomRightRadius, limit),
+                 bl = std::min<double>(s.borderBottomLeftRadius, limit);
     if (tl <= 0 && tr <= 0 && br <= 0 && bl <= 0) {
         cairo_rectangle(cr, x, y, w, h);
         return;
@@ -66,9 +68,12 @@ struct SurfaceCache {
             auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
             for (int x = 0; x < t->Width(); ++x) {
                 const Color c = t->GetPixel(x, t->Height() - 1 - y);
-                auto ch = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+                auto ch = [](float v) {
+                    return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+                };
                 const uint32_t a = ch(c.a);
-                row[x] = (a << 24) | ((ch(c.r) * a / 255) << 16) | ((ch(c.g) * a / 255) << 8) | (ch(c.b) * a / 255);
+                row[x] = (a << 24) | ((ch(c.r) * a / 255) << 16) | ((ch(c.g) * a / 255) << 8) |
+                         (ch(c.b) * a / 255);
             }
         }
         cairo_surface_mark_dirty(s);
@@ -93,8 +98,8 @@ cairo_font_face_t* CairoFace(int face) {
     return cf;
 }
 
-void DrawPicture(cairo_t* cr, cairo_surface_t* surface, double x, double y, double w, double h, ScaleMode mode,
-                 const Color& tint, float opacity) {
+void DrawPicture(cairo_t* cr, cairo_surface_t* surface, double x, double y, double w, double h,
+                 ScaleMode mode, const Color& tint, float opacity) {
     const double sw = cairo_image_surface_get_width(surface), sh = cairo_image_surface_get_height(surface);
     if (sw <= 0 || sh <= 0 || w <= 0 || h <= 0)
         return;
@@ -144,13 +149,13 @@ void DrawText(cairo_t* cr, TextElement& t, const Rect& content, float opacity) {
         return;
     const int anchor = static_cast<int>(s.textAlign);
     const int column = anchor % 3, row = anchor / 3;
-    const double top = content.y + (row == 1 ? (content.height - layout.Size().y) / 2
+    const double top = content.y + (row == 1   ? (content.height - layout.Size().y) / 2
                                     : row == 2 ? content.height - layout.Size().y
                                                : 0);
     static std::vector<cairo_glyph_t> glyphs;  // main thread only; kept between frames
     const auto& styles = layout.Styles();
     for (const auto& line : layout.Lines()) {
-        const double left = content.x + (column == 1 ? (content.width - line.width) / 2
+        const double left = content.x + (column == 1   ? (content.width - line.width) / 2
                                          : column == 2 ? content.width - line.width
                                                        : 0);
         const double baseline = top + line.baseline;
@@ -165,8 +170,11 @@ void DrawText(cairo_t* cr, TextElement& t, const Rect& content, float opacity) {
                 color.a = rs.alpha;
             const size_t first = i;
             glyphs.clear();
-            for (; i < line.glyphs.size() && line.glyphs[i].face == face && line.glyphs[i].style == styleIndex; ++i)
-                glyphs.push_back({line.glyphs[i].glyph, left + line.glyphs[i].x, baseline + line.glyphs[i].y});
+            for (;
+                 i < line.glyphs.size() && line.glyphs[i].face == face && line.glyphs[i].style == styleIndex;
+                 ++i)
+                glyphs.push_back(
+                    {line.glyphs[i].glyph, left + line.glyphs[i].x, baseline + line.glyphs[i].y});
             const double runStart = left + line.glyphs[first].x;
             const double runEnd = left + line.glyphs[i - 1].x + line.glyphs[i - 1].advance;
             if (face < 0) {
@@ -227,8 +235,10 @@ void DrawElement(cairo_t* cr, VisualElement& e, float parentOpacity) {
     };
     cairo_translate(cr, r.x, r.y);
     // Transforms about the centre; drawn only, the layout is untouched.
-    const float tx = s.translate.x.unit == LengthUnit::Percent ? s.translate.x.value * r.width / 100 : s.translate.x.value;
-    const float ty = s.translate.y.unit == LengthUnit::Percent ? s.translate.y.value * r.height / 100 : s.translate.y.value;
+    const float tx =
+        s.translate.x.unit == LengthUnit::Percent ? s.translate.x.value * r.width / 100 : s.translate.x.value;
+    const float ty = s.translate.y.unit == LengthUnit::Percent ? s.translate.y.value * r.height / 100
+                                                               : s.translate.y.value;
     const float deg = s.rotate.angle.ToDegrees();
     const auto& sc = s.scale.value;
     if (tx != 0 || ty != 0 || deg != 0 || sc.x != 1 || sc.y != 1) {
@@ -271,15 +281,16 @@ void DrawElement(cairo_t* cr, VisualElement& e, float parentOpacity) {
     if (visible) {
         if (auto* img = dynamic_cast<Image*>(&e); img && img->image()) {
             const Rect c = e.contentRect();
-            DrawPicture(cr, Surfaces().Get(img->image()), c.x, c.y, c.width, c.height, img->scaleMode(), img->TintColor(), own);
+            DrawPicture(cr, Surfaces().Get(img->image()), c.x, c.y, c.width, c.height, img->scaleMode(),
+                        img->TintColor(), own);
         }
     }
     // Borders: one stroke when all sides agree, else a fill per side.
     const float bw[4] = {s.borderTopWidth, s.borderRightWidth, s.borderBottomWidth, s.borderLeftWidth};
     const Color bc[4] = {s.borderTopColor, s.borderRightColor, s.borderBottomColor, s.borderLeftColor};
     if (visible && (bw[0] > 0 || bw[1] > 0 || bw[2] > 0 || bw[3] > 0)) {
-        const bool uniform = bw[0] == bw[1] && bw[1] == bw[2] && bw[2] == bw[3] && bc[0] == bc[1] && bc[1] == bc[2] &&
-                             bc[2] == bc[3];
+        const bool uniform = bw[0] == bw[1] && bw[1] == bw[2] && bw[2] == bw[3] && bc[0] == bc[1] &&
+                             bc[1] == bc[2] && bc[2] == bc[3];
         if (uniform) {
             const double h = bw[0] / 2.0;
             ResolvedStyle inner = s;
@@ -356,7 +367,9 @@ void Panel::Render(UiImage& image) const {
             } else if (a == 0) {
                 out[0] = out[1] = out[2] = out[3] = 0;
             } else {
-                auto un = [a](uint32_t v) { return static_cast<uint8_t>(std::min<uint32_t>(255, (v * 255 + a / 2) / a)); };
+                auto un = [a](uint32_t v) {
+                    return static_cast<uint8_t>(std::min<uint32_t>(255, (v * 255 + a / 2) / a));
+                };
                 out[0] = un((p >> 16) & 0xFF);
                 out[1] = un((p >> 8) & 0xFF);
                 out[2] = un(p & 0xFF);
@@ -368,10 +381,13 @@ void Panel::Render(UiImage& image) const {
     cairo_surface_destroy(surface);
 }
 
-bool Panel::SaveAsPng(const std::string& path) const { return Render().SaveAsPng(path); }
+bool Panel::SaveAsPng(const std::string& path) const {
+    return Render().SaveAsPng(path);
+}
 
 bool UiImage::SaveAsPng(const std::string& path) const {
-    if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+    if (width <= 0 || height <= 0 ||
+        rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
         return false;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -382,8 +398,9 @@ bool UiImage::SaveAsPng(const std::string& path) const {
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
         png_set_compression_level(png, 1);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                     PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         for (int y = 0; y < height; ++y)
             png_write_row(png, rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4);

@@ -95,7 +95,8 @@ bool Substitute(std::string_view text, const CustomProperties& vars, int depth, 
                 s.remove_suffix(1);
             return s;
         };
-        const auto name = trim(text.substr(at + 4, (comma == std::string_view::npos ? close : comma) - at - 4));
+        const auto name =
+            trim(text.substr(at + 4, (comma == std::string_view::npos ? close : comma) - at - 4));
         if (const std::string* value = FindVar(vars, name)) {
             if (!Substitute(*value, vars, depth + 1, out))
                 return false;
@@ -138,7 +139,8 @@ std::vector<Transition> ParseTransitions(std::string_view text) {
             if (s == i)
                 break;
             const std::string word(item.substr(s, i - s));
-            const bool isTime = !word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '.');
+            const bool isTime =
+                !word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '.');
             if (index == 0 && !isTime) {
                 t.property = word;
             } else if (isTime) {
@@ -162,85 +164,204 @@ std::vector<Transition> ParseTransitions(std::string_view text) {
 
 void Apply(ResolvedStyle& r, const ResolvedStyle& parent, P property, const StyleSheet::Value& v) {
     static const ResolvedStyle kInitial;
-    const bool initial = v.kind == Kind::Keyword && static_cast<StyleKeyword>(v.keyword) == StyleKeyword::Initial;
+    const bool initial =
+        v.kind == Kind::Keyword && static_cast<StyleKeyword>(v.keyword) == StyleKeyword::Initial;
     (void)parent;
     auto len = [&](StyleLength& field, const StyleLength& init) { field = initial ? init : ToLength(v); };
     auto num = [&](float& field, float init) { field = initial ? init : v.number; };
     auto col = [&](Color& field, const Color& init) { field = initial ? init : v.color; };
-    auto en = [&](auto& field, auto init) { field = initial ? init : static_cast<decltype(init)>(v.enumValue); };
+    auto en = [&](auto& field, auto init) {
+        field = initial ? init : static_cast<decltype(init)>(v.enumValue);
+    };
     switch (property) {
-        case P::Display: en(r.display, kInitial.display); break;
-        case P::Visibility: en(r.visibility, kInitial.visibility); break;
-        case P::Overflow: en(r.overflow, kInitial.overflow); break;
-        case P::Position: en(r.position, kInitial.position); break;
-        case P::Left: len(r.left, kInitial.left); break;
-        case P::Top: len(r.top, kInitial.top); break;
-        case P::Right: len(r.right, kInitial.right); break;
-        case P::Bottom: len(r.bottom, kInitial.bottom); break;
-        case P::Width: len(r.width, kInitial.width); break;
-        case P::Height: len(r.height, kInitial.height); break;
-        case P::MinWidth: len(r.minWidth, kInitial.minWidth); break;
-        case P::MinHeight: len(r.minHeight, kInitial.minHeight); break;
-        case P::MaxWidth: len(r.maxWidth, kInitial.maxWidth); break;
-        case P::MaxHeight: len(r.maxHeight, kInitial.maxHeight); break;
-        case P::FlexDirection: en(r.flexDirection, kInitial.flexDirection); break;
-        case P::FlexWrap: en(r.flexWrap, kInitial.flexWrap); break;
-        case P::FlexGrow: num(r.flexGrow, kInitial.flexGrow); break;
-        case P::FlexShrink: num(r.flexShrink, kInitial.flexShrink); break;
-        case P::FlexBasis: len(r.flexBasis, kInitial.flexBasis); break;
-        case P::JustifyContent: en(r.justifyContent, kInitial.justifyContent); break;
-        case P::AlignItems: en(r.alignItems, kInitial.alignItems); break;
-        case P::AlignSelf: en(r.alignSelf, kInitial.alignSelf); break;
-        case P::AlignContent: en(r.alignContent, kInitial.alignContent); break;
-        case P::MarginLeft: len(r.marginLeft, kInitial.marginLeft); break;
-        case P::MarginTop: len(r.marginTop, kInitial.marginTop); break;
-        case P::MarginRight: len(r.marginRight, kInitial.marginRight); break;
-        case P::MarginBottom: len(r.marginBottom, kInitial.marginBottom); break;
-        case P::PaddingLeft: len(r.paddingLeft, kInitial.paddingLeft); break;
-        case P::PaddingTop: len(r.paddingTop, kInitial.paddingTop); break;
-        case P::PaddingRight: len(r.paddingRight, kInitial.paddingRight); break;
-        case P::PaddingBottom: len(r.paddingBottom, kInitial.paddingBottom); break;
-        case P::BorderLeftWidth: num(r.borderLeftWidth, 0); break;
-        case P::BorderTopWidth: num(r.borderTopWidth, 0); break;
-        case P::BorderRightWidth: num(r.borderRightWidth, 0); break;
-        case P::BorderBottomWidth: num(r.borderBottomWidth, 0); break;
-        case P::BorderLeftColor: col(r.borderLeftColor, kInitial.borderLeftColor); break;
-        case P::BorderTopColor: col(r.borderTopColor, kInitial.borderTopColor); break;
-        case P::BorderRightColor: col(r.borderRightColor, kInitial.borderRightColor); break;
-        case P::BorderBottomColor: col(r.borderBottomColor, kInitial.borderBottomColor); break;
+        case P::Display:
+            en(r.display, kInitial.display);
+            break;
+        case P::Visibility:
+            en(r.visibility, kInitial.visibility);
+            break;
+        case P::Overflow:
+            en(r.overflow, kInitial.overflow);
+            break;
+        case P::Position:
+            en(r.position, kInitial.position);
+            break;
+        case P::Left:
+            len(r.left, kInitial.left);
+            break;
+        case P::Top:
+            len(r.top, kInitial.top);
+            break;
+        case P::Right:
+            len(r.right, kInitial.right);
+            break;
+        case P::Bottom:
+            len(r.bottom, kInitial.bottom);
+            break;
+        case P::Width:
+            len(r.width, kInitial.width);
+            break;
+        case P::Height:
+            len(r.height, kInitial.height);
+            break;
+        case P::MinWidth:
+            len(r.minWidth, kInitial.minWidth);
+            break;
+        case P::MinHeight:
+            len(r.minHeight, kInitial.minHeight);
+            break;
+        case P::MaxWidth:
+            len(r.maxWidth, kInitial.maxWidth);
+            break;
+        case P::MaxHeight:
+            len(r.maxHeight, kInitial.maxHeight);
+            break;
+        case P::FlexDirection:
+            en(r.flexDirection, kInitial.flexDirection);
+            break;
+        case P::FlexWrap:
+            en(r.flexWrap, kInitial.flexWrap);
+            break;
+        case P::FlexGrow:
+            num(r.flexGrow, kInitial.flexGrow);
+            break;
+        case P::FlexShrink:
+            num(r.flexShrink, kInitial.flexShrink);
+            break;
+        case P::FlexBasis:
+            len(r.flexBasis, kInitial.flexBasis);
+            break;
+        case P::JustifyContent:
+            en(r.justifyContent, kInitial.justifyContent);
+            break;
+        case P::AlignItems:
+            en(r.alignItems, kInitial.alignItems);
+            break;
+        case P::AlignSelf:
+            en(r.alignSelf, kInitial.alignSelf);
+            break;
+        case P::AlignContent:
+            en(r.alignContent, kInitial.alignContent);
+            break;
+        case P::MarginLeft:
+            len(r.marginLeft, kInitial.marginLeft);
+            break;
+        case P::MarginTop:
+            len(r.marginTop, kInitial.marginTop);
+            break;
+        case P::MarginRight:
+            len(r.marginRight, kInitial.marginRight);
+            break;
+        case P::MarginBottom:
+            len(r.marginBottom, kInitial.marginBottom);
+            break;
+        case P::PaddingLeft:
+            len(r.paddingLeft, kInitial.paddingLeft);
+            break;
+        case P::PaddingTop:
+            len(r.paddingTop, kInitial.paddingTop);
+            break;
+        case P::PaddingRight:
+            len(r.paddingRight, kInitial.paddingRight);
+            break;
+        case P::PaddingBottom:
+            len(r.paddingBottom, kInitial.paddingBottom);
+            break;
+        case P::BorderLeftWidth:
+            num(r.borderLeftWidth, 0);
+            break;
+        case P::BorderTopWidth:
+            num(r.borderTopWidth, 0);
+            break;
+        case P::BorderRightWidth:
+            num(r.borderRightWidth, 0);
+            break;
+        case P::BorderBottomWidth:
+            num(r.borderBottomWidth, 0);
+            break;
+        case P::BorderLeftColor:
+            col(r.borderLeftColor, kInitial.borderLeftColor);
+            break;
+        case P::BorderTopColor:
+            col(r.borderTopColor, kInitial.borderTopColor);
+            break;
+        case P::BorderRightColor:
+            col(r.borderRightColor, kInitial.borderRightColor);
+            break;
+        case P::BorderBottomColor:
+            col(r.borderBottomColor, kInitial.borderBottomColor);
+            break;
         // Radii in pixels; a percentage is of the element's own size and is
         // not supported, so it counts as its number of pixels.
-        case P::BorderTopLeftRadius: num(r.borderTopLeftRadius, 0); break;
-        case P::BorderTopRightRadius: num(r.borderTopRightRadius, 0); break;
-        case P::BorderBottomRightRadius: num(r.borderBottomRightRadius, 0); break;
-        case P::BorderBottomLeftRadius: num(r.borderBottomLeftRadius, 0); break;
-        case P::Color: col(r.color, kInitial.color); break;
-        case P::BackgroundColor: col(r.backgroundColor, kInitial.backgroundColor); break;
+        case P::BorderTopLeftRadius:
+            num(r.borderTopLeftRadius, 0);
+            break;
+        case P::BorderTopRightRadius:
+            num(r.borderTopRightRadius, 0);
+            break;
+        case P::BorderBottomRightRadius:
+            num(r.borderBottomRightRadius, 0);
+            break;
+        case P::BorderBottomLeftRadius:
+            num(r.borderBottomLeftRadius, 0);
+            break;
+        case P::Color:
+            col(r.color, kInitial.color);
+            break;
+        case P::BackgroundColor:
+            col(r.backgroundColor, kInitial.backgroundColor);
+            break;
         case P::BackgroundImage:
             r.backgroundImage = v.kind == Kind::Url ? UiResources::FindTexture(v.text) : nullptr;
             break;
-        case P::BackgroundImageTintColor: col(r.backgroundImageTintColor, kInitial.backgroundImageTintColor); break;
-        case P::BackgroundScaleMode: en(r.backgroundScaleMode, kInitial.backgroundScaleMode); break;
-        case P::FontFamily: r.fontFamily = initial ? std::string() : v.text; break;
+        case P::BackgroundImageTintColor:
+            col(r.backgroundImageTintColor, kInitial.backgroundImageTintColor);
+            break;
+        case P::BackgroundScaleMode:
+            en(r.backgroundScaleMode, kInitial.backgroundScaleMode);
+            break;
+        case P::FontFamily:
+            r.fontFamily = initial ? std::string() : v.text;
+            break;
         case P::FontSize:
             // A percentage is of the inherited size.
-            r.fontSize = initial ? kInitial.fontSize
+            r.fontSize = initial                         ? kInitial.fontSize
                          : v.unit == LengthUnit::Percent ? parent.fontSize * v.number / 100.0f
                                                          : v.number;
             break;
-        case P::FontStyle: en(r.fontStyleAndWeight, kInitial.fontStyleAndWeight); break;
-        case P::TextAlign: en(r.textAlign, kInitial.textAlign); break;
-        case P::WhiteSpace: en(r.whiteSpace, kInitial.whiteSpace); break;
-        case P::TextOverflow: en(r.textOverflow, kInitial.textOverflow); break;
-        case P::LetterSpacing: num(r.letterSpacing, 0); break;
-        case P::Opacity: num(r.opacity, 1); break;
-        case P::Translate:
-            r.translate = initial ? Translate{} : Translate{Length(v.number, v.unit), Length(v.number2, v.unit2)};
+        case P::FontStyle:
+            en(r.fontStyleAndWeight, kInitial.fontStyleAndWeight);
             break;
-        case P::Rotate: r.rotate = initial ? Rotate{} : Rotate{Angle(v.number)}; break;
-        case P::Scale: r.scale = initial ? Scale{} : Scale{Vector3(v.number, v.number2, 1)}; break;
-        case P::Transition: r.transitions = initial ? std::vector<Transition>{} : ParseTransitions(v.text); break;
-        case P::Count: break;
+        case P::TextAlign:
+            en(r.textAlign, kInitial.textAlign);
+            break;
+        case P::WhiteSpace:
+            en(r.whiteSpace, kInitial.whiteSpace);
+            break;
+        case P::TextOverflow:
+            en(r.textOverflow, kInitial.textOverflow);
+            break;
+        case P::LetterSpacing:
+            num(r.letterSpacing, 0);
+            break;
+        case P::Opacity:
+            num(r.opacity, 1);
+            break;
+        case P::Translate:
+            r.translate =
+                initial ? Translate{} : Translate{Length(v.number, v.unit), Length(v.number2, v.unit2)};
+            break;
+        case P::Rotate:
+            r.rotate = initial ? Rotate{} : Rotate{Angle(v.number)};
+            break;
+        case P::Scale:
+            r.scale = initial ? Scale{} : Scale{Vector3(v.number, v.number2, 1)};
+            break;
+        case P::Transition:
+            r.transitions = initial ? std::vector<Transition>{} : ParseTransitions(v.text);
+            break;
+        case P::Count:
+            break;
     }
 }
 
@@ -322,19 +443,22 @@ void ApplyInline(ResolvedStyle& r, const Style& s) {
     col(r.color, s.color, kInitial.color);
     col(r.backgroundColor, s.backgroundColor, kInitial.backgroundColor);
     if (s.backgroundImage.keyword != StyleKeyword::Null)
-        r.backgroundImage = s.backgroundImage.keyword == StyleKeyword::Undefined ? s.backgroundImage.value : nullptr;
+        r.backgroundImage =
+            s.backgroundImage.keyword == StyleKeyword::Undefined ? s.backgroundImage.value : nullptr;
     col(r.backgroundImageTintColor, s.backgroundImageTintColor, kInitial.backgroundImageTintColor);
     en(r.backgroundScaleMode, s.backgroundScaleMode, kInitial.backgroundScaleMode);
     if (s.fontFamily.keyword != StyleKeyword::Null)
         r.fontFamily = s.fontFamily.keyword == StyleKeyword::Undefined ? s.fontFamily.value : std::string();
     if (s.fontSize.keyword != StyleKeyword::Null)
-        r.fontSize = s.fontSize.keyword == StyleKeyword::Undefined ? s.fontSize.value.value : kInitial.fontSize;
+        r.fontSize =
+            s.fontSize.keyword == StyleKeyword::Undefined ? s.fontSize.value.value : kInitial.fontSize;
     en(r.fontStyleAndWeight, s.fontStyleAndWeight, kInitial.fontStyleAndWeight);
     en(r.textAlign, s.textAlign, kInitial.textAlign);
     en(r.whiteSpace, s.whiteSpace, kInitial.whiteSpace);
     en(r.textOverflow, s.textOverflow, kInitial.textOverflow);
     if (s.letterSpacing.keyword != StyleKeyword::Null)
-        r.letterSpacing = s.letterSpacing.keyword == StyleKeyword::Undefined ? s.letterSpacing.value.value : 0;
+        r.letterSpacing =
+            s.letterSpacing.keyword == StyleKeyword::Undefined ? s.letterSpacing.value.value : 0;
     num(r.opacity, s.opacity, 1);
     if (s.translate.keyword != StyleKeyword::Null)
         r.translate = s.translate.keyword == StyleKeyword::Undefined ? s.translate.value : Translate{};
@@ -346,8 +470,8 @@ void ApplyInline(ResolvedStyle& r, const Style& s) {
         r.transitions = s.transitions;
 }
 
-const char* const kTransitionNames[kTransitionPropertyCount] = {"opacity", "background-color", "color",
-                                                                 "translate", "scale", "rotate"};
+const char* const kTransitionNames[kTransitionPropertyCount] = {
+    "opacity", "background-color", "color", "translate", "scale", "rotate"};
 
 void RequestTransitions(VisualElement& e, const ResolvedStyle& before, ResolveStats& stats) {
     const auto& after = e.resolvedStyle();
@@ -382,9 +506,9 @@ struct Matched {
 
 bool SameInherited(const ResolvedStyle& a, const ResolvedStyle& b) {
     return a.color == b.color && a.fontFamily == b.fontFamily && a.fontSize == b.fontSize &&
-           a.fontStyleAndWeight == b.fontStyleAndWeight && a.textAlign == b.textAlign && a.whiteSpace == b.whiteSpace &&
-           a.textOverflow == b.textOverflow && a.letterSpacing == b.letterSpacing &&
-           a.customProperties == b.customProperties;
+           a.fontStyleAndWeight == b.fontStyleAndWeight && a.textAlign == b.textAlign &&
+           a.whiteSpace == b.whiteSpace && a.textOverflow == b.textOverflow &&
+           a.letterSpacing == b.letterSpacing && a.customProperties == b.customProperties;
 }
 
 class Resolver {
@@ -400,7 +524,8 @@ public:
             for (const auto& s : (*it)->StyleSheets())
                 _sheets.push_back({s.get(), 0});
         static const ResolvedStyle kRootParent;
-        const ResolvedStyle& parent = root.hierarchyParent() ? root.hierarchyParent()->resolvedStyle() : kRootParent;
+        const ResolvedStyle& parent =
+            root.hierarchyParent() ? root.hierarchyParent()->resolvedStyle() : kRootParent;
         Visit(root, parent, forceAll);
     }
 
@@ -436,8 +561,8 @@ private:
         }
         for (const auto& child : e.HierarchyChildren())
             if (forceChildren || child->SubtreeDirty() ||
-                (child->PendingChanges() &
-                 (static_cast<uint32_t>(VersionChangeType::Styles) | static_cast<uint32_t>(VersionChangeType::StyleSheet))))
+                (child->PendingChanges() & (static_cast<uint32_t>(VersionChangeType::Styles) |
+                                            static_cast<uint32_t>(VersionChangeType::StyleSheet))))
                 Visit(*child, e.resolvedStyle(), forceChildren);
         e.ClearStylePending();
         _sheets.resize(sheetMark);
@@ -495,8 +620,8 @@ private:
             for (const auto& d : m.rule->declarations)
                 if (d.property.starts_with("--")) {
                     if (!own)
-                        own = std::make_shared<CustomProperties>(parent.customProperties ? *parent.customProperties
-                                                                                         : CustomProperties{});
+                        own = std::make_shared<CustomProperties>(
+                            parent.customProperties ? *parent.customProperties : CustomProperties{});
                     own->emplace_back(d.property, d.text);
                 }
         if (own)
@@ -518,7 +643,8 @@ private:
                 _scratch.clear();
                 _assignments.clear();
                 std::string error;
-                if (Substitute(d.text, vars, 0, _scratch) && StyleSheet::Expand(d.property, _scratch, _assignments, error))
+                if (Substitute(d.text, vars, 0, _scratch) &&
+                    StyleSheet::Expand(d.property, _scratch, _assignments, error))
                     for (const auto& a : _assignments)
                         Apply(fresh, parent, static_cast<P>(a.property), a.value);
             }
@@ -548,9 +674,15 @@ void ReadTransitionValue(const ResolvedStyle& s, int property, float out[4]) {
         out[3] = c.a;
     };
     switch (property) {
-        case kOpacity: out[0] = s.opacity; break;
-        case kBackgroundColor: color(s.backgroundColor); break;
-        case kColor: color(s.color); break;
+        case kOpacity:
+            out[0] = s.opacity;
+            break;
+        case kBackgroundColor:
+            color(s.backgroundColor);
+            break;
+        case kColor:
+            color(s.color);
+            break;
         // Percent translations are not interpolated against pixels.
         case kTranslate:
             out[0] = s.translate.x.value;
@@ -562,23 +694,37 @@ void ReadTransitionValue(const ResolvedStyle& s, int property, float out[4]) {
             out[0] = s.scale.value.x;
             out[1] = s.scale.value.y;
             break;
-        case kRotate: out[0] = s.rotate.angle.ToDegrees(); break;
-        default: break;
+        case kRotate:
+            out[0] = s.rotate.angle.ToDegrees();
+            break;
+        default:
+            break;
     }
 }
 
 void WriteTransitionValue(ResolvedStyle& s, int property, const float in[4]) {
     switch (property) {
-        case kOpacity: s.opacity = in[0]; break;
-        case kBackgroundColor: s.backgroundColor = {in[0], in[1], in[2], in[3]}; break;
-        case kColor: s.color = {in[0], in[1], in[2], in[3]}; break;
+        case kOpacity:
+            s.opacity = in[0];
+            break;
+        case kBackgroundColor:
+            s.backgroundColor = {in[0], in[1], in[2], in[3]};
+            break;
+        case kColor:
+            s.color = {in[0], in[1], in[2], in[3]};
+            break;
         case kTranslate:
             s.translate = Translate{Length(in[0], in[2] > 0.5f ? LengthUnit::Percent : LengthUnit::Pixel),
                                     Length(in[1], in[3] > 0.5f ? LengthUnit::Percent : LengthUnit::Pixel)};
             break;
-        case kScale: s.scale = Scale{Vector3(in[0], in[1], 1)}; break;
-        case kRotate: s.rotate = Rotate{Angle(in[0])}; break;
-        default: break;
+        case kScale:
+            s.scale = Scale{Vector3(in[0], in[1], 1)};
+            break;
+        case kRotate:
+            s.rotate = Rotate{Angle(in[0])};
+            break;
+        default:
+            break;
     }
 }
 

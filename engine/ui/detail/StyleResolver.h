@@ -6,7 +6,7 @@
 namespace ql::engine {
 class VisualElement;
 struct ResolvedStyle;
-}
+}  // namespace ql::engine
 
 namespace ql::engine::detail {
 
@@ -22,7 +22,15 @@ struct TransitionRequest {
 };
 
 // The animatable properties and their names.
-enum TransitionProperty : int { kOpacity, kBackgroundColor, kColor, kTranslate, kScale, kRotate, kTransitionPropertyCount };
+enum TransitionProperty : int {
+    kOpacity,
+    kBackgroundColor,
+    kColor,
+    kTranslate,
+    kScale,
+    kRotate,
+    kTransitionPropertyCount
+};
 const char* TransitionPropertyName(int property);
 // Reads or writes one property of a resolved style as up to four floats.
 void ReadTransitionValue(const ResolvedStyle& s, int property, float out[4]);

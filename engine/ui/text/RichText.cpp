@@ -156,7 +156,8 @@ RichText RichText::Parse(std::string_view in, const RichTextStyle& base) {
                 s.hasColor = ok;
             } else if (name == "alpha") {
                 Color a;
-                const std::string hex = "#000000" + std::string(Unquote(value).substr(std::min<size_t>(1, value.size())));
+                const std::string hex =
+                    "#000000" + std::string(Unquote(value).substr(std::min<size_t>(1, value.size())));
                 ok = Unquote(value).size() == 3 && ParseColor(hex, a);
                 s.alpha = a.a;
             } else if (name == "size" || name == "line-height") {

@@ -20,9 +20,9 @@ struct RichTextStyle {
     float alpha = -1;       // replaces the colour's alpha when >= 0
     float lineHeight = -1;  // panel units when >= 0
     bool noBreak = false;
-    int link = -1;          // index into RichText::links
-    float rotate = 0;       // degrees, per glyph
-    std::string sprite;     // for the object replacement character of a sprite
+    int link = -1;       // index into RichText::links
+    float rotate = 0;    // degrees, per glyph
+    std::string sprite;  // for the object replacement character of a sprite
 
     friend bool operator==(const RichTextStyle&, const RichTextStyle&) = default;
 };
@@ -39,7 +39,7 @@ struct RichText {
     // Distinct styles in one text; tags past it stay text.
     static constexpr size_t MaxStyles = 256;
 
-    std::string text;                  // UTF-8, tags removed
+    std::string text;                   // UTF-8, tags removed
     std::vector<RichTextStyle> styles;  // styles[0] is the base
     std::vector<uint16_t> styleOfByte;  // per byte of text
     std::vector<std::string> links;

@@ -20,11 +20,23 @@ namespace ql::engine {
 namespace {
 
 // Faces by index; the paths come from the build (found at configure time).
-enum FaceIndex : int { kSans, kSansBold, kSansItalic, kSansBoldItalic, kMono, kMonoBold, kArabic, kHebrew, kEmoji, kFaceCount };
+enum FaceIndex : int {
+    kSans,
+    kSansBold,
+    kSansItalic,
+    kSansBoldItalic,
+    kMono,
+    kMonoBold,
+    kArabic,
+    kHebrew,
+    kEmoji,
+    kFaceCount
+};
 
-const char* const kFacePaths[kFaceCount] = {QL_FONT_SANS,   QL_FONT_SANS_BOLD, QL_FONT_SANS_ITALIC,
-                                            QL_FONT_SANS_BOLD_ITALIC, QL_FONT_MONO, QL_FONT_MONO_BOLD,
-                                            QL_FONT_ARABIC, QL_FONT_HEBREW,    QL_FONT_EMOJI};
+const char* const kFacePaths[kFaceCount] = {
+    QL_FONT_SANS, QL_FONT_SANS_BOLD, QL_FONT_SANS_ITALIC, QL_FONT_SANS_BOLD_ITALIC,
+    QL_FONT_MONO, QL_FONT_MONO_BOLD, QL_FONT_ARABIC,      QL_FONT_HEBREW,
+    QL_FONT_EMOJI};
 
 struct Fonts {
     FT_Library library = nullptr;
@@ -74,7 +86,10 @@ int PrimaryFace(const std::string& family, FontStyle fontStyle) {
     const bool bold = fontStyle == FontStyle::Bold || fontStyle == FontStyle::BoldAndItalic;
     const bool italic = fontStyle == FontStyle::Italic || fontStyle == FontStyle::BoldAndItalic;
     auto& fonts = GetFonts();
-    int face = mono ? (bold ? kMonoBold : kMono) : bold ? (italic ? kSansBoldItalic : kSansBold) : italic ? kSansItalic : kSans;
+    int face = mono     ? (bold ? kMonoBold : kMono)
+               : bold   ? (italic ? kSansBoldItalic : kSansBold)
+               : italic ? kSansItalic
+                        : kSans;
     if (!fonts.faces[face])
         face = fonts.faces[kSans] ? kSans : -1;
     return face;
@@ -135,9 +150,10 @@ float ShapeRange(const Source& src, int32_t start, int32_t end, bool rtl, hb_buf
         int face = c == 0xFFFC && !rs.sprite.empty() ? -1 : FaceFor(c, primary);
         // Marks and joiners join the run they sit in, and so do spaces except
         // after emoji (the colour face's space is not a text space).
-        const bool joins = c == ' ' ? !runs.empty() && runs.back().face != kEmoji
-                                    : u_getIntPropertyValue(c, UCHAR_GENERAL_CATEGORY) == U_NON_SPACING_MARK ||
-                                          c == 0xFE0F || c == 0x200D;
+        const bool joins = c == ' '
+                               ? !runs.empty() && runs.back().face != kEmoji
+                               : u_getIntPropertyValue(c, UCHAR_GENERAL_CATEGORY) == U_NON_SPACING_MARK ||
+                                     c == 0xFE0F || c == 0x200D;
         if (face >= 0 && joins && !runs.empty() && runs.back().face >= 0 && runs.back().style == style)
             face = runs.back().face;
         if (!runs.empty() && runs.back().face == face && runs.back().style == style && face >= 0)
@@ -160,8 +176,9 @@ float ShapeRange(const Source& src, int32_t start, int32_t end, bool rtl, hb_buf
         }
         const float scale = fonts.Use(run.face, size);
         hb_buffer_clear_contents(buffer);
-        hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()), static_cast<int>(text.size()),
-                            static_cast<unsigned>(run.start), run.end - run.start);
+        hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()),
+                            static_cast<int>(text.size()), static_cast<unsigned>(run.start),
+                            run.end - run.start);
         hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_guess_segment_properties(buffer);
         hb_shape(fonts.hb[run.face], buffer, nullptr, 0);
@@ -171,7 +188,8 @@ float ShapeRange(const Source& src, int32_t start, int32_t end, bool rtl, hb_buf
         for (unsigned g = 0; g < count; ++g) {
             const float advance = static_cast<float>(pos[g].x_advance) / 64.0f * scale;
             if (out)
-                out->push_back({info[g].codepoint, run.face, x + static_cast<float>(pos[g].x_offset) / 64.0f * scale,
+                out->push_back({info[g].codepoint, run.face,
+                                x + static_cast<float>(pos[g].x_offset) / 64.0f * scale,
                                 -static_cast<float>(pos[g].y_offset) / 64.0f * scale, advance, run.style});
             x += advance + spacing;
         }
@@ -207,7 +225,9 @@ void Decode(std::string_view utf8, const std::vector<uint16_t>* byteStyles, Sour
 
 }  // namespace
 
-bool TextLayout::FontsAvailable() { return GetFonts().faces[kSans] != nullptr; }
+bool TextLayout::FontsAvailable() {
+    return GetFonts().faces[kSans] != nullptr;
+}
 
 void* TextLayout::FaceHandle(int face) {
     if (face < 0 || face >= kFaceCount)
@@ -215,7 +235,8 @@ void* TextLayout::FaceHandle(int face) {
     return GetFonts().faces[face];
 }
 
-TextLayout TextLayout::Layout(std::string_view utf8, const TextStyle& style, float maxWidth, bool wrap, bool richText) {
+TextLayout TextLayout::Layout(std::string_view utf8, const TextStyle& style, float maxWidth, bool wrap,
+                              bool richText) {
     TextLayout layout;
     layout._fontSize = style.size;
     Source src;
@@ -276,8 +297,8 @@ TextLayout TextLayout::Layout(std::string_view utf8, const TextStyle& style, flo
             --visibleEnd;
         TextLine line;
         UErrorCode st = U_ZERO_ERROR;
-        ubidi_setPara(bidi, reinterpret_cast<const UChar*>(text.data()) + start, visibleEnd - start, UBIDI_DEFAULT_LTR,
-                      nullptr, &st);
+        ubidi_setPara(bidi, reinterpret_cast<const UChar*>(text.data()) + start, visibleEnd - start,
+                      UBIDI_DEFAULT_LTR, nullptr, &st);
         float x = 0;
         if (U_SUCCESS(st) && visibleEnd > start) {
             line.rightToLeft = ubidi_getParaLevel(bidi) & 1;

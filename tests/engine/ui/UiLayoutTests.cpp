@@ -46,7 +46,8 @@ void RunCase(const Case& c) {
     for (int i = 0; i < c.children; ++i) {
         std::shared_ptr<VisualElement> child;
         if (static_cast<size_t>(i) < c.natural.size() && c.natural[static_cast<size_t>(i)].x > 0)
-            child = std::make_shared<Fixed>(c.natural[static_cast<size_t>(i)].x, c.natural[static_cast<size_t>(i)].y);
+            child = std::make_shared<Fixed>(c.natural[static_cast<size_t>(i)].x,
+                                            c.natural[static_cast<size_t>(i)].y);
         else
             child = std::make_shared<VisualElement>();
         child->SetName("i" + std::to_string(i));
@@ -69,17 +70,22 @@ void RunCase(const Case& c) {
 TEST(UiLayoutTests, HandWorkedFlexCases) {
     const Case cases[] = {
         {"column by default, children stretch across",
-         "#c { flex-grow: 1; } #i0 { height: 50px; } #i1 { height: 20%; }", 2,
+         "#c { flex-grow: 1; } #i0 { height: 50px; } #i1 { height: 20%; }",
+         2,
          {{0, 0, 400, 50}, {0, 50, 400, 60}}},
         {"row with fixed widths and padding",
-         "#c { flex-grow: 1; flex-direction: row; padding: 10px 20px; } #i0, #i1 { width: 100px; }", 2,
+         "#c { flex-grow: 1; flex-direction: row; padding: 10px 20px; } #i0, #i1 { width: 100px; }",
+         2,
          {{20, 10, 100, 280}, {120, 10, 100, 280}}},
         {"grow shares the free space by factor",
-         "#c { flex-grow: 1; flex-direction: row; } #i0 { flex-grow: 1; } #i1 { flex-grow: 3; width: 40px; }", 2,
+         "#c { flex-grow: 1; flex-direction: row; } #i0 { flex-grow: 1; } #i1 { flex-grow: 3; width: 40px; }",
+         2,
          // free 360: i0 gets 90, i1 40 + 270
          {{0, 0, 90, 300}, {90, 0, 310, 300}}},
         {"grow stops at max and the rest goes to the others",
-         "#c { flex-grow: 1; flex-direction: row; } #i0 { flex-grow: 1; max-width: 50px; } #i1 { flex-grow: 1; }", 2,
+         "#c { flex-grow: 1; flex-direction: row; } #i0 { flex-grow: 1; max-width: 50px; } #i1 { flex-grow: "
+         "1; }",
+         2,
          {{0, 0, 50, 300}, {50, 0, 350, 300}}},
         {"shrink weighs by basis and respects min",
          "#c { flex-grow: 1; flex-direction: row; } #i0 { width: 300px; min-width: 0; } "
@@ -88,37 +94,56 @@ TEST(UiLayoutTests, HandWorkedFlexCases) {
          // overflow 200: by weight i0 -50, i1 -150 -> 150 < min 200: i1 frozen at 200, i0 takes 200
          {{0, 0, 200, 300}, {200, 0, 200, 300}}},
         {"basis wins over width, percentages of the definite parent",
-         "#c { flex-grow: 1; flex-direction: row; } #i0 { width: 10px; flex-basis: 25%; flex-shrink: 0; } #i1 { width: 50%; }",
-         2, {{0, 0, 100, 300}, {100, 0, 200, 300}}},
+         "#c { flex-grow: 1; flex-direction: row; } #i0 { width: 10px; flex-basis: 25%; flex-shrink: 0; } "
+         "#i1 { width: 50%; }",
+         2,
+         {{0, 0, 100, 300}, {100, 0, 200, 300}}},
         {"wrap breaks lines and stacks them",
-         "#c { flex-grow: 1; flex-direction: row; flex-wrap: wrap; } #i0, #i1, #i2 { width: 150px; height: 40px; }", 3,
+         "#c { flex-grow: 1; flex-direction: row; flex-wrap: wrap; } #i0, #i1, #i2 { width: 150px; height: "
+         "40px; }",
+         3,
          {{0, 0, 150, 40}, {150, 0, 150, 40}, {0, 40, 150, 40}}},
         {"justify center and align end in a row",
          "#c { flex-grow: 1; flex-direction: row; justify-content: center; align-items: flex-end; } "
          "#i0, #i1 { width: 50px; height: 30px; }",
-         2, {{150, 270, 50, 30}, {200, 270, 50, 30}}},
+         2,
+         {{150, 270, 50, 30}, {200, 270, 50, 30}}},
         {"space-between and row-reverse",
-         "#c { flex-grow: 1; flex-direction: row-reverse; justify-content: space-between; } #i0, #i1, #i2 { width: 40px; }", 3,
+         "#c { flex-grow: 1; flex-direction: row-reverse; justify-content: space-between; } #i0, #i1, #i2 { "
+         "width: 40px; }",
+         3,
          {{360, 0, 40, 300}, {180, 0, 40, 300}, {0, 0, 40, 300}}},
         {"auto margins centre an item",
-         "#c { flex-grow: 1; } #i0 { width: 100px; height: 100px; margin: auto; }", 1, {{150, 100, 100, 100}}},
+         "#c { flex-grow: 1; } #i0 { width: 100px; height: 100px; margin: auto; }",
+         1,
+         {{150, 100, 100, 100}}},
         {"absolute children are out of flow and placed by offsets",
-         "#c { flex-grow: 1; padding: 10px; } #i0 { position: absolute; left: 5px; right: 5px; bottom: 0; height: 20px; } "
-         "#i1 { height: 30px; } #i2 { position: absolute; right: 10%; top: 10px; width: 40px; height: 40px; }",
-         3, {{5, 280, 390, 20}, {10, 10, 380, 30}, {320, 10, 40, 40}}},
+         "#c { flex-grow: 1; padding: 10px; } #i0 { position: absolute; left: 5px; right: 5px; bottom: 0; "
+         "height: 20px; } "
+         "#i1 { height: 30px; } #i2 { position: absolute; right: 10%; top: 10px; width: 40px; height: 40px; "
+         "}",
+         3,
+         {{5, 280, 390, 20}, {10, 10, 380, 30}, {320, 10, 40, 40}}},
         {"auto-sized container from content; text wraps to the stretched width",
-         "#c { width: 100px; } #i0 { } #i1 { width: 30px; height: 10px; }", 2,
-         {{0, 0, 100, 60}, {0, 60, 30, 10}}, {0, 0, 100, 70}, {{250, 20}}},
+         "#c { width: 100px; } #i0 { } #i1 { width: 30px; height: 10px; }",
+         2,
+         {{0, 0, 100, 60}, {0, 60, 30, 10}},
+         {0, 0, 100, 70},
+         {{250, 20}}},
         {"an item with its own size does not shrink below it unless its minimum says so",
          "#c { flex-grow: 1; flex-direction: row; } #i0 { width: 300px; } #i1 { width: 300px; } "
          "#i2 { width: 300px; min-width: 0; }",
-         3, {{0, 0, 300, 300}, {300, 0, 300, 300}, {600, 0, 0, 300}}},
+         3,
+         {{0, 0, 300, 300}, {300, 0, 300, 300}, {600, 0, 0, 300}}},
         {"display none takes no space",
-         "#c { flex-grow: 1; flex-direction: row; } #i0 { display: none; width: 50px; } #i1 { width: 60px; }", 2,
+         "#c { flex-grow: 1; flex-direction: row; } #i0 { display: none; width: 50px; } #i1 { width: 60px; }",
+         2,
          {{0, 0, 0, 0}, {0, 0, 60, 300}}},
         {"min-height beats a smaller height, max-height caps",
-         "#c { flex-grow: 1; } #i0 { height: 10px; min-height: 30px; } #i1 { height: 500px; max-height: 100px; flex-shrink: 0; }",
-         2, {{0, 0, 400, 30}, {0, 30, 400, 100}}},
+         "#c { flex-grow: 1; } #i0 { height: 10px; min-height: 30px; } #i1 { height: 500px; max-height: "
+         "100px; flex-shrink: 0; }",
+         2,
+         {{0, 0, 400, 30}, {0, 30, 400, 100}}},
     };
     for (const auto& c : cases)
         RunCase(c);

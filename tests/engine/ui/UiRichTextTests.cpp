@@ -19,7 +19,7 @@ TEST(UiRichTextTests, TagsBecomeStylesAndUnknownOnesStayText) {
         {"a < b > c", "a < b > c"},
         {"<color=red>x</color>", "<color=red>x</color>"},  // only #rrggbb[aa]
         {"\\u0041\\u00e9\\uzz", "A\xC3\xA9\\uzz"},
-        {"\\uD800", "\\uD800"},                          // a lone surrogate is no character
+        {"\\uD800", "\\uD800"},  // a lone surrogate is no character
         {"<sprite name=\"star\"> and <sprite=moon>", "\xEF\xBF\xBC and \xEF\xBF\xBC"},
         {"</b>stray", "</b>stray"},
         {"<b><i>x</b>y</i>", "xy</i>"},  // closing b ends the i inside it
@@ -27,9 +27,10 @@ TEST(UiRichTextTests, TagsBecomeStylesAndUnknownOnesStayText) {
     for (const auto& c : cases)
         EXPECT_EQ(RichText::Parse(c.markup, base).text, c.text) << c.markup;
 
-    const auto rich = RichText::Parse("<b>a</b><i><s>b</s></i><color=#00ff00>c</color><alpha=#80>d</alpha><size=50%>e</size>"
-                                      "<link=\"user:7\">f</link><rotate=15>g</rotate>",
-                                      base);
+    const auto rich = RichText::Parse(
+        "<b>a</b><i><s>b</s></i><color=#00ff00>c</color><alpha=#80>d</alpha><size=50%>e</size>"
+        "<link=\"user:7\">f</link><rotate=15>g</rotate>",
+        base);
     ASSERT_EQ(rich.text, "abcdefg");
     auto at = [&](size_t i) { return rich.styles[rich.styleOfByte[i]]; };
     EXPECT_EQ(at(0).fontStyle, FontStyle::Bold);

@@ -43,10 +43,10 @@ TEST(UiStyleTests, SpecificityThenSheetOrderDecide) {
         {"Label { width: 10px; } .row Label { width: 20px; }", 20},
         {".row Label { width: 20px; } Label { width: 10px; }", 20},  // more specific wins though earlier
         {"#title { width: 30px; } .list .row Label { width: 20px; }", 30},
-        {"Label { width: 10px; } Label { width: 11px; }", 11},      // equal: later wins
+        {"Label { width: 10px; } Label { width: 11px; }", 11},                 // equal: later wins
         {".row > Label { width: 12px; } .list > Label { width: 99px; }", 12},  // '>' needs the direct parent
-        {"* { width: 5px; } .list Label:hover { width: 99px; }", 5},  // state not set
-        {".missing Label, #title { width: 7px; }", 7},               // a list matches by any selector
+        {"* { width: 5px; } .list Label:hover { width: 99px; }", 5},           // state not set
+        {".missing Label, #title { width: 7px; }", 7},  // a list matches by any selector
     };
     for (const auto& [css, width] : cases) {
         Fixture f(css);
@@ -121,14 +121,17 @@ TEST(UiStyleTests, PseudoStateChangesRestyleOnlyWhatTheyTouch) {
 TEST(UiStyleTests, TransitionsAnimateVisualChangesInPanelTime) {
     Engine engine;
     Panel panel;
-    panel.visualTree()->AddStyleSheet(StyleSheet::Parse(
-        ".box { width: 10px; height: 10px; opacity: 1; translate: 0 0; transition: opacity 0.2s linear, translate 100ms linear 100ms; }"
-        ".box.hidden { opacity: 0; translate: 40px 0; }"));
+    panel.visualTree()->AddStyleSheet(
+        StyleSheet::Parse(".box { width: 10px; height: 10px; opacity: 1; translate: 0 0; transition: opacity "
+                          "0.2s linear, translate 100ms linear 100ms; }"
+                          ".box.hidden { opacity: 0; translate: 40px 0; }"));
     auto box = std::make_shared<VisualElement>("box");
     box->AddToClassList("box");
     std::vector<std::string> events;
-    box->RegisterCallback<TransitionRunEvent>([&](const TransitionRunEvent& e) { events.push_back(std::string("run ") + e.property); });
-    box->RegisterCallback<TransitionEndEvent>([&](const TransitionEndEvent& e) { events.push_back(std::string("end ") + e.property); });
+    box->RegisterCallback<TransitionRunEvent>(
+        [&](const TransitionRunEvent& e) { events.push_back(std::string("run ") + e.property); });
+    box->RegisterCallback<TransitionEndEvent>(
+        [&](const TransitionEndEvent& e) { events.push_back(std::string("end ") + e.property); });
     panel.visualTree()->Add(box);
     engine.Step(0.05f);  // first style: no transition
     EXPECT_EQ(box->resolvedStyle().opacity, 1);
@@ -149,7 +152,8 @@ TEST(UiStyleTests, TransitionsAnimateVisualChangesInPanelTime) {
         EXPECT_NEAR(opacity[i], wantOpacity[i], 1e-4) << i;
         EXPECT_NEAR(x[i], wantX[i], 1e-3) << i;
     }
-    EXPECT_EQ(events, (std::vector<std::string>{"run opacity", "run translate", "end opacity", "end translate"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"run opacity", "run translate", "end opacity", "end translate"}));
     EXPECT_EQ(panel.RunningTransitionCount(), 0);
 
     // Reversed midway: it runs back from where it had got to.
@@ -170,7 +174,8 @@ TEST(UiStyleTests, HostileSheetsGiveErrorsOrDefaults) {
     ASSERT_EQ(big->Errors().size(), 1u);
     EXPECT_TRUE(big->Rules().empty());
     // Deep braces: one rule refused whole, the next one read.
-    auto braces = StyleSheet::Parse(".a " + std::string(100000, '{') + std::string(100000, '}') + " .b { width: 1px; }");
+    auto braces = StyleSheet::Parse(".a " + std::string(100000, '{') + std::string(100000, '}') +
+                                    " .b { width: 1px; }");
     EXPECT_EQ(braces->Rules().size(), 1u);
     EXPECT_FALSE(braces->Errors().empty());
     // A selector of too many parts.
@@ -189,7 +194,8 @@ TEST(UiStyleTests, HostileSheetsGiveErrorsOrDefaults) {
     // properties keep their defaults.
     std::string vars = ":root { --v0: 1px;";
     for (int i = 1; i <= 24; ++i)
-        vars += " --v" + std::to_string(i) + ": var(--v" + std::to_string(i - 1) + ") var(--v" + std::to_string(i - 1) + ");";
+        vars += " --v" + std::to_string(i) + ": var(--v" + std::to_string(i - 1) + ") var(--v" +
+                std::to_string(i - 1) + ");";
     vars += " } .row { width: var(--v24); height: 99999999999px; flex-grow: 1e9; }";
     Fixture f(".list {}");
     auto sheet = StyleSheet::Parse(vars);
@@ -253,7 +259,9 @@ TEST(UiStyleTests, InheritedTextValuesFlowDown) {
 }
 
 TEST(UiStyleTests, ShorthandsExpand) {
-    Fixture f(".row { margin: 1px 2px 3px; padding: 4px 5px; border-radius: 6px; border: 2px #00ff00; flex: 2 3 10px; }");
+    Fixture f(
+        ".row { margin: 1px 2px 3px; padding: 4px 5px; border-radius: 6px; border: 2px #00ff00; flex: 2 3 "
+        "10px; }");
     const auto& s = f.row->resolvedStyle();
     EXPECT_EQ(s.marginTop.value.value, 1);
     EXPECT_EQ(s.marginRight.value.value, 2);

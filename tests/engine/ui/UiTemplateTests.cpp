@@ -107,12 +107,16 @@ TEST(UiTemplateTests, ProblemsAreReportedWithTheirLines) {
         bool warning;
     } cases[] = {
         {"<Template>\n<Wobble/>\n</Template>", 2, "Unknown element type 'Wobble'.", false},
-        {"<Template>\n\n<Label text='x' colour='red'/>\n</Template>", 3, "Unknown attribute 'colour' on 'Label'.", true},
+        {"<Template>\n\n<Label text='x' colour='red'/>\n</Template>", 3,
+         "Unknown attribute 'colour' on 'Label'.", true},
         {"<Template>\n<SliderInt value='lots'/>\n</Template>", 2,
          "The attribute 'value' of 'SliderInt' is not a valid whole number; its default is used.", true},
-        {"<Template>\n<Label>\n</Template>", 3, "The markup is not well formed: Start-end tags mismatch.", false},
-        {"<Template>\n<Style src='none.css'/></Template>", 2, "The style sheet 'none.css' was not found.", false},
-        {"<Template>\n<Instance template='Nope'/></Template>", 2, "The instance names an unknown template 'Nope'.", false},
+        {"<Template>\n<Label>\n</Template>", 3, "The markup is not well formed: Start-end tags mismatch.",
+         false},
+        {"<Template>\n<Style src='none.css'/></Template>", 2, "The style sheet 'none.css' was not found.",
+         false},
+        {"<Template>\n<Instance template='Nope'/></Template>", 2,
+         "The instance names an unknown template 'Nope'.", false},
         {"<Root/>", 1, "The markup's root element must be 'Template'.", false},
     };
     for (const auto& c : cases) {
@@ -126,7 +130,8 @@ TEST(UiTemplateTests, ProblemsAreReportedWithTheirLines) {
 
 TEST(UiTemplateTests, HostileMarkupIsCappedNotFatal) {
     // A template that includes itself.
-    auto self = VisualTreeAsset::Parse("<Template><Template name='S' src='self'/></Template>", "self", Files());
+    auto self =
+        VisualTreeAsset::Parse("<Template><Template name='S' src='self'/></Template>", "self", Files());
     ASSERT_FALSE(self->Errors().empty());
     EXPECT_NE(self->Errors()[0].message.find("includes itself"), std::string::npos);
 

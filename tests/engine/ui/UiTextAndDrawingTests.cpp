@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <unistd.h>
 
 #include "engine/Texture2D.h"
 #include "engine/ui/Image.h"
@@ -17,7 +17,9 @@
 namespace ql::engine {
 namespace {
 
-TextStyle Mono(float size = 20) { return {"DejaVu Sans Mono", size, FontStyle::Normal, 0}; }
+TextStyle Mono(float size = 20) {
+    return {"DejaVu Sans Mono", size, FontStyle::Normal, 0};
+}
 
 TEST(UiTextTests, MonospacedRunsMeasureByGlyphCount) {
     ASSERT_TRUE(TextLayout::FontsAvailable());
@@ -28,9 +30,12 @@ TEST(UiTextTests, MonospacedRunsMeasureByGlyphCount) {
     ASSERT_EQ(two.Lines().size(), 2u);
     EXPECT_FLOAT_EQ(two.Size().y, 2 * two.LineHeight());
     // Bold is a different face with the same grid.
-    EXPECT_FLOAT_EQ(TextLayout::Layout("abc", {"DejaVu Sans Mono", 20, FontStyle::Bold, 0}, 0, false).Size().x, 3 * one);
+    EXPECT_FLOAT_EQ(
+        TextLayout::Layout("abc", {"DejaVu Sans Mono", 20, FontStyle::Bold, 0}, 0, false).Size().x, 3 * one);
     // Letter spacing adds after every glyph.
-    EXPECT_FLOAT_EQ(TextLayout::Layout("abc", {"DejaVu Sans Mono", 20, FontStyle::Normal, 2}, 0, false).Size().x, 3 * one + 6);
+    EXPECT_FLOAT_EQ(
+        TextLayout::Layout("abc", {"DejaVu Sans Mono", 20, FontStyle::Normal, 2}, 0, false).Size().x,
+        3 * one + 6);
 }
 
 TEST(UiTextTests, LinesBreakAtBreakOpportunities) {
@@ -196,7 +201,8 @@ TEST(UiDrawingTests, ListScreenMatchesItsGolden) {
     // The checked row is drawn in the accent colour: sample its middle-right.
     const auto* row = panel.visualTree()->HierarchyChildren()[1].get();
     const Rect b = row->worldBound();
-    const int px = static_cast<int>((b.x + b.width - 60) * 2), py = static_cast<int>((b.y + b.height / 2) * 2);
+    const int px = static_cast<int>((b.x + b.width - 60) * 2),
+              py = static_cast<int>((b.y + b.height / 2) * 2);
     const uint8_t* p = &image.rgba[(static_cast<size_t>(py) * 390 + static_cast<size_t>(px)) * 4];
     EXPECT_NEAR(p[0], 0x34, 2);
     EXPECT_NEAR(p[1], 0x78, 2);
@@ -280,7 +286,8 @@ TEST(UiDrawingTests, SaveAsPngWritesAReadablePicture) {
     panel.SetScreenSize(8, 4);
     panel.visualTree()->style().backgroundColor = Color(0, 1, 0, 1);
     panel.UpdateLayoutNow();
-    const auto path = std::filesystem::temp_directory_path() / ("ql-ui-" + std::to_string(::getpid()) + ".png");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("ql-ui-" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(panel.SaveAsPng(path.string()));
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});

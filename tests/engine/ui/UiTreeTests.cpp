@@ -126,7 +126,8 @@ TEST(UiTreeTests, AttachAndDetachReachTheWholeSubtree) {
         e->RegisterCallback<AttachToPanelEvent>([&log, e](const AttachToPanelEvent& ev) {
             log.push_back("attach " + e->Name() + (ev.destinationPanel ? "" : "?"));
         });
-        e->RegisterCallback<DetachFromPanelEvent>([&log, e](const DetachFromPanelEvent&) { log.push_back("detach " + e->Name()); });
+        e->RegisterCallback<DetachFromPanelEvent>(
+            [&log, e](const DetachFromPanelEvent&) { log.push_back("detach " + e->Name()); });
     }
     panel.visualTree()->Add(parent);
     EXPECT_EQ(child->panel(), &panel);
