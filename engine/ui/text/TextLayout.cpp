@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace ql::engine {
 
@@ -40,9 +43,11 @@ const char* const kFacePaths[kFaceCount] = {
 
 struct Fonts {
     FT_Library library = nullptr;
-    FT_Face faces[kFaceCount] = {};
-    hb_font_t* hb[kFaceCount] = {};
-    float current[kFaceCount] = {};  // size each face is set to
+    // The Debian faces by FaceIndex, then registered families' faces.
+    std::vector<FT_Face> faces = std::vector<FT_Face>(kFaceCount, nullptr);
+    std::vector<hb_font_t*> hb = std::vector<hb_font_t*>(kFaceCount, nullptr);
+    std::vector<float> current = std::vector<float>(kFaceCount, 0.0f);  // size each face is set to
+    std::vector<std::pair<std::string, int>> families;
 
     Fonts() {
         if (FT_Init_FreeType(&library) != 0)
@@ -82,6 +87,9 @@ Fonts& GetFonts() {
 }
 
 int PrimaryFace(const std::string& family, FontStyle fontStyle) {
+    for (const auto& [name, face] : GetFonts().families)
+        if (name == family)
+            return face;
     const bool mono = family.find("Mono") != std::string::npos || family.find("mono") != std::string::npos;
     const bool bold = fontStyle == FontStyle::Bold || fontStyle == FontStyle::BoldAndItalic;
     const bool italic = fontStyle == FontStyle::Italic || fontStyle == FontStyle::BoldAndItalic;
@@ -225,12 +233,24 @@ void Decode(std::string_view utf8, const std::vector<uint16_t>* byteStyles, Sour
 
 }  // namespace
 
+bool TextLayout::RegisterFontFamily(const std::string& family, const std::string& path) {
+    auto& fonts = GetFonts();
+    FT_Face face = nullptr;
+    if (!fonts.library || FT_New_Face(fonts.library, path.c_str(), 0, &face) != 0)
+        return false;
+    fonts.faces.push_back(face);
+    fonts.hb.push_back(hb_ft_font_create_referenced(face));
+    fonts.current.push_back(0);
+    fonts.families.emplace_back(family, static_cast<int>(fonts.faces.size() - 1));
+    return true;
+}
+
 bool TextLayout::FontsAvailable() {
     return GetFonts().faces[kSans] != nullptr;
 }
 
 void* TextLayout::FaceHandle(int face) {
-    if (face < 0 || face >= kFaceCount)
+    if (face < 0 || face >= static_cast<int>(GetFonts().faces.size()))
         return nullptr;
     return GetFonts().faces[face];
 }

@@ -69,6 +69,9 @@ public:
 
     // The FreeType face (FT_Face) of a glyph's face index, for drawing.
     static void* FaceHandle(int face);
+    // Makes the font file at `path` the face of `family` (all styles);
+    // false when it cannot be read. Later layouts use it; kept for the process.
+    static bool RegisterFontFamily(const std::string& family, const std::string& path);
     // False when no font was found at configure time.
     static bool FontsAvailable();
 

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/ui/Panel.h"
 #include "engine/ui/StyleSheet.h"
+#include "engine/ui/TextElement.h"
 #include "engine/ui/VisualElement.h"
+#include "engine/ui/text/TextLayout.h"
+#include "tests/engine/ui/BoxFont.h"
 
 namespace ql::engine {
 namespace {
@@ -147,6 +153,52 @@ TEST(UiLayoutTests, HandWorkedFlexCases) {
     };
     for (const auto& c : cases)
         RunCase(c);
+}
+
+// The box font: every character one em square, so sizes are exact.
+const std::string& BoxFamily() {
+    static const std::string family = [] {
+        const auto path =
+            std::filesystem::temp_directory_path() / ("ql-box-font-" + std::to_string(::getpid()) + ".ttf");
+        test::WriteBoxFont(path);
+        const bool ok = TextLayout::RegisterFontFamily("Boxes", path.string());
+        std::filesystem::remove(path);  // FreeType keeps it open
+        return ok ? std::string("Boxes") : std::string();
+    }();
+    return family;
+}
+
+TEST(UiLayoutTests, TextMeasuredWithTheBoxFont) {
+    ASSERT_EQ(BoxFamily(), "Boxes");
+    // Each case: the container's CSS, the label's text, the label's box.
+    const struct {
+        const char* css;
+        const char* text;
+        Rect box;
+    } cases[] = {
+        {"#c { flex-direction: row; }", "ab cd", {0, 0, 50, 10}},               // natural width, one line
+        {"#c { width: 30px; }", "ab cd", {0, 0, 30, 20}},                       // wraps at the space
+        {"#c { width: 30px; white-space: nowrap; }", "ab cd", {0, 0, 30, 10}},  // no wrapping
+        {"#c { width: 20px; }", "abcdef", {0, 0, 20, 10}},                      // no break opportunity
+        {"#c { width: 100px; padding: 5px; }", "ab\ncd ef", {5, 5, 90, 20}},    // a line per paragraph
+        {"#c { flex-direction: row; align-items: center; height: 40px; }", "ab", {0, 15, 20, 10}},
+        {"#c { flex-direction: row; font-size: 20px; }", "<size=50%>ab</size>cd", {0, 0, 60, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.css);
+        Panel panel(PanelSettings{PanelScaleMode::ConstantPixelSize});
+        panel.SetScreenSize(400, 300);
+        panel.visualTree()->AddStyleSheet(
+            StyleSheet::Parse(std::string(":root { font-family: Boxes; font-size: 10px; } ") + c.css));
+        auto container = std::make_shared<VisualElement>("c");
+        auto label = std::make_shared<Label>();
+        label->SetText(c.text);
+        container->Add(label);
+        panel.visualTree()->Add(container);
+        panel.UpdateLayoutNow();
+        EXPECT_EQ(label->layout(), c.box) << label->layout().x << "," << label->layout().y << " "
+                                          << label->layout().width << "x" << label->layout().height;
+    }
 }
 
 TEST(UiLayoutTests, TransformsNeverChangeLayout) {
