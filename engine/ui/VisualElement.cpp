@@ -108,7 +108,9 @@ void VisualElement::HierarchyAdd(Ptr child) {
 void VisualElement::HierarchyInsert(int index, Ptr child) {
     if (!child)
         throw base::ArgumentNullException(base::Parameter{"child"});
-    if (child.get() == this || child->Contains(this))
+    // A childless element cannot hold this one: building a long chain stays
+    // linear.
+    if (child.get() == this || (!child->_children.empty() && child->Contains(this)))
         throw base::InvalidOperationException(
             "An element cannot be added to itself or to one of its descendants.");
     if (index < 0 || index > HierarchyChildCount())
