@@ -306,11 +306,11 @@ void Panel::LayoutDetached(VisualElement& root) {
 }
 
 void Panel::UpdateAllPanels() {
-    // A panel may be destroyed by an action of another: walk a copy.
-    const auto panels = LivePanels();
-    for (Panel* p : panels)
-        if (std::find(LivePanels().begin(), LivePanels().end(), p) != LivePanels().end())
-            p->Update();
+    // By index, without a copy (steady frames allocate nothing): when an
+    // action makes or destroys a panel, another may miss this frame's update.
+    auto& panels = LivePanels();
+    for (size_t i = 0; i < panels.size(); ++i)
+        panels[i]->Update();
 }
 
 }  // namespace ql::engine
