@@ -22,6 +22,7 @@
 #include "engine/PlayerLoopTypes.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
+#include "engine/ui/Panel.h"
 
 namespace ql::engine {
 
@@ -454,7 +455,9 @@ void Engine::RunLateUpdate() {
 
 // The next three are fixed points of the frame that code inserts its own
 // entries around; the engine itself has no work there yet.
-void Engine::UpdatePanels() {}
+void Engine::UpdatePanels() {
+    Panel::UpdateAllPanels();
+}
 void Engine::DirectorLateUpdate() {}
 void Engine::RunPostLateUpdate() {}
 

@@ -30,7 +30,8 @@ struct EngineState;
 //   Update.ScriptRunDelayedTasks               one drain of the main context: what was
 //                                              posted before it began (later posts: next frame)
 //   PreLateUpdate.ScriptRunBehaviourLateUpdate LateUpdate of behaviours
-//   PreLateUpdate.UIElementsUpdatePanels       insertion point for UI panel updates
+//   PreLateUpdate.UIElementsUpdatePanels       every UI panel's update: scheduled actions, restyle,
+//                                              transitions, layout and geometry events
 //   PostLateUpdate.DirectorLateUpdate          insertion point after the late updates
 //   PostLateUpdate.ScriptRunDelayedDynamicFrameRate  insertion point
 //   PostLateUpdate.PlayerEndOfFrame            objects queued by Object::Destroy are destroyed

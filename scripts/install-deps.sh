@@ -15,6 +15,8 @@ packages=(
   liblua5.4-dev
   libicu-dev
   libwebp-dev libpng-dev
+  libfreetype-dev libharfbuzz-dev libcairo2-dev libpugixml-dev
+  fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji
   libsecret-1-dev
   librsvg2-dev
   xz-utils openssl gzip curl

@@ -59,6 +59,7 @@
 #include "engine/Engine.h"
 #include "engine/ScriptableObject.h"
 #include "engine/Time.h"
+#include "engine/ui/Panel.h"
 #include "engine/ui/VisualElement.h"
 #include "net/HttpManager.h"
 #include "net/RemoteEnvironment.h"
@@ -90,7 +91,8 @@ void InstallSignalHandlers() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-constexpr const char* kUsage = "usage: quillmar [--frames N] [--environments FILE] [--deep-link URL]\n";
+constexpr const char* kUsage =
+    "usage: quillmar [--frames N] [--environments FILE] [--deep-link URL] [--screenshot FILE]\n";
 
 void PrintHelp() {
     std::printf(
@@ -105,6 +107,8 @@ void PrintHelp() {
         "                        data/environments.json beside the executable\n"
         "  --deep-link URL       open the app link URL once started (the first of several counts); when\n"
         "                        a client already runs, hand the link to it and exit\n"
+        "  --screenshot FILE     when the run ends, draw the client's screen (a 390x844 phone screen at\n"
+        "                        3 pixels per point, 1170x2532 pixels) and write it to FILE as a PNG\n"
         "  --help                show this text\n"
         "\n"
         "Folders:\n"
@@ -122,6 +126,7 @@ void PrintHelp() {
 struct Arguments {
     long frames = -1;          // until stopped
     std::string environments;  // the shipped configuration when empty
+    std::string screenshot;    // none when empty
     bool help = false;
     // The command line as given, for the link option's own reading.
     std::vector<std::string> all;
@@ -171,6 +176,10 @@ Arguments Parse(int argc, char** argv) {
             args.environments = value();
             if (args.environments.empty())
                 throw UsageError("--environments needs a file name");
+        } else if (name == "--screenshot") {
+            args.screenshot = value();
+            if (args.screenshot.empty())
+                throw UsageError("--screenshot needs a file name");
         } else if (argument == "--help" || argument == "-h") {
             args.help = true;
         } else {
@@ -468,9 +477,17 @@ int Run(const Arguments& args) {
              ql::engine::ScriptableObject::CreateInstance<ql::AppCommandScheduler>()});
     ql::Constants::Initialize();
     ql::Log::Info("Application: build " + ql::BuildManifest::BuildId().value_or("unknown"));
-    // The root of the UI, whose classes follow the light or dark appearance.
+    // The root of the UI, whose classes follow the light or dark appearance,
+    // on a panel the size of a phone's screen.
+    ql::engine::PanelSettings panelSettings;
+    panelSettings.scaleMode = ql::engine::PanelScaleMode::ConstantPixelSize;
+    panelSettings.scale = 3;
+    ql::engine::Panel panel(panelSettings);
+    panel.SetScreenSize(1170, 2532);
     auto root = std::make_shared<ql::engine::VisualElement>("root");
     root->AddToClassList("panel");
+    root->style().flexGrow = 1;
+    panel.visualTree()->Add(root);
     ql::AppFocusForwarder::Install();
     ql::AppearanceManager::Load(root);
     ql::Log::Info("Application: appearance " + ql::AppearanceManager::RootUssClass());
@@ -512,6 +529,13 @@ int Run(const Arguments& args) {
                   " frames" + (stopSignal ? std::string(" on ") + SignalName(stopSignal) : std::string()) +
                   (start->IsCompleted() ? "" : " (start-up still running)"));
     ql::AsyncContext::Cancel(start);
+    if (!args.screenshot.empty()) {
+        panel.UpdateLayoutNow();
+        if (panel.SaveAsPng(args.screenshot))
+            ql::Log::Info("Application: screen written to " + args.screenshot);
+        else
+            ql::Log::Error("Application: the screen could not be written to " + args.screenshot);
+    }
     ql::Log::Info("Application.Dispose");
     channel.reset();
     intake->closed = true;

@@ -14,8 +14,26 @@ void RegisterMembers(base::MemberTypeBuilder<Style>& type) {
         .Field("height", &Style::height)
         .Field("left", &Style::left)
         .Field("top", &Style::top)
+        .Field("right", &Style::right)
+        .Field("bottom", &Style::bottom)
+        .Field("minWidth", &Style::minWidth)
+        .Field("minHeight", &Style::minHeight)
+        .Field("maxWidth", &Style::maxWidth)
+        .Field("maxHeight", &Style::maxHeight)
+        .Field("marginLeft", &Style::marginLeft)
+        .Field("marginTop", &Style::marginTop)
+        .Field("marginRight", &Style::marginRight)
+        .Field("marginBottom", &Style::marginBottom)
+        .Field("paddingLeft", &Style::paddingLeft)
+        .Field("paddingTop", &Style::paddingTop)
+        .Field("paddingRight", &Style::paddingRight)
+        .Field("paddingBottom", &Style::paddingBottom)
+        .Field("flexGrow", &Style::flexGrow)
+        .Field("flexShrink", &Style::flexShrink)
+        .Field("fontSize", &Style::fontSize)
         .Field("color", &Style::color)
-        .Field("backgroundColor", &Style::backgroundColor);
+        .Field("backgroundColor", &Style::backgroundColor)
+        .Field("backgroundImageTintColor", &Style::backgroundImageTintColor);
 }
 
 void RegisterMembers(base::MemberTypeBuilder<Image>& type) {

@@ -66,9 +66,10 @@ TEST_F(QuillmarTest, HelpListsTheOptionsTheFoldersAndHowToStop) {
     auto client = Start({"--help"});
     EXPECT_EQ(client->Wait(), 0);
     const std::string out = client->Stdout();
-    for (const char* expected : {"--frames N", "--frames=N", "--environments FILE", "--deep-link URL",
-                                 "XDG_RUNTIME_DIR", "until it is interrupted", "XDG_DATA_HOME",
-                                 "XDG_CACHE_HOME", "~/.local/share/quillmar", "~/.cache/quillmar"})
+    for (const char* expected :
+         {"--frames N", "--frames=N", "--environments FILE", "--deep-link URL", "--screenshot FILE",
+          "XDG_RUNTIME_DIR", "until it is interrupted", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+          "~/.local/share/quillmar", "~/.cache/quillmar"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected;
 }
 
@@ -239,6 +240,29 @@ TEST_F(QuillmarTest, WithoutAHomeItWarnsThatNothingPersists) {
     auto client = Start({"--frames", "2"}, std::map<std::string, std::string>{});
     EXPECT_EQ(client->Wait(), 0) << client->Stderr();
     EXPECT_NE(client->Stderr().find("will not persist"), std::string::npos) << client->Stderr();
+}
+
+TEST_F(QuillmarTest, ScreenshotWritesTheScreenAsAPngAtTheEnd) {
+    const auto file = dir.Path() / "screen.png";
+    auto client = Start({"--frames", "2", "--screenshot", file.string()});
+    ASSERT_EQ(client->Wait(), 0) << client->Stderr();
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> header(24);
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(header.data()), 24));
+    EXPECT_EQ(std::string(header.begin() + 1, header.begin() + 4), "PNG");
+    // Width and height, big-endian, in the IHDR chunk.
+    auto be = [&](int at) {
+        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+    };
+    EXPECT_EQ(be(16), 1170);
+    EXPECT_EQ(be(20), 2532);
+
+    auto bad = Start({"--frames", "1", "--screenshot", (dir.Path() / "missing" / "x.png").string()});
+    EXPECT_EQ(bad->Wait(), 0);
+    EXPECT_NE(bad->Stderr().find("the screen could not be written to"), std::string::npos) << bad->Stderr();
+    auto empty = Start({"--screenshot="});
+    EXPECT_EQ(empty->Wait(), 2);
+    EXPECT_NE(empty->Stderr().find("--screenshot needs a file name"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math/Rect.h"
+#include "engine/ui/PanelSettings.h"
+#include "engine/ui/UiImage.h"
+#include "engine/ui/VersionChangeType.h"
+
+namespace ql::engine {
+
+class VisualElement;
+class Texture2D;
+namespace detail {
+struct TransitionRequest;
+}
+
+// One UI panel: a root element with the class-free ":root" state, a screen
+// size in pixels and the scale from its settings; the panel's size in panel
+// units is the screen size divided by the scale.
+//
+// Update (run by the engine once per frame, after the late updates and the
+// tweens, for every live panel) runs the due scheduled actions, restyles what
+// was marked, starts and advances the transitions of visual properties
+// (opacity, colours, translate, scale, rotate) that changed on elements that
+// ask for them, lays the tree out when anything that affects layout changed
+// and sends geometry-changed events, repeating layout while those handlers
+// change it (at most MaxLayoutPasses passes; the event carries the pass).
+// Main thread only.
+class Panel {
+public:
+    static constexpr int MaxLayoutPasses = 5;
+
+    explicit Panel(PanelSettings settings = {});
+    ~Panel();
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+
+    const std::shared_ptr<VisualElement>& visualTree() const noexcept { return _root; }
+    const PanelSettings& settings() const noexcept { return _settings; }
+    void SetSettings(const PanelSettings& settings);
+
+    // The screen in pixels and its DPI (0: unknown).
+    void SetScreenSize(int width, int height, float dpi = 0);
+    float Scale() const noexcept { return _scale; }
+    // The panel's rectangle in panel units.
+    Rect DisplayRect() const noexcept;
+
+    // Milliseconds of panel time: unscaled frame time summed by Update.
+    int64_t TimeMs() const noexcept { return _timeMs; }
+
+    void Update();
+    // Restyle, layout and geometry events now, without running the scheduler.
+    void UpdateLayoutNow();
+
+    // Statistics for tests and benchmarks.
+    int LayoutPassCount() const noexcept { return _layoutPasses; }
+    int LastRestyleCount() const noexcept { return _lastRestyled; }
+    uint32_t RepaintVersion() const noexcept { return _repaintVersion; }
+    int RunningTransitionCount() const noexcept { return static_cast<int>(_transitions.size()); }
+
+    // Draws the panel into a new picture of the screen's pixel size.
+    UiImage Render() const;
+    // The same into `image`, reusing its buffer (steady frames allocate no
+    // picture).
+    void Render(UiImage& image) const;
+    // Draws and writes a PNG (compression level 1); false with nothing
+    // written when the file cannot be written.
+    bool SaveAsPng(const std::string& path) const;
+
+    // Lays out a tree that is on no panel, at its root's own size.
+    static void LayoutDetached(VisualElement& root);
+    // Every live panel, for the engine's frame loop.
+    static void UpdateAllPanels();
+
+    // Called by elements.
+    void OnElementChanged(VisualElement& e, VersionChangeType change);
+    void OnSchedulerChanged(VisualElement& e);
+    void OnDetached(VisualElement& e);
+    // Follows an element's inline style from now on: code (a tween) may keep
+    // the style and write to it frame after frame, so each update compares
+    // its plain values with the last seen and restyles on a change.
+    void WatchInlineStyle(VisualElement& e);
+
+private:
+    void RunLayout();
+    void SendGeometryEvents(int pass);
+    void StartTransitions(const std::vector<detail::TransitionRequest>& requests);
+    void AdvanceTransitions();
+
+    // A running transition of one visual property of one element.
+    struct RunningTransition {
+        std::weak_ptr<VisualElement> element;
+        int property = 0;
+        float from[4] = {};
+        float to[4] = {};
+        int64_t start = 0;  // panel ms, after the delay
+        float duration = 0;
+        int easing = 0;
+    };
+
+    PanelSettings _settings;
+    std::shared_ptr<VisualElement> _root;
+    int _screenWidth = 390;
+    int _screenHeight = 844;
+    float _dpi = 0;
+    float _scale = 1;
+    int64_t _timeMs = 0;
+    double _timeSeconds = 0;
+    bool _layoutDirty = true;
+    bool _styleDirty = true;
+    uint64_t _sheetGeneration = 0;
+    int _layoutPasses = 0;
+    int _lastRestyled = 0;
+    uint32_t _repaintVersion = 0;
+    std::vector<VisualElement*> _scheduled;
+    std::vector<VisualElement*> _stack;
+    std::vector<RunningTransition> _transitions;
+    struct WatchedStyle {
+        VisualElement* element;
+        std::vector<unsigned char> seen;
+    };
+    std::vector<WatchedStyle> _watched;
+    void CheckWatchedStyles();
+};
+
+}  // namespace ql::engine

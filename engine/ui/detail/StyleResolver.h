@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ql::engine {
+class VisualElement;
+struct ResolvedStyle;
+}  // namespace ql::engine
+
+namespace ql::engine::detail {
+
+// A visual property that changed on an element that transitions it.
+struct TransitionRequest {
+    VisualElement* element = nullptr;
+    int property = 0;  // TransitionProperty
+    float from[4] = {};
+    float to[4] = {};
+    float duration = 0;
+    float delay = 0;
+    std::string easing;
+};
+
+// The animatable properties and their names.
+enum TransitionProperty : int {
+    kOpacity,
+    kBackgroundColor,
+    kColor,
+    kTranslate,
+    kScale,
+    kRotate,
+    kTransitionPropertyCount
+};
+const char* TransitionPropertyName(int property);
+// Reads or writes one property of a resolved style as up to four floats.
+void ReadTransitionValue(const ResolvedStyle& s, int property, float out[4]);
+void WriteTransitionValue(ResolvedStyle& s, int property, const float in[4]);
+
+struct ResolveStats {
+    int restyled = 0;
+    // When set, restyles of elements styled before report their changes of
+    // transitioned properties here.
+    std::vector<TransitionRequest>* transitions = nullptr;
+};
+
+// Recomputes the resolved style of every element under `root` that is
+// marked (or all of them), descending only into marked subtrees.
+void ResolveStyles(VisualElement& root, bool forceAll, ResolveStats& stats);
+
+}  // namespace ql::engine::detail
