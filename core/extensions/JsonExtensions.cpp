@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Exceptions.h"
+#include "core/Log.h"
 #include "core/extensions/JsonWriter.h"
 
 namespace ql {
@@ -55,18 +56,27 @@ std::optional<double> AsNumber(const Json* value) {
 }
 
 template <class I>
+std::nullopt_t OutOfRange() {
+    // No value in the line: the token may come from anywhere.
+    Log::Warning(std::string("JsonExtensions: a number outside the range of ") +
+                 (std::is_signed_v<I> ? "a signed " : "an unsigned ") + std::to_string(sizeof(I) * 8) +
+                 "-bit integer reads as the default");
+    return std::nullopt;
+}
+
+template <class I>
 std::optional<I> AsInteger(const Json* value) {
     if (value && value->is_number_integer()) {
         if (value->is_number_unsigned()) {
             const auto u = value->get<uint64_t>();
             if (u > static_cast<uint64_t>(std::numeric_limits<I>::max()))
-                return std::nullopt;
+                return OutOfRange<I>();
             return static_cast<I>(u);
         }
         const auto s = value->get<int64_t>();
         if (s < static_cast<int64_t>(std::numeric_limits<I>::min()) ||
             (s > 0 && static_cast<uint64_t>(s) > static_cast<uint64_t>(std::numeric_limits<I>::max())))
-            return std::nullopt;
+            return OutOfRange<I>();
         return static_cast<I>(s);
     }
     if (value && value->is_string()) {
@@ -76,7 +86,11 @@ std::optional<I> AsInteger(const Json* value) {
             text.remove_prefix(1);
         I parsed{};
         auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-        if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        if (text.empty() || end != text.data() + text.size())
+            return std::nullopt;
+        if (error == std::errc::result_out_of_range)
+            return OutOfRange<I>();
+        if (error != std::errc())
             return std::nullopt;
         return parsed;
     }
@@ -84,9 +98,12 @@ std::optional<I> AsInteger(const Json* value) {
     if (!number)
         return std::nullopt;
     const double rounded = std::nearbyint(*number);
-    if (!(rounded >= static_cast<double>(std::numeric_limits<I>::min()) &&
-          rounded <= static_cast<double>(std::numeric_limits<I>::max())))
-        return std::nullopt;
+    // The type's maximum is 2^digits - 1, which a double cannot hold for 64
+    // bits: it rounds up to 2^digits, itself out of range. Compare against
+    // that power of two, which is exact, and keep the comparison false for NaN.
+    const double limit = std::ldexp(1.0, std::numeric_limits<I>::digits);
+    if (!(rounded >= static_cast<double>(std::numeric_limits<I>::min()) && rounded < limit))
+        return std::isnan(rounded) ? std::nullopt : OutOfRange<I>();
     return static_cast<I>(rounded);
 }
 

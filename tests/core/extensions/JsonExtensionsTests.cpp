@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
 #include "base/Exceptions.h"
+#include "core/Log.h"
 #include "core/extensions/JsonExtensions.h"
 #include "core/extensions/JsonWriter.h"
 
@@ -41,6 +43,60 @@ TEST(JsonScalars, NumbersConvertLeniently) {
     EXPECT_EQ(J::GetUInt32(&obj, "big", 9), 9u);
     EXPECT_EQ(J::GetUInt32(&obj, "r"), 2u) << "half to even";
     EXPECT_EQ(J::GetUInt32(&obj, "absent", 5), 5u);
+}
+
+// Counts the warnings logged while it lives.
+class WarningCounter {
+public:
+    WarningCounter() { Log::LogAdded.Add(_handler); }
+    ~WarningCounter() { Log::LogAdded.Remove(_handler); }
+    int count = 0;
+
+private:
+    Log::LogAddedHandler _handler{[this](LogLevel level, const std::string& text) {
+        if (level == LogLevel::Warning && text.find("JsonExtensions") != std::string::npos)
+            ++count;
+    }};
+};
+
+TEST(JsonScalars, IntegersOutsideTheirRangeGiveTheDefaultAndALogLine) {
+    // 9223372036854775808.0 is 2^63: the largest int64 rounds up to it as a
+    // double, so a bound taken from the type's maximum lets it through.
+    struct Case {
+        const char* json;
+        bool logged;
+    };
+    for (const Case& c : {Case{"9223372036854775808.0", true}, Case{"9.3e18", true}, Case{"-9.3e18", true},
+                          Case{"1e308", true}, Case{"\"9223372036854775808\"", true},
+                          Case{"9223372036854775808", true}, Case{"\"NaN\"", false},
+                          Case{"\"abc\"", false}}) {
+        Json v = Parse(c.json);
+        WarningCounter warnings;
+        EXPECT_EQ(J::GetValue<int64_t>(&v, int64_t{-7}), -7) << c.json;
+        EXPECT_EQ(warnings.count, c.logged ? 1 : 0) << c.json;
+    }
+    for (const char* json : {"2147483648.0", "-2147483649.0"}) {
+        Json v = Parse(json);
+        WarningCounter warnings;
+        EXPECT_EQ(J::GetValue<int32_t>(&v, -7), -7) << json;
+        EXPECT_EQ(warnings.count, 1) << json;
+    }
+    {
+        Json v = Parse("4294967296.0");
+        WarningCounter warnings;
+        EXPECT_EQ(J::GetUInt32(&v, 9), 9u);
+        EXPECT_EQ(warnings.count, 1);
+    }
+
+    // The ends of the range themselves still read, without a line.
+    Json edges = Parse(R"({"low": -9223372036854775808.0, "high": 9223372036854774784.0,
+                           "i32": 2147483647.0, "u32": 4294967295.0})");
+    WarningCounter warnings;
+    EXPECT_EQ(J::GetValue<int64_t>(&edges, "low", int64_t{0}), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(J::GetValue<int64_t>(&edges, "high", int64_t{0}), int64_t{9223372036854774784});
+    EXPECT_EQ(J::GetValue<int32_t>(&edges, "i32", 0), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(J::GetUInt32(&edges, "u32"), std::numeric_limits<uint32_t>::max());
+    EXPECT_EQ(warnings.count, 0);
 }
 
 TEST(JsonScalars, BoolAbsentIsFalseEvenWithDefaultTrue) {
