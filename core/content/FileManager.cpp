@@ -26,11 +26,25 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The path with its control characters shown as '?', fit for a message.
+std::string Printable(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return text;
+}
+
 // Joins a key-derived remainder onto one of the client's roots, refusing a
-// remainder that would name a file outside that root.
+// remainder that would name a file outside that root. The system cuts a
+// name at its first NUL, so "..\0" would pass a check of the whole text and
+// name the root's parent: control characters are refused outright, and the
+// checks below then see exactly the name that will be opened.
 std::string JoinUnderRoot(const std::string& root, const std::string& rest, const std::string& path) {
     if (root.empty())
         throw base::ArgumentNullException("The file roots are not set: the file manager is not loaded.");
+    for (const char c : rest)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            throw base::ArgumentException("Path holds a control character: " + Printable(path));
     const fs::path relative(rest);
     if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory())
         throw base::ArgumentException("Path leaves its root: " + path);

@@ -23,6 +23,13 @@ std::string Str(const std::vector<uint8_t>& b) {
     return std::string(b.begin(), b.end());
 }
 
+std::string Printable(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return text;
+}
+
 class FileManagerTest : public test::ContentTest {
 protected:
     void WithBuiltIn() {
@@ -67,6 +74,32 @@ TEST_F(FileManagerTest, KeyDerivedPathsCannotLeaveTheirRoot) {
     EXPECT_EQ(FileManager::ParsePath("file:///../x").second, "../x");
     EXPECT_EQ(FileManager::ParsePath("cache:///a..b/c").second,
               (fs::path(_cache.Path()) / "a..b/c").string());
+}
+
+TEST_F(FileManagerTest, ControlCharactersInKeyDerivedPathsAreRefused) {
+    WithBuiltIn();
+    // "..\0" passes a check of the whole text, but the system cuts the name
+    // at the NUL and opens the root's parent.
+    TempDirectory::WriteText(_cache.Path().parent_path() / "beside-the-cache", "outside");
+    using namespace std::string_literals;
+    for (const std::string& path :
+         {"cache:///..\0"s, "cache:///..\0/beside-the-cache"s, "persistent:///..\0"s, "cache:///a\0b"s,
+          "cache:///cdn/\n.zip"s, "persistent:///x\x1b[31m"s, "cache:///x\x7f"s, "cache:///\t"s}) {
+        EXPECT_THROW(FileManager::ParsePath(path), base::ArgumentException) << Printable(path);
+        EXPECT_THROW(Files().ReadAllBytes(path), base::ArgumentException) << Printable(path);
+        EXPECT_THROW(Files().OpenRead(path), base::ArgumentException) << Printable(path);
+        EXPECT_THROW(Files().Create(path), base::ArgumentException) << Printable(path);
+        EXPECT_THROW(Files().DoesExist(path), base::ArgumentException) << Printable(path);
+    }
+    try {
+        FileManager::ParsePath("cache:///..\0"s);
+        FAIL();
+    } catch (const base::ArgumentException& e) {
+        EXPECT_EQ(e.Message(), "Path holds a control character: cache:///..?");
+    }
+    // Bytes at and above 0x80 are ordinary name bytes (UTF-8).
+    EXPECT_EQ(FileManager::ParsePath("cache:///caf\xc3\xa9").second,
+              (fs::path(_cache.Path()) / "caf\xc3\xa9").string());
 }
 
 TEST_F(FileManagerTest, BuiltinPathsAreReadOnlyArchiveEntries) {
