@@ -1,5 +1,12 @@
 #include "core/content/FileManager.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,21 +62,100 @@ std::string JoinUnderRoot(const std::string& root, const std::string& rest, cons
     return (fs::path(root) / relative).string();
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& diskPath) {
-    std::ifstream in(diskPath, std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        if (!fs::exists(diskPath, ec))
-            throw base::FileNotFoundException("Could not find file '" + diskPath + "'.");
-        throw base::IOException("Could not open file '" + diskPath + "'.");
+// Owns a file descriptor until it is handed on.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) noexcept : _fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept : _fd(std::exchange(other._fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(_fd, other._fd);
+        return *this;
     }
-    in.seekg(0, std::ios::end);
-    const auto size = in.tellg();
-    in.seekg(0);
-    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
-    if (!bytes.empty() &&
-        !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        throw base::IOException("Could not read file '" + diskPath + "'.");
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    int Get() const noexcept { return _fd; }
+    int Release() noexcept { return std::exchange(_fd, -1); }
+
+private:
+    int _fd;
+};
+
+// A stream over a descriptor it owns.
+class DescriptorStream final : public std::iostream {
+public:
+    DescriptorStream(Descriptor fd, std::ios::openmode mode)
+        : std::iostream(nullptr), _buffer(fd.Release(), mode | std::ios::binary) {
+        rdbuf(&_buffer);
+    }
+
+private:
+    __gnu_cxx::stdio_filebuf<char> _buffer;
+};
+
+[[noreturn]] void ThrowOpenFailure(int error, const std::string& diskPath) {
+    if (error == ENOENT || error == ENOTDIR)
+        throw base::FileNotFoundException("Could not find file '" + diskPath + "'.");
+    if (error == EACCES || error == EPERM)
+        throw base::UnauthorizedAccessException("Access to the path '" + diskPath + "' is denied.");
+    throw base::IOException("Could not open file '" + diskPath + "': " + std::strerror(error) + ".");
+}
+
+// A descriptor opened without blocking (a FIFO with no writer would wait
+// forever) checked to be a regular file: a directory, FIFO, device or
+// socket is refused. Blocking I/O is restored for the caller.
+Descriptor RequireRegularFile(Descriptor fd, const std::string& diskPath, struct stat& info) {
+    if (::fstat(fd.Get(), &info) != 0)
+        ThrowOpenFailure(errno, diskPath);
+    if (!S_ISREG(info.st_mode))
+        throw base::IOException("'" + diskPath + "' is not a regular file.");
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+Descriptor OpenForReading(const std::string& diskPath, struct stat& info) {
+    Descriptor fd(::open(diskPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0)
+        ThrowOpenFailure(errno, diskPath);
+    return RequireRegularFile(std::move(fd), diskPath, info);
+}
+
+[[noreturn]] void ThrowTooLarge(const std::string& diskPath) {
+    throw base::IOException("File '" + diskPath + "' is larger than " +
+                            std::to_string(FileManager::MaxReadAllBytes) + " bytes.");
+}
+
+// The whole file, sized by fstat and never beyond the cap; a file that grows
+// while it is read is read to its end, still within the cap.
+std::vector<uint8_t> ReadWholeFile(const std::string& diskPath) {
+    struct stat info {};
+    const Descriptor fd = OpenForReading(diskPath, info);
+    if (info.st_size > FileManager::MaxReadAllBytes)
+        ThrowTooLarge(diskPath);
+    std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
+    size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > static_cast<size_t>(FileManager::MaxReadAllBytes))
+                ThrowTooLarge(diskPath);
+            bytes.resize(std::min(filled + 65536, static_cast<size_t>(FileManager::MaxReadAllBytes) + 1));
+        }
+        const ssize_t n = ::read(fd.Get(), bytes.data() + filled, bytes.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw base::IOException("Could not read file '" + diskPath + "': " + std::strerror(errno) + ".");
+        }
+        if (n == 0)
+            break;
+        filled += static_cast<size_t>(n);
+    }
+    bytes.resize(filled);
     return bytes;
 }
 
@@ -199,14 +285,8 @@ std::unique_ptr<std::istream> FileManager::OpenRead(const std::string& path) {
         return std::make_unique<std::istringstream>(std::string(bytes.begin(), bytes.end()),
                                                     std::ios::binary);
     }
-    auto stream = std::make_unique<std::ifstream>(resolved, std::ios::binary);
-    if (!*stream) {
-        std::error_code ec;
-        if (!fs::exists(resolved, ec))
-            throw base::FileNotFoundException("Could not find file '" + resolved + "'.");
-        throw base::IOException("Could not open file '" + resolved + "'.");
-    }
-    return stream;
+    struct stat info {};
+    return std::make_unique<DescriptorStream>(OpenForReading(resolved, info), std::ios::in);
 }
 
 bool FileManager::DoesExist(const std::string& path) {

@@ -24,6 +24,8 @@ namespace ql {
 // Callers build cache and persistent paths from server-provided keys, so a
 // remainder there that is rooted or steps up with ".." is refused with
 // ArgumentException; file:/// and plain paths stay as the caller chose them.
+// Reads open regular files only: a directory, FIFO, device or socket fails
+// with IOException.
 //
 // Threading: no lock and no per-call state; every operation may run on any
 // thread. The two roots are set once by the load step (before that, cache and
@@ -38,6 +40,9 @@ public:
     static constexpr const char* BuiltinProtocol = "builtin:///";
     static constexpr const char* DefaultProtocol = "file:///";
     static constexpr const char* BuiltInArchiveName = "cdn.qlassets";
+    // The most ReadAllBytes (and ReadAllText) holds in memory; a larger file
+    // is refused before anything is allocated.
+    static constexpr int64_t MaxReadAllBytes = int64_t{1} << 30;
 
     std::vector<uint8_t> ReadAllBytes(const std::string& path) override;
     std::vector<uint8_t> ReadBytes(const std::string& path, int readOffset, int count) override;

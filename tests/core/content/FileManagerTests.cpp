@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -145,6 +147,48 @@ TEST_F(FileManagerTest, DiskFilesCreateReadSizeAndDelete) {
     Files().Delete("cache:///deep/er/file.bin");
     Files().Delete("cache:///no/such/dir/file");
     EXPECT_FALSE(Files().DoesExist("cache:///deep/er/file.bin"));
+}
+
+TEST_F(FileManagerTest, ReadsRefuseAnythingButARegularFile) {
+    WithBuiltIn();
+    // A directory reports a size of 2^63-1 to seekg/tellg on ext4; a FIFO
+    // with no writer would block the open itself.
+    fs::create_directories(_cache.Path() / "folder");
+    ASSERT_EQ(::mkfifo((_cache.Path() / "pipe").c_str(), 0600), 0);
+    const std::vector<std::string> paths = {"cache:///folder", "cache:///", "cache:///pipe",
+                                            (_cache.Path() / "folder").string(), "/dev/null"};
+    for (const std::string& path : paths) {
+        const std::string disk = FileManager::ParsePath(path).second;
+        try {
+            Files().ReadAllBytes(path);
+            ADD_FAILURE() << path;
+        } catch (const base::IOException& e) {
+            EXPECT_EQ(e.Message(), "'" + disk + "' is not a regular file.") << path;
+        }
+        EXPECT_THROW(Files().ReadAllText(path), base::IOException) << path;
+        EXPECT_THROW(Files().OpenRead(path), base::IOException) << path;
+        EXPECT_THROW(Files().ReadBytes(path, 0, 1), base::IOException) << path;
+    }
+}
+
+TEST_F(FileManagerTest, WholeFileReadsAreCappedBeforeAllocating) {
+    WithBuiltIn();
+    // Sparse: a file one byte over the cap costs no disk.
+    const fs::path big = _cache.Path() / "big.bin";
+    TempDirectory::WriteText(big, "");
+    fs::resize_file(big, static_cast<uintmax_t>(FileManager::MaxReadAllBytes) + 1);
+    try {
+        Files().ReadAllBytes("cache:///big.bin");
+        FAIL();
+    } catch (const base::IOException& e) {
+        EXPECT_EQ(e.Message(), "File '" + big.string() + "' is larger than 1073741824 bytes.");
+    }
+    // Streams are not held in memory, so they open it.
+    EXPECT_EQ(Files().ReadBytes("cache:///big.bin", static_cast<int>(FileManager::MaxReadAllBytes - 2), 3),
+              (std::vector<uint8_t>{0, 0, 0}));
+
+    TempDirectory::WriteText(_cache.Path() / "empty.bin", "");
+    EXPECT_TRUE(Files().ReadAllBytes("cache:///empty.bin").empty());
 }
 
 TEST_F(FileManagerTest, ShortReadNamesCountPathAndBytesRead) {
