@@ -62,6 +62,18 @@ std::string JoinUnderRoot(const std::string& root, const std::string& rest, cons
     return (fs::path(root) / relative).string();
 }
 
+void EnsureDirectoryOf(const std::string& diskPath) {
+    const fs::path parent = fs::path(diskPath).parent_path();
+    if (parent.empty())
+        return;
+    std::error_code ec;
+    if (!fs::exists(parent, ec)) {
+        fs::create_directories(parent, ec);
+        if (ec)
+            throw base::IOException("Could not create directory '" + parent.string() + "': " + ec.message());
+    }
+}
+
 // Owns a file descriptor until it is handed on.
 class Descriptor {
 public:
@@ -118,11 +130,88 @@ Descriptor RequireRegularFile(Descriptor fd, const std::string& diskPath, struct
     return fd;
 }
 
-Descriptor OpenForReading(const std::string& diskPath, struct stat& info) {
-    Descriptor fd(::open(diskPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.Get() < 0)
-        ThrowOpenFailure(errno, diskPath);
-    return RequireRegularFile(std::move(fd), diskPath, info);
+[[noreturn]] void ThrowCreateFailure(int error, const std::string& diskPath) {
+    if (error == EACCES || error == EPERM)
+        throw base::UnauthorizedAccessException("Access to the path '" + diskPath + "' is denied.");
+    throw base::IOException("Could not create file '" + diskPath + "': " + std::strerror(error) + ".");
+}
+
+// Where a virtual path lies on disk. Cache and persistent paths also carry
+// their root and the checked remainder beneath it, so that they can be
+// opened from the root down without following a link.
+struct Location {
+    FileProtocol protocol = FileProtocol::None;
+    std::string disk;
+    std::string root;  // empty for a path that is not confined to a root
+    fs::path beneath;
+};
+
+// A symbolic link beneath a root could point anywhere, and whatever it
+// points at is swapped under the client's feet, so none is followed there.
+void RefuseLink(int directory, const std::string& name, const Location& where) {
+    struct stat info {};
+    if (::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+        throw base::UnauthorizedAccessException("Access to the path '" + where.disk +
+                                                "' is denied: it passes through a symbolic link.");
+}
+
+using OpenFailure = void (*)(int, const std::string&);
+
+// Opens what the location names with flags (O_CLOEXEC is added). Beneath a
+// root, every component is opened relative to the one before it with
+// O_NOFOLLOW, so the file opened is the one the checked name says, whatever
+// else changes on disk meanwhile. Other paths open as the system resolves
+// them.
+Descriptor OpenLocation(const Location& where, int flags, bool createDirectories, OpenFailure fail) {
+    if (where.root.empty()) {
+        if (createDirectories)
+            EnsureDirectoryOf(where.disk);
+        Descriptor fd(::open(where.disk.c_str(), flags | O_CLOEXEC, 0666));
+        if (fd.Get() < 0)
+            fail(errno, where.disk);
+        return fd;
+    }
+    Descriptor directory(::open(where.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.Get() < 0)
+        fail(errno, where.disk);
+    std::vector<std::string> parts;
+    for (const auto& part : where.beneath) {
+        std::string name = part.string();
+        if (!name.empty() && name != ".")
+            parts.push_back(std::move(name));
+    }
+    if (parts.empty())
+        parts.emplace_back(".");
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const char* name = parts[i].c_str();
+        constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(directory.Get(), name, kDirectoryFlags);
+        if (next < 0 && errno == ENOENT && createDirectories) {
+            if (::mkdirat(directory.Get(), name, 0777) != 0 && errno != EEXIST) {
+                const std::string reason = std::strerror(errno);
+                throw base::IOException("Could not create the directories of '" + where.disk + "': " + reason + ".");
+            }
+            next = ::openat(directory.Get(), name, kDirectoryFlags);
+        }
+        if (next < 0) {
+            const int error = errno;
+            RefuseLink(directory.Get(), parts[i], where);
+            fail(error, where.disk);
+        }
+        directory = Descriptor(next);
+    }
+    Descriptor fd(::openat(directory.Get(), parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.Get() < 0) {
+        const int error = errno;
+        RefuseLink(directory.Get(), parts.back(), where);
+        fail(error, where.disk);
+    }
+    return fd;
+}
+
+Descriptor OpenForReading(const Location& where, struct stat& info) {
+    return RequireRegularFile(OpenLocation(where, O_RDONLY | O_NONBLOCK, false, ThrowOpenFailure), where.disk,
+                              info);
 }
 
 [[noreturn]] void ThrowTooLarge(const std::string& diskPath) {
@@ -132,9 +221,10 @@ Descriptor OpenForReading(const std::string& diskPath, struct stat& info) {
 
 // The whole file, sized by fstat and never beyond the cap; a file that grows
 // while it is read is read to its end, still within the cap.
-std::vector<uint8_t> ReadWholeFile(const std::string& diskPath) {
+std::vector<uint8_t> ReadWholeFile(const Location& where) {
+    const std::string& diskPath = where.disk;
     struct stat info {};
-    const Descriptor fd = OpenForReading(diskPath, info);
+    const Descriptor fd = OpenForReading(where, info);
     if (info.st_size > FileManager::MaxReadAllBytes)
         ThrowTooLarge(diskPath);
     std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
@@ -149,7 +239,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& diskPath) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw base::IOException("Could not read file '" + diskPath + "': " + std::strerror(errno) + ".");
+            const std::string reason = std::strerror(errno);
+            throw base::IOException("Could not read file '" + diskPath + "': " + reason + ".");
         }
         if (n == 0)
             break;
@@ -157,18 +248,6 @@ std::vector<uint8_t> ReadWholeFile(const std::string& diskPath) {
     }
     bytes.resize(filled);
     return bytes;
-}
-
-void EnsureDirectoryOf(const std::string& diskPath) {
-    const fs::path parent = fs::path(diskPath).parent_path();
-    if (parent.empty())
-        return;
-    std::error_code ec;
-    if (!fs::exists(parent, ec)) {
-        fs::create_directories(parent, ec);
-        if (ec)
-            throw base::IOException("Could not create directory '" + parent.string() + "': " + ec.message());
-    }
 }
 
 // "*" matches any run of characters; everything else matches itself.
@@ -205,19 +284,34 @@ std::string FileManager::PersistentPath() {
     return g_persistentPath;
 }
 
-std::pair<FileProtocol, std::string> FileManager::ParsePath(const std::string& path) {
-    if (StartsWith(path, CacheProtocol))
-        return {FileProtocol::None,
-                JoinUnderRoot(TempPath(), path.substr(std::string_view(CacheProtocol).size()), path)};
-    if (StartsWith(path, BuiltinProtocol))
-        return {FileProtocol::Builtin, path.substr(std::string_view(BuiltinProtocol).size())};
-    if (StartsWith(path, DefaultProtocol))
-        return {FileProtocol::None, path.substr(std::string_view(DefaultProtocol).size())};
-    if (StartsWith(path, PersistentProtocol))
-        return {
-            FileProtocol::None,
-            JoinUnderRoot(PersistentPath(), path.substr(std::string_view(PersistentProtocol).size()), path)};
+namespace {
+
+Location Confined(const std::string& root, const std::string& path, std::string_view prefix) {
+    Location where;
+    const std::string rest = path.substr(prefix.size());
+    where.disk = JoinUnderRoot(root, rest, path);
+    where.root = root;
+    where.beneath = fs::path(rest);
+    return where;
+}
+
+Location Locate(const std::string& path) {
+    if (StartsWith(path, FileManager::CacheProtocol))
+        return Confined(FileManager::TempPath(), path, FileManager::CacheProtocol);
+    if (StartsWith(path, FileManager::BuiltinProtocol))
+        return {FileProtocol::Builtin, path.substr(std::string_view(FileManager::BuiltinProtocol).size())};
+    if (StartsWith(path, FileManager::DefaultProtocol))
+        return {FileProtocol::None, path.substr(std::string_view(FileManager::DefaultProtocol).size())};
+    if (StartsWith(path, FileManager::PersistentProtocol))
+        return Confined(FileManager::PersistentPath(), path, FileManager::PersistentProtocol);
     return {FileProtocol::None, path};
+}
+
+}  // namespace
+
+std::pair<FileProtocol, std::string> FileManager::ParsePath(const std::string& path) {
+    Location where = Locate(path);
+    return {where.protocol, std::move(where.disk)};
 }
 
 std::optional<std::string> FileManager::BuiltInPath() const {
@@ -237,10 +331,10 @@ std::vector<uint8_t> FileManager::ReadBuiltinBytes(const std::string& entryName)
 }
 
 std::vector<uint8_t> FileManager::ReadAllBytes(const std::string& path) {
-    auto [protocol, resolved] = ParsePath(path);
-    if (protocol == FileProtocol::Builtin)
-        return ReadBuiltinBytes(resolved);
-    return ReadWholeFile(resolved);
+    const Location where = Locate(path);
+    if (where.protocol == FileProtocol::Builtin)
+        return ReadBuiltinBytes(where.disk);
+    return ReadWholeFile(where);
 }
 
 std::vector<uint8_t> FileManager::ReadBytes(const std::string& path, int readOffset, int count) {
@@ -268,25 +362,24 @@ std::string FileManager::ReadAllText(const std::string& path) {
 }
 
 std::unique_ptr<std::ostream> FileManager::Create(const std::string& path) {
-    auto [protocol, resolved] = ParsePath(path);
-    if (protocol == FileProtocol::Builtin)
+    const Location where = Locate(path);
+    if (where.protocol == FileProtocol::Builtin)
         throw base::NotSupportedException("Cannot create builtin files");
-    EnsureDirectoryOf(resolved);
-    auto stream = std::make_unique<std::ofstream>(resolved, std::ios::binary | std::ios::trunc);
-    if (!*stream)
-        throw base::IOException("Could not create file '" + resolved + "'.");
-    return stream;
+    // Without blocking: opening a FIFO with no reader would wait for one.
+    Descriptor fd = OpenLocation(where, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, true, ThrowCreateFailure);
+    struct stat info {};
+    return std::make_unique<DescriptorStream>(RequireRegularFile(std::move(fd), where.disk, info), std::ios::out);
 }
 
 std::unique_ptr<std::istream> FileManager::OpenRead(const std::string& path) {
-    auto [protocol, resolved] = ParsePath(path);
-    if (protocol == FileProtocol::Builtin) {
-        const auto bytes = ReadBuiltinBytes(resolved);
+    const Location where = Locate(path);
+    if (where.protocol == FileProtocol::Builtin) {
+        const auto bytes = ReadBuiltinBytes(where.disk);
         return std::make_unique<std::istringstream>(std::string(bytes.begin(), bytes.end()),
                                                     std::ios::binary);
     }
     struct stat info {};
-    return std::make_unique<DescriptorStream>(OpenForReading(resolved, info), std::ios::in);
+    return std::make_unique<DescriptorStream>(OpenForReading(where, info), std::ios::in);
 }
 
 bool FileManager::DoesExist(const std::string& path) {

@@ -25,7 +25,9 @@ namespace ql {
 // remainder there that is rooted or steps up with ".." is refused with
 // ArgumentException; file:/// and plain paths stay as the caller chose them.
 // Reads open regular files only: a directory, FIFO, device or socket fails
-// with IOException.
+// with IOException. Beneath the cache and persistent roots no symbolic link
+// is followed, by reads or by Create: a path through one fails with
+// UnauthorizedAccessException.
 //
 // Threading: no lock and no per-call state; every operation may run on any
 // thread. The two roots are set once by the load step (before that, cache and

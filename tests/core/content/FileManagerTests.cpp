@@ -191,6 +191,55 @@ TEST_F(FileManagerTest, WholeFileReadsAreCappedBeforeAllocating) {
     EXPECT_TRUE(Files().ReadAllBytes("cache:///empty.bin").empty());
 }
 
+TEST_F(FileManagerTest, SymbolicLinksBeneathARootAreNotFollowed) {
+    WithBuiltIn();
+    TempDirectory outside;
+    TempDirectory::WriteText(outside.Path() / "secret", "do not read");
+    fs::create_directory_symlink(outside.Path(), _cache.Path() / "link");
+    fs::create_symlink(outside.Path() / "secret", _cache.Path() / "file-link");
+    fs::create_symlink(outside.Path() / "planted", _persistent.Path() / "dangling");
+    fs::create_directories(_persistent.Path() / "deep/er");
+    fs::create_directory_symlink(outside.Path(), _persistent.Path() / "deep/er/up");
+    // Even a link that stays inside is refused: what it names can change
+    // between the check and the open.
+    TempDirectory::WriteText(_cache.Path() / "inside.txt", "inside");
+    fs::create_symlink(_cache.Path() / "inside.txt", _cache.Path() / "inside-link");
+
+    const auto expectRefused = [](auto&& call, const std::string& path) {
+        try {
+            call();
+            ADD_FAILURE() << path << " was opened";
+        } catch (const base::UnauthorizedAccessException& e) {
+            EXPECT_NE(e.Message().find("symbolic link"), std::string::npos) << e.Message();
+        }
+    };
+    for (const std::string path : {"cache:///link/secret", "cache:///file-link", "persistent:///deep/er/up/secret",
+                                   "cache:///inside-link", "persistent:///dangling"}) {
+        expectRefused([&] { Files().ReadAllBytes(path); }, path);
+        expectRefused([&] { Files().ReadAllText(path); }, path);
+        expectRefused([&] { Files().OpenRead(path); }, path);
+        expectRefused([&] { Files().ReadBytes(path, 0, 1); }, path);
+    }
+    for (const std::string path : {"cache:///link/written", "cache:///link/new/dir/written", "cache:///file-link",
+                                   "persistent:///dangling", "persistent:///deep/er/up/written"}) {
+        expectRefused([&] { Files().Create(path); }, path);
+    }
+    EXPECT_EQ(TempDirectory::ReadText(outside.Path() / "secret"), "do not read") << "truncated through a link";
+    EXPECT_FALSE(fs::exists(outside.Path() / "written"));
+    EXPECT_FALSE(fs::exists(outside.Path() / "new"));
+    EXPECT_FALSE(fs::exists(outside.Path() / "planted"));
+
+    // Plain names beside the links still work.
+    {
+        auto out = Files().Create("cache:///real/dir/file.txt");
+        *out << "kept";
+    }
+    EXPECT_EQ(Files().ReadAllText("cache:///real/dir/file.txt"), "kept");
+    EXPECT_EQ(Files().ReadAllText("cache:///inside.txt"), "inside");
+    // Paths outside the roots are the caller's to choose, links and all.
+    EXPECT_EQ(Files().ReadAllText("file:///" + (_cache.Path() / "link/secret").string()), "do not read");
+}
+
 TEST_F(FileManagerTest, ShortReadNamesCountPathAndBytesRead) {
     WithBuiltIn();
     TempDirectory::WriteText(_cache / "f.bin", std::string(50, 'a'));
