@@ -172,7 +172,11 @@ std::optional<engine::Color> ParseHtmlColor(const std::string& text) {
     return engine::Color(channel[0] / 255.0f, channel[1] / 255.0f, channel[2] / 255.0f, channel[3] / 255.0f);
 }
 
+// NaN compares false with both ends, so the clamp would hand it on to the
+// conversion (undefined): it is taken as 0. Infinities clamp to the ends.
 int Channel(float v) {
+    if (std::isnan(v))
+        return 0;
     return static_cast<int>(std::clamp(std::nearbyint(v * 255.0f), 0.0f, 255.0f));
 }
 

@@ -208,6 +208,11 @@ TEST(JsonValues, ColourWrittenWithoutAlphaRoundsHalfToEven) {
     EXPECT_EQ(written.get<std::string>(), "#FF8000");
     EXPECT_EQ(J::GetColor(&written), Color(1, 128 / 255.0f, 0, 1));
     EXPECT_EQ(J::SerializeToJson(Color(-1, 2, 0.1f)).get<std::string>(), "#00FF1A");
+    // NaN is taken as 0 and infinities as the ends of the range.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(J::SerializeToJson(Color(nan, inf, -inf, nan)).get<std::string>(), "#00FF00");
+    EXPECT_EQ(J::SerializeToJson(Color(1e30f, -nan, 3e38f)).get<std::string>(), "#FF00FF");
 }
 
 TEST(JsonValues, CurvesRoundTripWithModeLost) {
