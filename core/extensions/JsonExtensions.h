@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include <nlohmann/json_fwd.hpp>
@@ -61,20 +62,23 @@ public:
     static bool TryGetString(const Json* obj, std::string_view name, std::optional<std::string>& value);
 
     // The member whose name equals the property's text (case-sensitive); a
-    // text of decimal digits is taken as the member's number. False and the
-    // zero value otherwise.
+    // text of decimal digits is taken as the number of a member in names (a
+    // number no member has is refused). False and the zero value otherwise.
     template <class T>
     static bool TryGetEnum(const Json* obj, std::string_view name,
                            std::span<const std::pair<std::string_view, T>> names, T& value) {
         int64_t number = 0;
-        const int found = FindEnum(
+        int found = FindEnum(
             obj, name, names.size(), [&](std::size_t i) { return names[i].first; }, number);
+        if (found == kNumeric) {
+            // Compared as numbers, so a wide one is never narrowed into a member.
+            found = -1;
+            for (std::size_t i = 0; i < names.size() && found < 0; ++i)
+                if (std::cmp_equal(static_cast<std::underlying_type_t<T>>(names[i].second), number))
+                    found = static_cast<int>(i);
+        }
         if (found >= 0) {
             value = names[static_cast<std::size_t>(found)].second;
-            return true;
-        }
-        if (found == kNumeric) {
-            value = static_cast<T>(number);
             return true;
         }
         value = T{};

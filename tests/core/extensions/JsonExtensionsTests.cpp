@@ -154,6 +154,35 @@ TEST(JsonScalars, Enumerations) {
     EXPECT_EQ(J::GetEnumValue<Kind>(&obj, "missing", kKinds, Kind::Table), Kind::Table);
 }
 
+enum class Small : uint8_t { A = 1, B = 200 };
+constexpr std::array<std::pair<std::string_view, Small>, 2> kSmall{{{"A", Small::A}, {"B", Small::B}}};
+
+TEST(JsonScalars, EnumerationNumbersMustNameAMember) {
+    // Numbers no member has, and wide ones that narrow onto a member (2^32+1
+    // to 1 in 32 bits), are refused like any unknown text.
+    Json obj = Parse(R"({"gap": "2", "neg": "-1", "wide": "4294967297", "huge": "999999999999999999",
+                         "four": 4, "zero": "0"})");
+    struct Case {
+        const char* property;
+        bool found;
+        Kind value;
+    };
+    for (const Case& c : {Case{"gap", false, Kind::Zero}, Case{"neg", false, Kind::Zero},
+                          Case{"wide", false, Kind::Zero}, Case{"huge", false, Kind::Zero},
+                          Case{"four", true, Kind::Table}, Case{"zero", true, Kind::Zero}}) {
+        Kind kind = Kind::Chair;
+        EXPECT_EQ(J::TryGetEnum<Kind>(&obj, c.property, kKinds, kind), c.found) << c.property;
+        EXPECT_EQ(kind, c.value) << c.property;
+    }
+    Json small = Parse(R"({"narrowed": "257", "b": "200", "neg": "-56"})");
+    Small value{};
+    EXPECT_FALSE(J::TryGetEnum<Small>(&small, "narrowed", kSmall, value)) << "257 narrows to A";
+    EXPECT_FALSE(J::TryGetEnum<Small>(&small, "neg", kSmall, value)) << "-56 narrows to B";
+    EXPECT_TRUE(J::TryGetEnum<Small>(&small, "b", kSmall, value));
+    EXPECT_EQ(value, Small::B);
+    EXPECT_EQ(J::GetEnumValue<Small>(&small, "narrowed", kSmall, Small::B), Small::B);
+}
+
 TEST(JsonScalars, ObjectIds) {
     Json id = "5f1a2b3c4d5e6f7081928374";
     ObjectId parsed;
