@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ext/stdio_filebuf.h>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -157,20 +156,10 @@ void RefuseLink(int directory, const std::string& name, const Location& where) {
 
 using OpenFailure = void (*)(int, const std::string&);
 
-// Opens what the location names with flags (O_CLOEXEC is added). Beneath a
-// root, every component is opened relative to the one before it with
-// O_NOFOLLOW, so the file opened is the one the checked name says, whatever
-// else changes on disk meanwhile. Other paths open as the system resolves
-// them.
-Descriptor OpenLocation(const Location& where, int flags, bool createDirectories, OpenFailure fail) {
-    if (where.root.empty()) {
-        if (createDirectories)
-            EnsureDirectoryOf(where.disk);
-        Descriptor fd(::open(where.disk.c_str(), flags | O_CLOEXEC, 0666));
-        if (fd.Get() < 0)
-            fail(errno, where.disk);
-        return fd;
-    }
+// The folder of a location beneath a root, opened from the root down, one
+// component relative to the one before it with O_NOFOLLOW; `last` is the
+// name left to open in it ("." for the root itself).
+Descriptor OpenParent(const Location& where, bool createDirectories, OpenFailure fail, std::string& last) {
     Descriptor directory(::open(where.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.Get() < 0)
         fail(errno, where.disk);
@@ -200,10 +189,30 @@ Descriptor OpenLocation(const Location& where, int flags, bool createDirectories
         }
         directory = Descriptor(next);
     }
-    Descriptor fd(::openat(directory.Get(), parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666));
+    last = std::move(parts.back());
+    return directory;
+}
+
+// Opens what the location names with flags (O_CLOEXEC is added). Beneath a
+// root the folders are opened by OpenParent and the file itself with
+// O_NOFOLLOW, so the file opened is the one the checked name says, whatever
+// else changes on disk meanwhile. Other paths open as the system resolves
+// them.
+Descriptor OpenLocation(const Location& where, int flags, bool createDirectories, OpenFailure fail) {
+    if (where.root.empty()) {
+        if (createDirectories)
+            EnsureDirectoryOf(where.disk);
+        Descriptor fd(::open(where.disk.c_str(), flags | O_CLOEXEC, 0666));
+        if (fd.Get() < 0)
+            fail(errno, where.disk);
+        return fd;
+    }
+    std::string last;
+    const Descriptor directory = OpenParent(where, createDirectories, fail, last);
+    Descriptor fd(::openat(directory.Get(), last.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.Get() < 0) {
         const int error = errno;
-        RefuseLink(directory.Get(), parts.back(), where);
+        RefuseLink(directory.Get(), last, where);
         fail(error, where.disk);
     }
     return fd;
@@ -391,46 +400,107 @@ bool FileManager::DoesExist(const std::string& path) {
 }
 
 void FileManager::Delete(const std::string& path) {
-    auto [protocol, resolved] = ParsePath(path);
-    if (protocol == FileProtocol::Builtin)
+    const Location where = Locate(path);
+    if (where.protocol == FileProtocol::Builtin)
         throw base::NotSupportedException("Cannot delete builtin files");
-    std::error_code ec;
-    if (fs::is_regular_file(resolved, ec))
-        fs::remove(resolved, ec);
+    if (where.root.empty()) {
+        std::error_code ec;
+        if (fs::is_regular_file(where.disk, ec))
+            fs::remove(where.disk, ec);
+        return;
+    }
+    // Beneath a root the name is removed from its own folder, reached
+    // without links; a link there is removed itself, never what it names.
+    try {
+        std::string last;
+        const Descriptor directory = OpenParent(where, false, ThrowOpenFailure, last);
+        struct stat info {};
+        if (::fstatat(directory.Get(), last.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+            ::unlinkat(directory.Get(), last.c_str(), 0);
+    } catch (const base::Exception&) {
+        // Every failure of a deletion is ignored.
+    }
 }
+
+namespace {
+
+[[noreturn]] void ThrowCopyTargetFailure(int error, const std::string& diskPath) {
+    if (error == EEXIST)
+        throw base::IOException("The file '" + diskPath + "' already exists.");
+    ThrowCreateFailure(error, diskPath);
+}
+
+void WriteAll(int fd, const uint8_t* data, size_t size, const std::string& diskPath) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const std::string reason = std::strerror(errno);
+            throw base::IOException("Could not write file '" + diskPath + "': " + reason + ".");
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
 
 void FileManager::Copy(const std::string& sourcePath, const std::string& destinationPath,
                        bool overrideDestination) {
-    auto [sourceProtocol, source] = ParsePath(sourcePath);
-    auto [destinationProtocol, destination] = ParsePath(destinationPath);
-    if (destinationProtocol == FileProtocol::Builtin)
+    const Location source = Locate(sourcePath);
+    const Location destination = Locate(destinationPath);
+    if (destination.protocol == FileProtocol::Builtin)
         throw base::NotSupportedException("Cannot create builtin files");
-    std::error_code ec;
-    if (sourceProtocol == FileProtocol::Builtin) {
+    std::optional<std::vector<uint8_t>> bytes;
+    Descriptor input;
+    struct stat sourceInfo {};
+    if (source.protocol == FileProtocol::Builtin) {
         // A built-in source is an archive entry, never a disk file that
         // happens to carry the entry's name.
-        std::optional<std::vector<uint8_t>> bytes;
         if (const auto archivePath = BuiltInPath())
-            bytes = NativeZipArchive(*archivePath).ReadAllBytes(source);
+            bytes = NativeZipArchive(*archivePath).ReadAllBytes(source.disk);
         if (!bytes)
             throw base::FileNotFoundException("File at the source path has to exist");
-        if (!overrideDestination && fs::exists(destination, ec))
-            throw base::IOException("The file '" + destination + "' already exists.");
-        EnsureDirectoryOf(destination);
-        std::ofstream out(destination, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-        if (!out)
-            throw base::IOException("Could not write file '" + destination + "'.");
+    } else {
+        try {
+            input = OpenForReading(source, sourceInfo);
+        } catch (const base::UnauthorizedAccessException&) {
+            throw;
+        } catch (const base::IOException&) {
+            throw base::FileNotFoundException("File at the source path has to exist");
+        }
+    }
+    // Not truncated on opening: the destination may be the source itself.
+    const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | (overrideDestination ? 0 : O_EXCL);
+    struct stat targetInfo {};
+    const Descriptor output = RequireRegularFile(
+        OpenLocation(destination, flags, true, ThrowCopyTargetFailure), destination.disk, targetInfo);
+    if (!bytes && targetInfo.st_dev == sourceInfo.st_dev && targetInfo.st_ino == sourceInfo.st_ino)
+        throw base::IOException("Could not copy '" + sourcePath + "' to '" + destination.disk +
+                                "': they are the same file.");
+    if (::ftruncate(output.Get(), 0) != 0) {
+        const std::string reason = std::strerror(errno);
+        throw base::IOException("Could not write file '" + destination.disk + "': " + reason + ".");
+    }
+    if (bytes) {
+        WriteAll(output.Get(), bytes->data(), bytes->size(), destination.disk);
         return;
     }
-    if (!fs::is_regular_file(source, ec))
-        throw base::FileNotFoundException("File at the source path has to exist");
-    EnsureDirectoryOf(destination);
-    const auto options = overrideDestination ? fs::copy_options::overwrite_existing : fs::copy_options::none;
-    fs::copy_file(source, destination, options, ec);
-    if (ec)
-        throw base::IOException("Could not copy '" + sourcePath + "' to '" + destination +
-                                "': " + ec.message());
+    std::vector<uint8_t> buffer(65536);
+    for (;;) {
+        const ssize_t n = ::read(input.Get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const std::string reason = std::strerror(errno);
+            throw base::IOException("Could not read file '" + source.disk + "': " + reason + ".");
+        }
+        if (n == 0)
+            break;
+        WriteAll(output.Get(), buffer.data(), static_cast<size_t>(n), destination.disk);
+    }
 }
 
 int64_t FileManager::GetFileSize(const std::string& path) {

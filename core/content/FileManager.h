@@ -26,8 +26,9 @@ namespace ql {
 // ArgumentException; file:/// and plain paths stay as the caller chose them.
 // Reads open regular files only: a directory, FIFO, device or socket fails
 // with IOException. Beneath the cache and persistent roots no symbolic link
-// is followed, by reads or by Create: a path through one fails with
-// UnauthorizedAccessException.
+// is followed by reads, Create, Copy or Delete: a path through one fails with
+// UnauthorizedAccessException (Delete ignores it, and removes a link that is
+// the last component itself, never what it names).
 //
 // Threading: no lock and no per-call state; every operation may run on any
 // thread. The two roots are set once by the load step (before that, cache and

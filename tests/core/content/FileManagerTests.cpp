@@ -240,6 +240,37 @@ TEST_F(FileManagerTest, SymbolicLinksBeneathARootAreNotFollowed) {
     EXPECT_EQ(Files().ReadAllText("file:///" + (_cache.Path() / "link/secret").string()), "do not read");
 }
 
+TEST_F(FileManagerTest, CopyAndDeleteBeneathARootDoNotFollowLinks) {
+    WithBuiltIn();
+    TempDirectory outside;
+    TempDirectory::WriteText(outside.Path() / "secret", "do not touch");
+    fs::create_directory_symlink(outside.Path(), _cache.Path() / "link");
+    fs::create_symlink(outside.Path() / "secret", _cache.Path() / "file-link");
+    TempDirectory::WriteText(_cache.Path() / "a.txt", "copied");
+
+    EXPECT_THROW(Files().Copy("cache:///a.txt", "cache:///link/copied", true), base::UnauthorizedAccessException);
+    EXPECT_THROW(Files().Copy("cache:///a.txt", "cache:///file-link", true), base::UnauthorizedAccessException);
+    EXPECT_THROW(Files().Copy("builtin:///cdn/text.txt", "cache:///link/entry", true),
+                 base::UnauthorizedAccessException);
+    EXPECT_THROW(Files().Copy("cache:///link/secret", "cache:///stolen", false), base::UnauthorizedAccessException);
+    EXPECT_FALSE(fs::exists(outside.Path() / "copied"));
+    EXPECT_FALSE(fs::exists(outside.Path() / "entry"));
+    EXPECT_FALSE(fs::exists(_cache.Path() / "stolen"));
+
+    Files().Delete("cache:///link/secret");
+    EXPECT_TRUE(fs::exists(outside.Path() / "secret")) << "deleted through a link";
+    Files().Delete("cache:///file-link");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(_cache.Path() / "file-link"))) << "the link itself goes";
+    EXPECT_EQ(TempDirectory::ReadText(outside.Path() / "secret"), "do not touch");
+
+    // A copy onto itself keeps the file rather than emptying it first.
+    EXPECT_THROW(Files().Copy("cache:///a.txt", "cache:///a.txt", true), base::IOException);
+    EXPECT_EQ(TempDirectory::ReadText(_cache.Path() / "a.txt"), "copied");
+    // A folder is not a source.
+    fs::create_directories(_cache.Path() / "folder");
+    EXPECT_THROW(Files().Copy("cache:///folder", "cache:///b.txt", true), base::FileNotFoundException);
+}
+
 TEST_F(FileManagerTest, ShortReadNamesCountPathAndBytesRead) {
     WithBuiltIn();
     TempDirectory::WriteText(_cache / "f.bin", std::string(50, 'a'));
