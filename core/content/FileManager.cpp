@@ -178,7 +178,8 @@ Descriptor OpenParent(const Location& where, bool createDirectories, OpenFailure
         if (next < 0 && errno == ENOENT && createDirectories) {
             if (::mkdirat(directory.Get(), name, 0777) != 0 && errno != EEXIST) {
                 const std::string reason = std::strerror(errno);
-                throw base::IOException("Could not create the directories of '" + where.disk + "': " + reason + ".");
+                throw base::IOException("Could not create the directories of '" + where.disk +
+                                        "': " + reason + ".");
             }
             next = ::openat(directory.Get(), name, kDirectoryFlags);
         }
@@ -377,7 +378,8 @@ std::unique_ptr<std::ostream> FileManager::Create(const std::string& path) {
     // Without blocking: opening a FIFO with no reader would wait for one.
     Descriptor fd = OpenLocation(where, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, true, ThrowCreateFailure);
     struct stat info {};
-    return std::make_unique<DescriptorStream>(RequireRegularFile(std::move(fd), where.disk, info), std::ios::out);
+    return std::make_unique<DescriptorStream>(RequireRegularFile(std::move(fd), where.disk, info),
+                                              std::ios::out);
 }
 
 std::unique_ptr<std::istream> FileManager::OpenRead(const std::string& path) {

@@ -213,18 +213,21 @@ TEST_F(FileManagerTest, SymbolicLinksBeneathARootAreNotFollowed) {
             EXPECT_NE(e.Message().find("symbolic link"), std::string::npos) << e.Message();
         }
     };
-    for (const std::string path : {"cache:///link/secret", "cache:///file-link", "persistent:///deep/er/up/secret",
-                                   "cache:///inside-link", "persistent:///dangling"}) {
+    for (const std::string path :
+         {"cache:///link/secret", "cache:///file-link", "persistent:///deep/er/up/secret",
+          "cache:///inside-link", "persistent:///dangling"}) {
         expectRefused([&] { Files().ReadAllBytes(path); }, path);
         expectRefused([&] { Files().ReadAllText(path); }, path);
         expectRefused([&] { Files().OpenRead(path); }, path);
         expectRefused([&] { Files().ReadBytes(path, 0, 1); }, path);
     }
-    for (const std::string path : {"cache:///link/written", "cache:///link/new/dir/written", "cache:///file-link",
-                                   "persistent:///dangling", "persistent:///deep/er/up/written"}) {
+    for (const std::string path :
+         {"cache:///link/written", "cache:///link/new/dir/written", "cache:///file-link",
+          "persistent:///dangling", "persistent:///deep/er/up/written"}) {
         expectRefused([&] { Files().Create(path); }, path);
     }
-    EXPECT_EQ(TempDirectory::ReadText(outside.Path() / "secret"), "do not read") << "truncated through a link";
+    EXPECT_EQ(TempDirectory::ReadText(outside.Path() / "secret"), "do not read")
+        << "truncated through a link";
     EXPECT_FALSE(fs::exists(outside.Path() / "written"));
     EXPECT_FALSE(fs::exists(outside.Path() / "new"));
     EXPECT_FALSE(fs::exists(outside.Path() / "planted"));
@@ -248,11 +251,14 @@ TEST_F(FileManagerTest, CopyAndDeleteBeneathARootDoNotFollowLinks) {
     fs::create_symlink(outside.Path() / "secret", _cache.Path() / "file-link");
     TempDirectory::WriteText(_cache.Path() / "a.txt", "copied");
 
-    EXPECT_THROW(Files().Copy("cache:///a.txt", "cache:///link/copied", true), base::UnauthorizedAccessException);
-    EXPECT_THROW(Files().Copy("cache:///a.txt", "cache:///file-link", true), base::UnauthorizedAccessException);
+    EXPECT_THROW(Files().Copy("cache:///a.txt", "cache:///link/copied", true),
+                 base::UnauthorizedAccessException);
+    EXPECT_THROW(Files().Copy("cache:///a.txt", "cache:///file-link", true),
+                 base::UnauthorizedAccessException);
     EXPECT_THROW(Files().Copy("builtin:///cdn/text.txt", "cache:///link/entry", true),
                  base::UnauthorizedAccessException);
-    EXPECT_THROW(Files().Copy("cache:///link/secret", "cache:///stolen", false), base::UnauthorizedAccessException);
+    EXPECT_THROW(Files().Copy("cache:///link/secret", "cache:///stolen", false),
+                 base::UnauthorizedAccessException);
     EXPECT_FALSE(fs::exists(outside.Path() / "copied"));
     EXPECT_FALSE(fs::exists(outside.Path() / "entry"));
     EXPECT_FALSE(fs::exists(_cache.Path() / "stolen"));

@@ -66,10 +66,10 @@ TEST(JsonScalars, IntegersOutsideTheirRangeGiveTheDefaultAndALogLine) {
         const char* json;
         bool logged;
     };
-    for (const Case& c : {Case{"9223372036854775808.0", true}, Case{"9.3e18", true}, Case{"-9.3e18", true},
-                          Case{"1e308", true}, Case{"\"9223372036854775808\"", true},
-                          Case{"9223372036854775808", true}, Case{"\"NaN\"", false},
-                          Case{"\"abc\"", false}}) {
+    for (const Case& c :
+         {Case{"9223372036854775808.0", true}, Case{"9.3e18", true}, Case{"-9.3e18", true},
+          Case{"1e308", true}, Case{"\"9223372036854775808\"", true}, Case{"9223372036854775808", true},
+          Case{"\"NaN\"", false}, Case{"\"abc\"", false}}) {
         Json v = Parse(c.json);
         WarningCounter warnings;
         EXPECT_EQ(J::GetValue<int64_t>(&v, int64_t{-7}), -7) << c.json;
@@ -167,9 +167,9 @@ TEST(JsonScalars, EnumerationNumbersMustNameAMember) {
         bool found;
         Kind value;
     };
-    for (const Case& c : {Case{"gap", false, Kind::Zero}, Case{"neg", false, Kind::Zero},
-                          Case{"wide", false, Kind::Zero}, Case{"huge", false, Kind::Zero},
-                          Case{"four", true, Kind::Table}, Case{"zero", true, Kind::Zero}}) {
+    for (const Case& c :
+         {Case{"gap", false, Kind::Zero}, Case{"neg", false, Kind::Zero}, Case{"wide", false, Kind::Zero},
+          Case{"huge", false, Kind::Zero}, Case{"four", true, Kind::Table}, Case{"zero", true, Kind::Zero}}) {
         Kind kind = Kind::Chair;
         EXPECT_EQ(J::TryGetEnum<Kind>(&obj, c.property, kKinds, kind), c.found) << c.property;
         EXPECT_EQ(kind, c.value) << c.property;
