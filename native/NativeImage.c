@@ -167,6 +167,10 @@ void EncodeFree(EncodedImage* image) {
     atomic_fetch_sub(&g_liveObjects, 1);
 }
 
+static bool OriginAllowed(double value) {
+    return value >= -NATIVE_SVG_MAX_SIDE && value <= NATIVE_SVG_MAX_SIDE;
+}
+
 static bool DocumentBounds(RsvgHandle* handle, SvgRect* rect) {
     gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
     RsvgLength width, height;
@@ -181,6 +185,11 @@ static bool DocumentBounds(RsvgHandle* handle, SvgRect* rect) {
         h = viewBox.height;
     }
     if (!(w >= 1 && h >= 1 && w <= NATIVE_SVG_MAX_SIDE && h <= NATIVE_SVG_MAX_SIDE))
+        return false;
+    /* The view box is the document's own text: a NaN or an origin such as 3e9
+     * would not fit the integer rectangle, so it is refused before any cast.
+     * Its size only matters when it gives the bounds, checked above. */
+    if (hasViewBox && !(OriginAllowed(viewBox.x) && OriginAllowed(viewBox.y)))
         return false;
     rect->x = hasViewBox ? (int32_t)viewBox.x : 0;
     rect->y = hasViewBox ? (int32_t)viewBox.y : 0;

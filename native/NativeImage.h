@@ -18,7 +18,9 @@ extern "C" {
 enum { NATIVE_ENCODING_WEBP = 0 };
 
 /* The largest image side and pixel count the decoders accept, and the
- * largest SVG text (in bytes) and document side SvgLoad accepts. */
+ * largest SVG text (in bytes) and document side SvgLoad accepts. A view box
+ * is held to the document side in its size and in its origin's distance from
+ * zero. */
 #define NATIVE_IMAGE_MAX_SIDE 16384
 #define NATIVE_IMAGE_MAX_PIXELS ((int64_t)64 * 1024 * 1024)
 #define NATIVE_SVG_MAX_TEXT ((size_t)16 * 1024 * 1024)

@@ -150,5 +150,33 @@ TEST_F(NativeImageTests, SvgRefusals) {
     EXPECT_EQ(SvgLoad(huge.c_str(), &rect, &estimated, true), nullptr);
 }
 
+// View boxes whose numbers do not fit the integer rectangle: each is refused
+// at load, and a view box inside the caps still gives its origin.
+TEST_F(NativeImageTests, SvgViewBoxOutsideTheCapsIsRefused) {
+    auto document = [](const std::string& attributes) {
+        return R"(<svg xmlns="http://www.w3.org/2000/svg" )" + attributes +
+               R"(><rect width="1" height="1"/></svg>)";
+    };
+    for (const char* attributes :
+         {R"(width="10" height="10" viewBox="3e9 0 10 10")", R"(width="10" height="10" viewBox="0 -3e9 10 10")",
+          R"(viewBox="3e9 3e9 10 10")", R"(viewBox="0 0 3e9 10")", R"(viewBox="0 0 10 3e9")",
+          R"(width="10" height="10" viewBox="-8193 0 10 10")", R"(viewBox="1e400 0 10 10")"}) {
+        SvgRect rect{1, 1, 1, 1};
+        int32_t estimated = 5;
+        SvgDocument* doc = SvgLoad(document(attributes).c_str(), &rect, &estimated, false);
+        EXPECT_EQ(doc, nullptr) << attributes << " gave x " << rect.x << " y " << rect.y;
+        SvgFree(doc);
+        EXPECT_EQ(rect.width, 0) << attributes;
+        EXPECT_EQ(estimated, 0) << attributes;
+    }
+    SvgRect rect{};
+    int32_t estimated = 0;
+    SvgDocument* doc =
+        SvgLoad(document(R"(width="16" height="8" viewBox="-8192 8192 32 16")").c_str(), &rect, &estimated, false);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ((std::vector<int>{rect.x, rect.y, rect.width, rect.height}), (std::vector<int>{-8192, 8192, 16, 8}));
+    SvgFree(doc);
+}
+
 }  // namespace
 }  // namespace ql
