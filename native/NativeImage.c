@@ -35,14 +35,46 @@ static bool SizeAllowed(int64_t width, int64_t height) {
            width * height <= NATIVE_IMAGE_MAX_PIXELS;
 }
 
-static bool DecodePng(const uint8_t* bytes, uint32_t length, Pixels* out) {
+/* The size Shrink gives: the larger side brought down to maxSize. */
+static void ShrunkSize(int64_t width, int64_t height, int maxSize, int64_t* w, int64_t* h) {
+    const int64_t larger = width > height ? width : height;
+    *w = width;
+    *h = height;
+    if (maxSize <= 0 || larger <= maxSize)
+        return;
+    const double scale = (double)maxSize / (double)larger;
+    *w = (int64_t)((double)width * scale + 0.5);
+    *h = (int64_t)((double)height * scale + 0.5);
+    if (*w < 1)
+        *w = 1;
+    if (*h < 1)
+        *h = 1;
+    if (*w > maxSize)
+        *w = maxSize;
+    if (*h > maxSize)
+        *h = maxSize;
+}
+
+/* What one call holds at its peak: the decoded pixels (with what the decoder
+ * keeps beside them), the shrunk copy and the encoder's working memory for
+ * it. Decided from the header alone, so a tiny file that claims a huge
+ * picture costs nothing. */
+static bool WithinBudget(int64_t width, int64_t height, int64_t decoderBytesPerPixel, int maxSize) {
+    int64_t w = 0, h = 0;
+    ShrunkSize(width, height, maxSize, &w, &h);
+    const int64_t decoded = width * height * (4 + decoderBytesPerPixel);
+    const int64_t encoded = w * h * (4 + NATIVE_IMAGE_ENCODER_BYTES_PER_PIXEL);
+    return decoded + encoded <= NATIVE_IMAGE_MEMORY_BUDGET;
+}
+
+static bool DecodePng(const uint8_t* bytes, uint32_t length, int maxSize, Pixels* out) {
     png_image image;
     memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes, length))
         return false;
     /* The header alone decides whether the pixels are allocated. */
-    if (!SizeAllowed(image.width, image.height)) {
+    if (!SizeAllowed(image.width, image.height) || !WithinBudget(image.width, image.height, 0, maxSize)) {
         png_image_free(&image);
         return false;
     }
@@ -63,9 +95,16 @@ static bool DecodePng(const uint8_t* bytes, uint32_t length, Pixels* out) {
     return true;
 }
 
-static bool DecodeWebp(const uint8_t* bytes, uint32_t length, Pixels* out) {
-    int width = 0, height = 0;
-    if (!WebPGetInfo(bytes, length, &width, &height) || !SizeAllowed(width, height))
+static bool DecodeWebp(const uint8_t* bytes, uint32_t length, int maxSize, Pixels* out) {
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(bytes, length, &features) != VP8_STATUS_OK)
+        return false;
+    const int width = features.width, height = features.height;
+    /* The lossless decoder holds a whole picture of its own beside ours;
+     * the lossy one works a few rows at a time. Animations are not
+     * decoded at all. */
+    const int64_t decoderBytesPerPixel = features.format == 2 ? 4 : 0;
+    if (!SizeAllowed(width, height) || !WithinBudget(width, height, decoderBytesPerPixel, maxSize))
         return false;
     const size_t stride = (size_t)width * 4;
     uint8_t* rgba = malloc(stride * (size_t)height);
@@ -86,16 +125,9 @@ static bool Shrink(Pixels* pixels, int maxSize) {
     const int larger = pixels->width > pixels->height ? pixels->width : pixels->height;
     if (maxSize <= 0 || larger <= maxSize)
         return true;
-    const double scale = (double)maxSize / larger;
-    int w = (int)(pixels->width * scale + 0.5), h = (int)(pixels->height * scale + 0.5);
-    if (w < 1)
-        w = 1;
-    if (h < 1)
-        h = 1;
-    if (w > maxSize)
-        w = maxSize;
-    if (h > maxSize)
-        h = maxSize;
+    int64_t shrunkWidth = 0, shrunkHeight = 0;
+    ShrunkSize(pixels->width, pixels->height, maxSize, &shrunkWidth, &shrunkHeight);
+    const int w = (int)shrunkWidth, h = (int)shrunkHeight;
     uint8_t* out = malloc((size_t)w * (size_t)h * 4);
     if (!out)
         return false;
@@ -133,7 +165,7 @@ EncodedImage* EncodeImage(const uint8_t* bytes, uint32_t length, int32_t maxSize
     if (!bytes || length == 0 || encoding != NATIVE_ENCODING_WEBP)
         return NULL;
     Pixels pixels = {NULL, 0, 0};
-    if (!DecodePng(bytes, length, &pixels) && !DecodeWebp(bytes, length, &pixels))
+    if (!DecodePng(bytes, length, maxSize, &pixels) && !DecodeWebp(bytes, length, maxSize, &pixels))
         return NULL;
     if (!Shrink(&pixels, maxSize)) {
         free(pixels.rgba);

@@ -23,6 +23,13 @@ enum { NATIVE_ENCODING_WEBP = 0 };
  * zero. */
 #define NATIVE_IMAGE_MAX_SIDE 16384
 #define NATIVE_IMAGE_MAX_PIXELS ((int64_t)64 * 1024 * 1024)
+/* The memory one EncodeImage call may take: the decoded picture (4 bytes a
+ * pixel, twice that for lossless WebP, whose decoder keeps a copy), the
+ * shrunk copy and the encoder's working memory, measured at about 30 bytes a
+ * pixel of the encoded picture. A header that asks for more is refused before
+ * anything is decoded. */
+#define NATIVE_IMAGE_MEMORY_BUDGET ((int64_t)256 * 1024 * 1024)
+#define NATIVE_IMAGE_ENCODER_BYTES_PER_PIXEL 32
 #define NATIVE_SVG_MAX_TEXT ((size_t)16 * 1024 * 1024)
 #define NATIVE_SVG_MAX_SIDE 8192
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <webp/decode.h>
+#include <webp/encode.h>
 #include <zlib.h>
 
 #include "native/NativeImage.h"
@@ -88,6 +89,63 @@ TEST_F(NativeImageTests, RefusesGarbageAndOversizedHeaders) {
     EXPECT_FALSE(test::DecodePng(png, probe)) << "the helper caps sizes too";
     ASSERT_EQ(probe.width, 100000) << "libpng itself accepts the header";
     EXPECT_EQ(EncodeImage(png.data(), static_cast<uint32_t>(png.size()), -1, 0), nullptr);
+}
+
+// A lossless WebP of one colour whose header claims width x height: libwebp
+// encodes a small square, whose single-symbol codes take no bits a pixel, so
+// the same stream decodes at any size once the header's 14-bit sides are
+// rewritten. A few dozen bytes for tens of megapixels.
+std::vector<uint8_t> ClaimingLosslessWebp(int width, int height) {
+    const std::vector<uint8_t> square(8 * 8 * 4, 0x80);
+    uint8_t* encoded = nullptr;
+    const std::size_t size = WebPEncodeLosslessRGBA(square.data(), 8, 8, 8 * 4, &encoded);
+    std::vector<uint8_t> bytes(encoded, encoded + size);
+    WebPFree(encoded);
+    // RIFF header, "VP8L", chunk size, then the signature byte 0x2f.
+    EXPECT_TRUE(bytes.size() > 25 && std::memcmp(&bytes[12], "VP8L", 4) == 0 && bytes[20] == 0x2f);
+    const uint32_t sides = static_cast<uint32_t>(width - 1) | (static_cast<uint32_t>(height - 1) << 14);
+    uint32_t bits = static_cast<uint32_t>(bytes[21]) | (static_cast<uint32_t>(bytes[22]) << 8) |
+                    (static_cast<uint32_t>(bytes[23]) << 16) | (static_cast<uint32_t>(bytes[24]) << 24);
+    bits = (bits & ~((1u << 28) - 1)) | sides;
+    for (int i = 0; i < 4; ++i)
+        bytes[21 + i] = static_cast<uint8_t>(bits >> (8 * i));
+    return bytes;
+}
+
+// A 64-megapixel lossless WebP of a few dozen bytes is inside the pixel cap,
+// but decoding and encoding it took seconds and a gigabyte: refused from its
+// header against the call's memory budget, whatever size is asked for. The
+// budget counts the encoded size, so a picture too big to re-encode whole is
+// still taken when it is shrunk.
+TEST_F(NativeImageTests, EncodingIsRefusedBeyondTheMemoryBudget) {
+    // The claimed stream is real: at a size the budget allows it decodes to
+    // its one colour.
+    const auto small = ClaimingLosslessWebp(300, 200);
+    std::vector<uint8_t> rgba(300 * 200 * 4);
+    ASSERT_NE(WebPDecodeRGBAInto(small.data(), small.size(), rgba.data(), rgba.size(), 300 * 4), nullptr);
+    EXPECT_EQ(rgba[(199 * 300 + 299) * 4 + 2], 0x80);
+
+    const auto huge = ClaimingLosslessWebp(8192, 8192);
+    int width = 0, height = 0;
+    ASSERT_TRUE(WebPGetInfo(huge.data(), huge.size(), &width, &height));
+    ASSERT_EQ(static_cast<int64_t>(width) * height, NATIVE_IMAGE_MAX_PIXELS);
+    EXPECT_LT(huge.size(), 64u);
+    for (int maxSize : {-1, 0, 960, 212, 1}) {
+        EncodedImage* result = EncodeImage(huge.data(), static_cast<uint32_t>(huge.size()), maxSize, 0);
+        EXPECT_EQ(result, nullptr) << maxSize;
+        EncodeFree(result);
+    }
+
+    const auto wide = ClaimingLosslessWebp(4096, 1600);
+    EncodedImage* whole = EncodeImage(wide.data(), static_cast<uint32_t>(wide.size()), -1, 0);
+    EXPECT_EQ(whole, nullptr) << "the whole picture is over the budget";
+    EncodeFree(whole);
+    EncodedImage* thumbnail = EncodeImage(wide.data(), static_cast<uint32_t>(wide.size()), 212, 0);
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_TRUE(WebPGetInfo(thumbnail->data, thumbnail->size, &width, &height));
+    EXPECT_EQ(width, 212);
+    EXPECT_EQ(height, 83);
+    EncodeFree(thumbnail);
 }
 
 constexpr const char* kSquare =
