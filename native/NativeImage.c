@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
+#include <libxml/xmlreader.h>
 #include <png.h>
 #include <webp/decode.h>
 #include <webp/encode.h>
@@ -230,6 +231,143 @@ static bool DocumentBounds(RsvgHandle* handle, SvgRect* rect) {
     return true;
 }
 
+/* An element of the document as read, with the element a `use` refers to. */
+typedef struct SvgNode {
+    int32_t firstChild;
+    int32_t lastChild;
+    int32_t nextSibling;
+    int32_t target;
+    char* href;
+} SvgNode;
+
+typedef struct SvgVisit {
+    int64_t drawn;
+    int32_t nextChild;
+    uint8_t state; /* 0 unseen, 1 being counted, 2 counted */
+    bool targetTaken;
+} SvgVisit;
+
+static int64_t AddDrawn(int64_t a, int64_t b) {
+    const int64_t sum = a + b;
+    return sum > NATIVE_SVG_MAX_ELEMENTS ? NATIVE_SVG_MAX_ELEMENTS + 1 : sum;
+}
+
+static char* UseReference(xmlTextReaderPtr reader) {
+    xmlChar* href = xmlTextReaderGetAttribute(reader, BAD_CAST "href");
+    if (!href)
+        href = xmlTextReaderGetAttributeNs(reader, BAD_CAST "href", BAD_CAST "http://www.w3.org/1999/xlink");
+    char* id = NULL;
+    if (href && href[0] == '#' && href[1])
+        id = g_strdup((const char*)href + 1);
+    xmlFree(href);
+    return id;
+}
+
+/* The elements drawing the document walks, each `use` counting the whole
+ * element it refers to again: a few kilobytes of `use` elements that each
+ * refer to ten of the previous expand to billions, which librsvg notices only
+ * after seconds and hundreds of megabytes. Counted from the text (entities
+ * expanded) before anything is drawn. A reference back into itself adds
+ * nothing here; librsvg refuses to draw it. */
+static bool DrawnElementsAllowed(const char* text, size_t length) {
+    xmlTextReaderPtr reader = xmlReaderForMemory(text, (int)length, NULL, NULL,
+                                                 XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR |
+                                                     XML_PARSE_NOWARNING);
+    if (!reader)
+        return false;
+    SvgNode* nodes = g_new0(SvgNode, NATIVE_SVG_MAX_ELEMENTS);
+    GHashTable* ids = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, NULL);
+    enum { MaxDepth = 1024 };
+    int32_t* open = g_new(int32_t, MaxDepth);
+    int32_t count = 0;
+    bool allowed = true;
+    int status = 0;
+    while (allowed && (status = xmlTextReaderRead(reader)) == 1) {
+        if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT)
+            continue;
+        const int depth = xmlTextReaderDepth(reader);
+        if (count == NATIVE_SVG_MAX_ELEMENTS || depth < 0 || depth >= MaxDepth || (depth > 0 && count == 0)) {
+            allowed = false;
+            break;
+        }
+        const int32_t index = count++;
+        SvgNode* node = &nodes[index];
+        node->firstChild = node->lastChild = node->nextSibling = node->target = -1;
+        if (depth > 0) {
+            SvgNode* parent = &nodes[open[depth - 1]];
+            if (parent->lastChild >= 0)
+                nodes[parent->lastChild].nextSibling = index;
+            else
+                parent->firstChild = index;
+            parent->lastChild = index;
+        }
+        open[depth] = index;
+        xmlChar* id = xmlTextReaderGetAttribute(reader, BAD_CAST "id");
+        /* The first element with an id is the one a reference finds. */
+        if (id && !g_hash_table_contains(ids, id))
+            g_hash_table_insert(ids, g_strdup((const char*)id), GINT_TO_POINTER(index + 1));
+        xmlFree(id);
+        const xmlChar* name = xmlTextReaderConstLocalName(reader);
+        if (name && xmlStrEqual(name, BAD_CAST "use"))
+            node->href = UseReference(reader);
+    }
+    if (allowed && (status != 0 || count == 0))
+        allowed = false;
+    xmlFreeTextReader(reader);
+    g_free(open);
+
+    if (allowed) {
+        for (int32_t i = 0; i < count; ++i)
+            if (nodes[i].href)
+                nodes[i].target = GPOINTER_TO_INT(g_hash_table_lookup(ids, nodes[i].href)) - 1;
+        /* Depth first from the root without recursion: an element is
+         * counted once, after its children and the element it refers to. */
+        SvgVisit* visits = g_new0(SvgVisit, count);
+        int32_t* stack = g_new(int32_t, count);
+        int32_t top = 0;
+        stack[top++] = 0;
+        visits[0].state = 1;
+        visits[0].drawn = 1;
+        visits[0].nextChild = nodes[0].firstChild;
+        while (top > 0) {
+            const int32_t current = stack[top - 1];
+            SvgVisit* visit = &visits[current];
+            int32_t next = -1;
+            if (visit->nextChild >= 0) {
+                next = visit->nextChild;
+                visit->nextChild = nodes[next].nextSibling;
+            } else if (!visit->targetTaken) {
+                visit->targetTaken = true;
+                next = nodes[current].target;
+            } else {
+                visit->state = 2;
+                --top;
+                if (top > 0)
+                    visits[stack[top - 1]].drawn = AddDrawn(visits[stack[top - 1]].drawn, visit->drawn);
+                continue;
+            }
+            if (next < 0 || visits[next].state == 1)
+                continue;
+            if (visits[next].state == 2) {
+                visit->drawn = AddDrawn(visit->drawn, visits[next].drawn);
+                continue;
+            }
+            visits[next].state = 1;
+            visits[next].drawn = 1;
+            visits[next].nextChild = nodes[next].firstChild;
+            stack[top++] = next;
+        }
+        allowed = visits[0].drawn <= NATIVE_SVG_MAX_ELEMENTS;
+        g_free(stack);
+        g_free(visits);
+    }
+    for (int32_t i = 0; i < count; ++i)
+        g_free(nodes[i].href);
+    g_free(nodes);
+    g_hash_table_destroy(ids);
+    return allowed;
+}
+
 SvgDocument* SvgLoad(const char* text, SvgRect* rect, int32_t* estimatedSize, bool legacy) {
     SvgRect bounds = {0, 0, 0, 0};
     if (rect)
@@ -249,7 +387,7 @@ SvgDocument* SvgLoad(const char* text, SvgRect* rect, int32_t* estimatedSize, bo
             g_error_free(error);
         return NULL;
     }
-    if (!DocumentBounds(handle, &bounds)) {
+    if (!DocumentBounds(handle, &bounds) || !DrawnElementsAllowed(text, length)) {
         g_object_unref(handle);
         return NULL;
     }

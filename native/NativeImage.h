@@ -32,6 +32,9 @@ enum { NATIVE_ENCODING_WEBP = 0 };
 #define NATIVE_IMAGE_ENCODER_BYTES_PER_PIXEL 32
 #define NATIVE_SVG_MAX_TEXT ((size_t)16 * 1024 * 1024)
 #define NATIVE_SVG_MAX_SIDE 8192
+/* The most elements drawing an SVG document may walk, each `use` counting
+ * the element it refers to (with everything inside) once more. */
+#define NATIVE_SVG_MAX_ELEMENTS 10000
 
 /* The encoder's result: size bytes at data, in the format encoding. Packed:
  * size at offset 0, data at 4, encoding at 12. */

@@ -236,5 +236,86 @@ TEST_F(NativeImageTests, SvgViewBoxOutsideTheCapsIsRefused) {
     SvgFree(doc);
 }
 
+// Levels of groups, each holding `fanOut` uses of the level before, the
+// first level holding `fanOut` squares; the document draws the last level.
+std::string FanOutSvg(int levels, int fanOut, const char* hrefAttribute) {
+    std::string text = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink")"
+                       R"( width="10" height="10"><defs><g id="l0">)";
+    for (int i = 0; i < fanOut; ++i)
+        text += R"(<rect width="1" height="1"/>)";
+    text += "</g>";
+    for (int level = 1; level < levels; ++level) {
+        text += "<g id=\"l" + std::to_string(level) + "\">";
+        for (int i = 0; i < fanOut; ++i)
+            text += std::string("<use ") + hrefAttribute + "=\"#l" + std::to_string(level - 1) + "\"/>";
+        text += "</g>";
+    }
+    return text + "</defs><use " + hrefAttribute + "=\"#l" + std::to_string(levels - 1) + "\"/></svg>";
+}
+
+// Uses that fan out ten to one expand to a hundred million elements from a
+// few kilobytes: refused at load, before any drawing, with either spelling of
+// the reference.
+TEST_F(NativeImageTests, SvgWhoseUsesFanOutIsRefused) {
+    for (const char* href : {"href", "xlink:href"}) {
+        const std::string text = FanOutSvg(8, 10, href);
+        ASSERT_LT(text.size(), 4096u);
+        SvgRect rect{1, 1, 1, 1};
+        int32_t estimated = 5;
+        SvgDocument* doc = SvgLoad(text.c_str(), &rect, &estimated, false);
+        EXPECT_EQ(doc, nullptr) << href;
+        SvgFree(doc);
+        EXPECT_EQ(estimated, 0);
+        EXPECT_EQ(rect.width, 0);
+    }
+    // References ahead of their elements count the same: the levels here
+    // come top down, each using the one after it.
+    std::string forward = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><use href="#l5"/><defs>)";
+    for (int level = 5; level > 0; --level) {
+        forward += "<g id=\"l" + std::to_string(level) + "\">";
+        for (int i = 0; i < 10; ++i)
+            forward += "<use href=\"#l" + std::to_string(level - 1) + "\"/>";
+        forward += "</g>";
+    }
+    forward += R"(<rect id="l0" width="1" height="1"/></defs></svg>)";
+    SvgDocument* ahead = SvgLoad(forward.c_str(), nullptr, nullptr, false);
+    EXPECT_EQ(ahead, nullptr);
+    SvgFree(ahead);
+}
+
+// The cap is on the count drawing walks: the root, a group of a hundred and
+// 98 uses of it (each the use and the hundred again) make 9,999; one more
+// use makes 10,100. Uses still draw what they refer to.
+TEST_F(NativeImageTests, SvgUsesUpToTheElementCapLoadAndDraw) {
+    auto document = [](int uses) {
+        std::string text = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><g id="a">)";
+        for (int i = 0; i < 99; ++i)
+            text += R"(<rect width="2" height="2" fill="#00ff00"/>)";
+        text += "</g>";
+        for (int i = 0; i < uses; ++i)
+            text += R"(<use href="#a" x="2" y="2"/>)";
+        return text + "</svg>";
+    };
+    SvgDocument* over = SvgLoad(document(99).c_str(), nullptr, nullptr, false);
+    EXPECT_EQ(over, nullptr);
+    SvgFree(over);
+    SvgRect rect{};
+    int32_t estimated = 0;
+    SvgDocument* doc = SvgLoad(document(98).c_str(), &rect, &estimated, false);
+    ASSERT_NE(doc, nullptr);
+    std::vector<uint8_t> rgba(4 * 4 * 4);
+    ASSERT_TRUE(SvgRender(doc, 4, 4, rgba.data()));
+    const uint8_t* used = &rgba[(3 * 4 + 3) * 4];
+    EXPECT_EQ((std::vector<int>{used[0], used[1], used[2], used[3]}), (std::vector<int>{0, 255, 0, 255}));
+    SvgFree(doc);
+
+    // A use that refers to its own group is left to librsvg, as before.
+    SvgDocument* cyclic = SvgLoad(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><g id="g"><use href="#g"/></g></svg>)",
+        nullptr, nullptr, false);
+    EXPECT_NE(cyclic, nullptr);
+    SvgFree(cyclic);
+}
+
 }  // namespace
 }  // namespace ql
