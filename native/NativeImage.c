@@ -266,13 +266,14 @@ static char* UseReference(xmlTextReaderPtr reader) {
 /* The elements drawing the document walks, each `use` counting the whole
  * element it refers to again: a few kilobytes of `use` elements that each
  * refer to ten of the previous expand to billions, which librsvg notices only
- * after seconds and hundreds of megabytes. Counted from the text (entities
- * expanded) before anything is drawn. A reference back into itself adds
- * nothing here; librsvg refuses to draw it. */
+ * after seconds and hundreds of megabytes. Counted from the text before
+ * anything is drawn. A reference back into itself adds nothing here; librsvg
+ * refuses to draw it. Entities are not expanded (expanding them would also
+ * read external ones from disk), so content that draws through an entity
+ * declared in the document cannot be counted and is refused. */
 static bool DrawnElementsAllowed(const char* text, size_t length) {
     xmlTextReaderPtr reader = xmlReaderForMemory(text, (int)length, NULL, NULL,
-                                                 XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR |
-                                                     XML_PARSE_NOWARNING);
+                                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!reader)
         return false;
     SvgNode* nodes = g_new0(SvgNode, NATIVE_SVG_MAX_ELEMENTS);
@@ -283,7 +284,12 @@ static bool DrawnElementsAllowed(const char* text, size_t length) {
     bool allowed = true;
     int status = 0;
     while (allowed && (status = xmlTextReaderRead(reader)) == 1) {
-        if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT)
+        const int type = xmlTextReaderNodeType(reader);
+        if (type == XML_READER_TYPE_ENTITY_REFERENCE) {
+            allowed = false;
+            break;
+        }
+        if (type != XML_READER_TYPE_ELEMENT)
             continue;
         const int depth = xmlTextReaderDepth(reader);
         if (count == NATIVE_SVG_MAX_ELEMENTS || depth < 0 || depth >= MaxDepth || (depth > 0 && count == 0)) {

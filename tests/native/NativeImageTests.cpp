@@ -283,6 +283,25 @@ TEST_F(NativeImageTests, SvgWhoseUsesFanOutIsRefused) {
     SvgFree(ahead);
 }
 
+// Entities in content are not expanded for the count, so a document that
+// draws through them is refused, even one that would stay small.
+TEST_F(NativeImageTests, SvgDrawingThroughEntitiesIsRefused) {
+    SvgDocument* doc = SvgLoad(
+        R"(<!DOCTYPE svg [<!ENTITY u "<use href='#a'/><use href='#a'/>">]>)"
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><rect id="a" width="1" height="1"/>&u;</svg>)",
+        nullptr, nullptr, false);
+    EXPECT_EQ(doc, nullptr);
+    SvgFree(doc);
+    // Entities in attributes (as drawing programs write the namespace) are
+    // expanded by the parser and need no count of their own.
+    SvgDocument* attribute = SvgLoad(
+        R"(<!DOCTYPE svg [<!ENTITY ns "http://www.w3.org/2000/svg">]>)"
+        R"(<svg xmlns="&ns;" width="4" height="4"><rect width="1" height="1"/></svg>)",
+        nullptr, nullptr, false);
+    EXPECT_NE(attribute, nullptr);
+    SvgFree(attribute);
+}
+
 // The cap is on the count drawing walks: the root, a group of a hundred and
 // 98 uses of it (each the use and the hundred again) make 9,999; one more
 // use makes 10,100. Uses still draw what they refer to.
