@@ -162,6 +162,11 @@ TEST(QuillmarNative, LongLinesAreReversedInOnePass) {
     ASSERT_TRUE(tagged.has_value());
     EXPECT_EQ(tagged->substr(0, 3), u"<b>");
     EXPECT_EQ(tagged->substr(tagged->size() - 4), u"</b>");
+
+    // The whole fix of a user's line of 20,000 letters (3.6 s before).
+    std::u16string fixed = Utf16::FromUtf8(RightToLeft::Fix(Utf16::ToUtf8(letters.substr(0, 20000)), nullptr, false));
+    EXPECT_EQ(fixed.size(), 20000u);
+    EXPECT_TRUE(std::all_of(fixed.begin(), fixed.end(), IsPresentationForm));
 }
 
 TEST_F(RightToLeftTest, SafeFixDoesNothingBeforeTheManagerLoads) {
