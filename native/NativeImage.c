@@ -386,6 +386,9 @@ SvgDocument* SvgLoad(const char* text, SvgRect* rect, int32_t* estimatedSize, bo
     if (length == 0 || length > NATIVE_SVG_MAX_TEXT)
         return NULL;
 
+    /* Counted first, so a hostile document costs librsvg nothing. */
+    if (!DrawnElementsAllowed(text, length))
+        return NULL;
     GError* error = NULL;
     RsvgHandle* handle = rsvg_handle_new_from_data((const guint8*)text, length, &error);
     if (!handle) {
@@ -393,7 +396,7 @@ SvgDocument* SvgLoad(const char* text, SvgRect* rect, int32_t* estimatedSize, bo
             g_error_free(error);
         return NULL;
     }
-    if (!DocumentBounds(handle, &bounds) || !DrawnElementsAllowed(text, length)) {
+    if (!DocumentBounds(handle, &bounds)) {
         g_object_unref(handle);
         return NULL;
     }

@@ -11,6 +11,12 @@
 #include "native/NativeImage.h"
 #include "tests/support/PngImage.h"
 
+// librsvg keeps the value of every internal entity a document declares
+// until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:xmlParseEntityValue\n";
+}
+
 namespace ql {
 namespace {
 
