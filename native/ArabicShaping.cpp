@@ -51,13 +51,23 @@ std::optional<std::u16string> ReverseLine(std::u16string_view line) {
     icu::UnicodeString text(false, line.data(), static_cast<int32_t>(line.size()));
     graphemes->setText(text);
     const auto size = static_cast<int32_t>(line.size());
+    // The next '<' after the current cluster and the next '>' from the
+    // current tag are kept as the scan moves on instead of being searched
+    // for again from every cluster, which made a long line quadratic. Both
+    // only move forwards, so the line is read once for each.
+    constexpr auto none = std::u16string_view::npos;
+    size_t nextOpen = line.find(u'<');
+    size_t nextClose = line.find(u'>');
     int32_t i = 0;
     while (i < size) {
-        if (line[i] == u'<') {
-            size_t close = line.find(u'>', i);
-            if (close != std::u16string_view::npos) {
-                auto length = static_cast<int32_t>(close) - i + 1;
-                bool closing = length > 2 && line[i + 1] == u'/';
+        const auto at = static_cast<size_t>(i);
+        if (line[at] == u'<') {
+            if (nextClose != none && nextClose < at) {
+                nextClose = line.find(u'>', at);
+            }
+            if (nextClose != none) {
+                auto length = static_cast<int32_t>(nextClose) - i + 1;
+                bool closing = length > 2 && line[at + 1] == u'/';
                 tokens.push_back({i, length, true, closing});
                 i += length;
                 continue;
@@ -68,9 +78,11 @@ std::optional<std::u16string> ReverseLine(std::u16string_view line) {
             end = i + 1;
         }
         // A cluster never swallows the start of a tag.
-        size_t nextTag = line.find(u'<', i + 1);
-        if (nextTag != std::u16string_view::npos && static_cast<int32_t>(nextTag) < end) {
-            end = static_cast<int32_t>(nextTag);
+        if (nextOpen != none && nextOpen <= at) {
+            nextOpen = line.find(u'<', at + 1);
+        }
+        if (nextOpen != none && static_cast<int32_t>(nextOpen) < end) {
+            end = static_cast<int32_t>(nextOpen);
         }
         tokens.push_back({i, end - i, false, false});
         i = end;

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
+#include <libxml/xmlreader.h>
 #include <png.h>
 #include <webp/decode.h>
 #include <webp/encode.h>
@@ -35,14 +36,46 @@ static bool SizeAllowed(int64_t width, int64_t height) {
            width * height <= NATIVE_IMAGE_MAX_PIXELS;
 }
 
-static bool DecodePng(const uint8_t* bytes, uint32_t length, Pixels* out) {
+/* The size Shrink gives: the larger side brought down to maxSize. */
+static void ShrunkSize(int64_t width, int64_t height, int maxSize, int64_t* w, int64_t* h) {
+    const int64_t larger = width > height ? width : height;
+    *w = width;
+    *h = height;
+    if (maxSize <= 0 || larger <= maxSize)
+        return;
+    const double scale = (double)maxSize / (double)larger;
+    *w = (int64_t)((double)width * scale + 0.5);
+    *h = (int64_t)((double)height * scale + 0.5);
+    if (*w < 1)
+        *w = 1;
+    if (*h < 1)
+        *h = 1;
+    if (*w > maxSize)
+        *w = maxSize;
+    if (*h > maxSize)
+        *h = maxSize;
+}
+
+/* What one call holds at its peak: the decoded pixels (with what the decoder
+ * keeps beside them), the shrunk copy and the encoder's working memory for
+ * it. Decided from the header alone, so a tiny file that claims a huge
+ * picture costs nothing. */
+static bool WithinBudget(int64_t width, int64_t height, int64_t decoderBytesPerPixel, int maxSize) {
+    int64_t w = 0, h = 0;
+    ShrunkSize(width, height, maxSize, &w, &h);
+    const int64_t decoded = width * height * (4 + decoderBytesPerPixel);
+    const int64_t encoded = w * h * (4 + NATIVE_IMAGE_ENCODER_BYTES_PER_PIXEL);
+    return decoded + encoded <= NATIVE_IMAGE_MEMORY_BUDGET;
+}
+
+static bool DecodePng(const uint8_t* bytes, uint32_t length, int maxSize, Pixels* out) {
     png_image image;
     memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes, length))
         return false;
     /* The header alone decides whether the pixels are allocated. */
-    if (!SizeAllowed(image.width, image.height)) {
+    if (!SizeAllowed(image.width, image.height) || !WithinBudget(image.width, image.height, 0, maxSize)) {
         png_image_free(&image);
         return false;
     }
@@ -63,9 +96,16 @@ static bool DecodePng(const uint8_t* bytes, uint32_t length, Pixels* out) {
     return true;
 }
 
-static bool DecodeWebp(const uint8_t* bytes, uint32_t length, Pixels* out) {
-    int width = 0, height = 0;
-    if (!WebPGetInfo(bytes, length, &width, &height) || !SizeAllowed(width, height))
+static bool DecodeWebp(const uint8_t* bytes, uint32_t length, int maxSize, Pixels* out) {
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(bytes, length, &features) != VP8_STATUS_OK)
+        return false;
+    const int width = features.width, height = features.height;
+    /* The lossless decoder holds a whole picture of its own beside ours;
+     * the lossy one works a few rows at a time. Animations are not
+     * decoded at all. */
+    const int64_t decoderBytesPerPixel = features.format == 2 ? 4 : 0;
+    if (!SizeAllowed(width, height) || !WithinBudget(width, height, decoderBytesPerPixel, maxSize))
         return false;
     const size_t stride = (size_t)width * 4;
     uint8_t* rgba = malloc(stride * (size_t)height);
@@ -86,16 +126,9 @@ static bool Shrink(Pixels* pixels, int maxSize) {
     const int larger = pixels->width > pixels->height ? pixels->width : pixels->height;
     if (maxSize <= 0 || larger <= maxSize)
         return true;
-    const double scale = (double)maxSize / larger;
-    int w = (int)(pixels->width * scale + 0.5), h = (int)(pixels->height * scale + 0.5);
-    if (w < 1)
-        w = 1;
-    if (h < 1)
-        h = 1;
-    if (w > maxSize)
-        w = maxSize;
-    if (h > maxSize)
-        h = maxSize;
+    int64_t shrunkWidth = 0, shrunkHeight = 0;
+    ShrunkSize(pixels->width, pixels->height, maxSize, &shrunkWidth, &shrunkHeight);
+    const int w = (int)shrunkWidth, h = (int)shrunkHeight;
     uint8_t* out = malloc((size_t)w * (size_t)h * 4);
     if (!out)
         return false;
@@ -133,7 +166,7 @@ EncodedImage* EncodeImage(const uint8_t* bytes, uint32_t length, int32_t maxSize
     if (!bytes || length == 0 || encoding != NATIVE_ENCODING_WEBP)
         return NULL;
     Pixels pixels = {NULL, 0, 0};
-    if (!DecodePng(bytes, length, &pixels) && !DecodeWebp(bytes, length, &pixels))
+    if (!DecodePng(bytes, length, maxSize, &pixels) && !DecodeWebp(bytes, length, maxSize, &pixels))
         return NULL;
     if (!Shrink(&pixels, maxSize)) {
         free(pixels.rgba);
@@ -167,6 +200,10 @@ void EncodeFree(EncodedImage* image) {
     atomic_fetch_sub(&g_liveObjects, 1);
 }
 
+static bool OriginAllowed(double value) {
+    return value >= -NATIVE_SVG_MAX_SIDE && value <= NATIVE_SVG_MAX_SIDE;
+}
+
 static bool DocumentBounds(RsvgHandle* handle, SvgRect* rect) {
     gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
     RsvgLength width, height;
@@ -182,11 +219,159 @@ static bool DocumentBounds(RsvgHandle* handle, SvgRect* rect) {
     }
     if (!(w >= 1 && h >= 1 && w <= NATIVE_SVG_MAX_SIDE && h <= NATIVE_SVG_MAX_SIDE))
         return false;
+    /* The view box is the document's own text: a NaN or an origin such as 3e9
+     * would not fit the integer rectangle, so it is refused before any cast.
+     * Its size only matters when it gives the bounds, checked above. */
+    if (hasViewBox && !(OriginAllowed(viewBox.x) && OriginAllowed(viewBox.y)))
+        return false;
     rect->x = hasViewBox ? (int32_t)viewBox.x : 0;
     rect->y = hasViewBox ? (int32_t)viewBox.y : 0;
     rect->width = (int32_t)(w + 0.5);
     rect->height = (int32_t)(h + 0.5);
     return true;
+}
+
+/* An element of the document as read, with the element a `use` refers to. */
+typedef struct SvgNode {
+    int32_t firstChild;
+    int32_t lastChild;
+    int32_t nextSibling;
+    int32_t target;
+    char* href;
+} SvgNode;
+
+typedef struct SvgVisit {
+    int64_t drawn;
+    int32_t nextChild;
+    uint8_t state; /* 0 unseen, 1 being counted, 2 counted */
+    bool targetTaken;
+} SvgVisit;
+
+static int64_t AddDrawn(int64_t a, int64_t b) {
+    const int64_t sum = a + b;
+    return sum > NATIVE_SVG_MAX_ELEMENTS ? NATIVE_SVG_MAX_ELEMENTS + 1 : sum;
+}
+
+static char* UseReference(xmlTextReaderPtr reader) {
+    xmlChar* href = xmlTextReaderGetAttribute(reader, BAD_CAST "href");
+    if (!href)
+        href = xmlTextReaderGetAttributeNs(reader, BAD_CAST "href", BAD_CAST "http://www.w3.org/1999/xlink");
+    char* id = NULL;
+    if (href && href[0] == '#' && href[1])
+        id = g_strdup((const char*)href + 1);
+    xmlFree(href);
+    return id;
+}
+
+/* The elements drawing the document walks, each `use` counting the whole
+ * element it refers to again: a few kilobytes of `use` elements that each
+ * refer to ten of the previous expand to billions, which librsvg notices only
+ * after seconds and hundreds of megabytes. Counted from the text before
+ * anything is drawn. A reference back into itself adds nothing here; librsvg
+ * refuses to draw it. Entities are not expanded (expanding them would also
+ * read external ones from disk), so content that draws through an entity
+ * declared in the document cannot be counted and is refused. */
+static bool DrawnElementsAllowed(const char* text, size_t length) {
+    xmlTextReaderPtr reader = xmlReaderForMemory(text, (int)length, NULL, NULL,
+                                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!reader)
+        return false;
+    SvgNode* nodes = g_new0(SvgNode, NATIVE_SVG_MAX_ELEMENTS);
+    GHashTable* ids = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, NULL);
+    enum { MaxDepth = 1024 };
+    int32_t* open = g_new(int32_t, MaxDepth);
+    int32_t count = 0;
+    bool allowed = true;
+    int status = 0;
+    while (allowed && (status = xmlTextReaderRead(reader)) == 1) {
+        const int type = xmlTextReaderNodeType(reader);
+        if (type == XML_READER_TYPE_ENTITY_REFERENCE) {
+            allowed = false;
+            break;
+        }
+        if (type != XML_READER_TYPE_ELEMENT)
+            continue;
+        const int depth = xmlTextReaderDepth(reader);
+        if (count == NATIVE_SVG_MAX_ELEMENTS || depth < 0 || depth >= MaxDepth || (depth > 0 && count == 0)) {
+            allowed = false;
+            break;
+        }
+        const int32_t index = count++;
+        SvgNode* node = &nodes[index];
+        node->firstChild = node->lastChild = node->nextSibling = node->target = -1;
+        if (depth > 0) {
+            SvgNode* parent = &nodes[open[depth - 1]];
+            if (parent->lastChild >= 0)
+                nodes[parent->lastChild].nextSibling = index;
+            else
+                parent->firstChild = index;
+            parent->lastChild = index;
+        }
+        open[depth] = index;
+        xmlChar* id = xmlTextReaderGetAttribute(reader, BAD_CAST "id");
+        /* The first element with an id is the one a reference finds. */
+        if (id && !g_hash_table_contains(ids, id))
+            g_hash_table_insert(ids, g_strdup((const char*)id), GINT_TO_POINTER(index + 1));
+        xmlFree(id);
+        const xmlChar* name = xmlTextReaderConstLocalName(reader);
+        if (name && xmlStrEqual(name, BAD_CAST "use"))
+            node->href = UseReference(reader);
+    }
+    if (allowed && (status != 0 || count == 0))
+        allowed = false;
+    xmlFreeTextReader(reader);
+    g_free(open);
+
+    if (allowed) {
+        for (int32_t i = 0; i < count; ++i)
+            if (nodes[i].href)
+                nodes[i].target = GPOINTER_TO_INT(g_hash_table_lookup(ids, nodes[i].href)) - 1;
+        /* Depth first from the root without recursion: an element is
+         * counted once, after its children and the element it refers to. */
+        SvgVisit* visits = g_new0(SvgVisit, count);
+        int32_t* stack = g_new(int32_t, count);
+        int32_t top = 0;
+        stack[top++] = 0;
+        visits[0].state = 1;
+        visits[0].drawn = 1;
+        visits[0].nextChild = nodes[0].firstChild;
+        while (top > 0) {
+            const int32_t current = stack[top - 1];
+            SvgVisit* visit = &visits[current];
+            int32_t next = -1;
+            if (visit->nextChild >= 0) {
+                next = visit->nextChild;
+                visit->nextChild = nodes[next].nextSibling;
+            } else if (!visit->targetTaken) {
+                visit->targetTaken = true;
+                next = nodes[current].target;
+            } else {
+                visit->state = 2;
+                --top;
+                if (top > 0)
+                    visits[stack[top - 1]].drawn = AddDrawn(visits[stack[top - 1]].drawn, visit->drawn);
+                continue;
+            }
+            if (next < 0 || visits[next].state == 1)
+                continue;
+            if (visits[next].state == 2) {
+                visit->drawn = AddDrawn(visit->drawn, visits[next].drawn);
+                continue;
+            }
+            visits[next].state = 1;
+            visits[next].drawn = 1;
+            visits[next].nextChild = nodes[next].firstChild;
+            stack[top++] = next;
+        }
+        allowed = visits[0].drawn <= NATIVE_SVG_MAX_ELEMENTS;
+        g_free(stack);
+        g_free(visits);
+    }
+    for (int32_t i = 0; i < count; ++i)
+        g_free(nodes[i].href);
+    g_free(nodes);
+    g_hash_table_destroy(ids);
+    return allowed;
 }
 
 SvgDocument* SvgLoad(const char* text, SvgRect* rect, int32_t* estimatedSize, bool legacy) {
@@ -201,6 +386,9 @@ SvgDocument* SvgLoad(const char* text, SvgRect* rect, int32_t* estimatedSize, bo
     if (length == 0 || length > NATIVE_SVG_MAX_TEXT)
         return NULL;
 
+    /* Counted first, so a hostile document costs librsvg nothing. */
+    if (!DrawnElementsAllowed(text, length))
+        return NULL;
     GError* error = NULL;
     RsvgHandle* handle = rsvg_handle_new_from_data((const guint8*)text, length, &error);
     if (!handle) {

@@ -18,11 +18,23 @@ extern "C" {
 enum { NATIVE_ENCODING_WEBP = 0 };
 
 /* The largest image side and pixel count the decoders accept, and the
- * largest SVG text (in bytes) and document side SvgLoad accepts. */
+ * largest SVG text (in bytes) and document side SvgLoad accepts. A view box
+ * is held to the document side in its size and in its origin's distance from
+ * zero. */
 #define NATIVE_IMAGE_MAX_SIDE 16384
 #define NATIVE_IMAGE_MAX_PIXELS ((int64_t)64 * 1024 * 1024)
+/* The memory one EncodeImage call may take: the decoded picture (4 bytes a
+ * pixel, twice that for lossless WebP, whose decoder keeps a copy), the
+ * shrunk copy and the encoder's working memory, measured at about 30 bytes a
+ * pixel of the encoded picture. A header that asks for more is refused before
+ * anything is decoded. */
+#define NATIVE_IMAGE_MEMORY_BUDGET ((int64_t)256 * 1024 * 1024)
+#define NATIVE_IMAGE_ENCODER_BYTES_PER_PIXEL 32
 #define NATIVE_SVG_MAX_TEXT ((size_t)16 * 1024 * 1024)
 #define NATIVE_SVG_MAX_SIDE 8192
+/* The most elements drawing an SVG document may walk, each `use` counting
+ * the element it refers to (with everything inside) once more. */
+#define NATIVE_SVG_MAX_ELEMENTS 10000
 
 /* The encoder's result: size bytes at data, in the format encoding. Packed:
  * size at offset 0, data at 4, encoding at 12. */

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/text/Utf16.h"
 #include "native/QuillmarNative.h"
 #include "tests/app/LocalizationFixture.h"
+#include "tests/support/RescanningShaper.h"
 
 namespace ql {
 namespace {
@@ -104,6 +106,67 @@ TEST(QuillmarNative, KeepsTagsReadableAndInOrder) {
     ASSERT_NE(open, std::u16string::npos);
     ASSERT_NE(close, std::u16string::npos);
     EXPECT_LT(open, close);
+}
+
+std::optional<std::u16string> ShapeNative(const std::u16string& input) {
+    int32_t size = ShapeArabicLength(input.c_str());
+    if (size < 0) {
+        return std::nullopt;
+    }
+    std::vector<char16_t> buffer(static_cast<size_t>(size) / 2);
+    if (ShapeArabic(input.c_str(), buffer.data(), size) != 0) {
+        return std::nullopt;
+    }
+    return std::u16string(buffer.data());
+}
+
+// Lines of tags (closed, unclosed, stray '>' and empty ones), Arabic, Hebrew,
+// Latin, digits, combining marks and emoji sequences, joined at random: the
+// library's output must be byte for byte what the rescanning reversal gives.
+TEST(QuillmarNative, ReversalMatchesTheRescanningReversalOnMixedLines) {
+    const std::vector<std::u16string> pieces = {
+        u"<b>", u"</b>", u"<color=#FF0000>", u"</color>", u"<link=\"u1\">", u"</link>", u"<", u">", u"<>",
+        u"</>", u"</", u"<<", u">>", u"<i", u"سلام", u"عليكم", u"لا", u"مرحبا", u"שלום", u"abc", u"Ann",
+        u"123", u" ", u" ", u"  ", u"\n", u"e\u0301", u"\u0628\u064E", u"😀", u"👍🏽", u"👨‍👩‍👧", u"🇸🇦",
+        u"\u200D", u"\uFE0F", u"x", u"\U0001F3F4\U000E0067\U000E0062\U000E007F", u"\r\n", u"-",
+    };
+    std::mt19937 random(20261227);
+    std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 40);
+    std::vector<std::u16string> lines = {u"", u"<color=#FF0000>سلام</color> عليكم", u"abc\ndef", u"مرحبا"};
+    for (int n = 0; n < 2000; ++n) {
+        std::u16string line;
+        for (int k = length(random); k > 0; --k) {
+            line += pieces[pick(random)];
+        }
+        lines.push_back(std::move(line));
+    }
+    for (const auto& line : lines) {
+        auto expected = test::ShapeByRescanning(line);
+        ASSERT_TRUE(expected.has_value()) << Utf16::ToUtf8(line);
+        EXPECT_EQ(ShapeNative(line), expected) << Utf16::ToUtf8(line);
+    }
+}
+
+// One line of 80,000 Arabic letters (with a tag at each end, and one with a
+// '<' that never closes) took close to a minute when every cluster searched
+// the rest of the line for the next tag.
+TEST(QuillmarNative, LongLinesAreReversedInOnePass) {
+    std::u16string letters(80000, u'\u0628');
+    for (const std::u16string& line : {u"<b>" + letters + u"</b>", u"<" + letters, letters + u">"}) {
+        auto shaped = ShapeNative(line);
+        ASSERT_TRUE(shaped.has_value());
+        EXPECT_EQ(shaped->size(), line.size());
+    }
+    auto tagged = ShapeNative(u"<b>" + letters + u"</b>");
+    ASSERT_TRUE(tagged.has_value());
+    EXPECT_EQ(tagged->substr(0, 3), u"<b>");
+    EXPECT_EQ(tagged->substr(tagged->size() - 4), u"</b>");
+
+    // The whole fix of a user's line of 20,000 letters (3.6 s before).
+    std::u16string fixed = Utf16::FromUtf8(RightToLeft::Fix(Utf16::ToUtf8(letters.substr(0, 20000)), nullptr, false));
+    EXPECT_EQ(fixed.size(), 20000u);
+    EXPECT_TRUE(std::all_of(fixed.begin(), fixed.end(), IsPresentationForm));
 }
 
 TEST_F(RightToLeftTest, SafeFixDoesNothingBeforeTheManagerLoads) {
