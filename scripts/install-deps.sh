@@ -18,7 +18,7 @@ packages=(
   libfreetype-dev libharfbuzz-dev libcairo2-dev libpugixml-dev
   fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji
   libsecret-1-dev
-  librsvg2-dev
+  librsvg2-dev libxml2-dev
   xz-utils openssl gzip curl
   ca-certificates
 )
