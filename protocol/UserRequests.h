@@ -7,11 +7,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
-#include "protocol/ClientEnvelope.h"
+#include "protocol/ClientContentExtensions.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/User_generated.h"
 
@@ -28,10 +27,7 @@ template <class Request>
 ClientRequest WrapUserRequest(PooledBuilder builder, flatbuffers::Offset<Request> request) {
     constexpr auto tag = user_fbs::AnyClientContentTraits<Request>::enum_value;
     static_assert(tag != user_fbs::AnyClientContent::NONE, "not a request of the user service");
-    builder->Finish(user_fbs::CreateClientContent(*builder, tag, request.Union()));
-    const auto bytes = FlatBufferBuilderPool::ReleaseSizedByteArray(std::move(builder));
-    return ClientEnvelope::Create(fbs::networking::socket::ClientServiceType::User, bytes,
-                                  typeid(user_fbs::ClientContent));
+    return ClientContentExtensions::ToClientRequest(builder, tag, request.o);
 }
 
 // The whole editable profile, as the profile editor holds it.

@@ -7,11 +7,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
-#include "protocol/ClientEnvelope.h"
+#include "protocol/ClientContentExtensions.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/World_generated.h"
 
@@ -28,10 +27,7 @@ template <class Request>
 ClientRequest WrapWorldRequest(PooledBuilder builder, flatbuffers::Offset<Request> request) {
     constexpr auto tag = world_fbs::AnyClientContentTraits<Request>::enum_value;
     static_assert(tag != world_fbs::AnyClientContent::NONE, "not a request of the world service");
-    builder->Finish(world_fbs::CreateClientContent(*builder, tag, request.Union()));
-    const auto bytes = FlatBufferBuilderPool::ReleaseSizedByteArray(std::move(builder));
-    return ClientEnvelope::Create(fbs::networking::socket::ClientServiceType::World, bytes,
-                                  typeid(world_fbs::ClientContent));
+    return ClientContentExtensions::ToClientRequest(builder, tag, request.o);
 }
 
 // Who may enter an owned room.
