@@ -3,6 +3,7 @@
 #include "app/constants/Constants.h"
 #include "base/Exceptions.h"
 #include "model/items/CurrencyCost.h"
+#include "model/items/Item.h"
 #include "protocol/Models_generated.h"
 
 namespace ql {
@@ -64,6 +65,9 @@ DescriptorMetadata::DescriptorMetadata(std::string id, std::string name,
     : _id(std::move(id)),
       _name(std::move(name)),
       _shopAttributes(shopAttributes ? std::move(shopAttributes) : ShopAttributes::Unknown()) {}
+
+DescriptorMetadata::DescriptorMetadata(const Item& item)
+    : DescriptorMetadata(item.DescriptorId(), item.Name(), item.GetShopAttributes()) {}
 
 flatbuffers::Offset<fbs::item::DescriptorMetadata> DescriptorMetadata::Serialize(
     flatbuffers::FlatBufferBuilder& builder) const {

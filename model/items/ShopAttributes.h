@@ -23,6 +23,7 @@ enum class ColorTag : int8_t;
 namespace ql {
 
 class CurrencyCost;
+class Item;
 using ColorTag = fbs::item::ColorTag;
 
 // How the shop treats a described item. Immutable; shared by shared_ptr.
@@ -70,6 +71,8 @@ public:
     DescriptorMetadata(std::string id, const fbs::item::DescriptorMetadata& table);
     // Null attributes become the unknown ones.
     DescriptorMetadata(std::string id, std::string name, std::shared_ptr<const ShopAttributes> shopAttributes);
+    // The item's descriptor id, name and shop attributes.
+    explicit DescriptorMetadata(const Item& item);
 
     const std::string& Id() const { return _id; }
     const std::string& Name() const { return _name; }

@@ -4,6 +4,7 @@
 #include "core/HashBuilder.h"
 #include "model/items/Item.h"
 #include "model/items/ItemMetaData.h"
+#include "model/items/ShopAttributes.h"
 #include "protocol/FlatBufferCheckException.h"
 #include "protocol/Models_generated.h"
 #include "TestDescriptorProvider.h"
@@ -146,6 +147,21 @@ TEST_F(ItemBase, DefaultItemsEffectsAndGameItemKinds) {
     };
     for (const auto& [type, gameItemType] : kinds)
         EXPECT_EQ(CountedItem("bound", false, type).ToGameItemType(), gameItemType) << static_cast<int>(type);
+}
+
+TEST_F(ItemBase, DescriptorMetadataOfAnItem) {
+    auto hat = std::make_shared<TestDescriptor>("hat");
+    hat->_attributes = std::make_shared<const ShopAttributes>(nullptr, nullptr, true, false, std::vector<ColorTag>{},
+                                                              ItemRarity::Epic);
+    provider->Add(hat);
+    const DescriptorMetadata withAttributes(CountedItem("hat", false));
+    EXPECT_EQ(withAttributes.Id(), "hat");
+    EXPECT_EQ(withAttributes.Name(), "name of hat");
+    EXPECT_EQ(withAttributes.GetShopAttributes(), hat->_attributes);
+    // A descriptor without attributes stands as the unknown ones.
+    const DescriptorMetadata without(CountedItem("bound", false));
+    ASSERT_NE(without.GetShopAttributes(), nullptr);
+    EXPECT_EQ(without.GetShopAttributes()->Rarity(), ItemRarity::None);
 }
 
 uint64_t HashOf(const ItemMetaData& metadata) {
