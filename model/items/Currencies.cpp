@@ -72,6 +72,18 @@ CurrencyCostDescriptor::CurrencyCostDescriptor(std::shared_ptr<const CurrencyCos
                                                std::shared_ptr<const CurrencyDescriptor> descriptor)
     : _cost(std::move(cost)), _descriptor(std::move(descriptor)) {}
 
+std::shared_ptr<const CurrencyCostDescriptor> CurrencyCostDescriptor::FromGameItem(GameItemType type, int32_t amount,
+                                                                                   const DescriptorPtr& descriptor) {
+    const auto currency = GameItemTypeExtensions::ToCurrencyType(type);
+    if (!currency)
+        throw base::ArgumentException("GameItemType " + GameItemTypeExtensions::Name(type) + " is not a currency");
+    auto currencyDescriptor = std::dynamic_pointer_cast<const CurrencyDescriptor>(descriptor);
+    if (!currencyDescriptor)
+        throw base::ArgumentException("GameItem is missing currency descriptor");
+    return std::make_shared<const CurrencyCostDescriptor>(std::make_shared<const CurrencyCost>(*currency, amount),
+                                                          std::move(currencyDescriptor));
+}
+
 std::shared_ptr<const CurrencyCostDescriptor> CurrencyCostDescriptor::MultipliedBy(int32_t multiplier) const {
     return std::make_shared<const CurrencyCostDescriptor>(_cost->MultipliedBy(multiplier), _descriptor);
 }

@@ -89,6 +89,30 @@ TEST(CurrencyItems, AGameItemKeepsItsCustomIdOnlyForACustomCurrency) {
     EXPECT_EQ(CurrencyItem(std::make_shared<const CurrencyDescriptor>(C::Gold)).CustomCurrencyId(), "Gold");
 }
 
+TEST(CurrencyCostDescriptors, AGameItemMustBeACurrencyWithACurrencyDescriptor) {
+    const auto stars = Custom("stars", true);
+    const auto priced = CurrencyCostDescriptor::FromGameItem(G::CustomCurrency, 4, stars);
+    EXPECT_EQ(priced->Cost()->Type(), C::CustomCurrency);
+    EXPECT_EQ(priced->Cost()->Amount(), 4);
+    // The name comes from the descriptor; the cost keeps no custom id.
+    EXPECT_FALSE(priced->Cost()->CustomCurrencyId());
+    EXPECT_EQ(priced->Descriptor(), stars);
+
+    const auto message = [](G type, const DescriptorPtr& descriptor) {
+        try {
+            CurrencyCostDescriptor::FromGameItem(type, 1, descriptor);
+        } catch (const base::ArgumentException& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message(G::Trophy, stars), "GameItemType Trophy is not a currency");
+    EXPECT_EQ(message(G::TidePassStars, stars), "GameItemType TidePassStars is not a currency");
+    EXPECT_EQ(message(G::Gold, std::make_shared<test::TestDescriptor>("Gold")),
+              "GameItem is missing currency descriptor");
+    EXPECT_EQ(message(G::Gold, nullptr), "GameItem is missing currency descriptor");
+}
+
 TEST(CurrencyWallets, ANewWalletHoldsEveryFixedCurrencyAtZero) {
     test::RegisteredProvider provider;
     CurrencyWallet wallet;
