@@ -84,7 +84,8 @@ using CurrencyCostDescriptorList = std::vector<std::shared_ptr<const CurrencyCos
 class CurrencyLookups {
 public:
     // The cost's currency from the cache, without a server request.
-    static bool TryGetCurrency(const ICachedDescriptorProvider* provider, const std::shared_ptr<const CurrencyCost>& cost,
+    static bool TryGetCurrency(const ICachedDescriptorProvider* provider,
+                               const std::shared_ptr<const CurrencyCost>& cost,
                                std::shared_ptr<const CurrencyCostDescriptor>& descriptor);
     // Every cost with its currency, in cost order; a cost whose currency the
     // server does not know is left out with one information line.
@@ -112,7 +113,8 @@ public:
     // MissingDescriptorException when its descriptor is not cached.
     std::shared_ptr<CurrencyItem> GetItem(CurrencyType currencyType,
                                           const std::optional<std::string>& customCurrencyId);
-    std::shared_ptr<const CurrencyDescriptor> GetCustomCurrencyDescriptor(const std::string& customCurrencyId) const;
+    std::shared_ptr<const CurrencyDescriptor> GetCustomCurrencyDescriptor(
+        const std::string& customCurrencyId) const;
 
 private:
     std::array<std::shared_ptr<CurrencyItem>, 11> _regularCurrencies;

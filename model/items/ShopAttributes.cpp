@@ -72,7 +72,8 @@ DescriptorMetadata::DescriptorMetadata(const Item& item)
 flatbuffers::Offset<fbs::item::DescriptorMetadata> DescriptorMetadata::Serialize(
     flatbuffers::FlatBufferBuilder& builder) const {
     const auto name = builder.CreateString(_name);
-    const auto attributes = (_shopAttributes ? _shopAttributes : ShopAttributes::Unknown())->Serialize(builder);
+    const auto attributes =
+        (_shopAttributes ? _shopAttributes : ShopAttributes::Unknown())->Serialize(builder);
     const auto table = fbs::item::CreateDescriptorMetadata(builder, name, attributes);
     // The server requires both; the schema leaves them unmarked so that the
     // tables it sends verify without them, so the check is made here.

@@ -25,7 +25,8 @@ protected:
         return CurrencyCostDescriptor(
             std::make_shared<const CurrencyCost>(C::CustomCurrency, amount, "stars"),
             std::make_shared<const CurrencyDescriptor>(
-                "stars", *flatbuffers::GetRoot<fbs::item::CustomCurrencyDescriptor>(builder.GetBufferPointer())));
+                "stars",
+                *flatbuffers::GetRoot<fbs::item::CustomCurrencyDescriptor>(builder.GetBufferPointer())));
     }
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TestDescriptorProvider.h"
 #include "app/networking/MissingDescriptorException.h"
 #include "core/HashBuilder.h"
 #include "model/items/Item.h"
@@ -7,7 +8,6 @@
 #include "model/items/ShopAttributes.h"
 #include "protocol/FlatBufferCheckException.h"
 #include "protocol/Models_generated.h"
-#include "TestDescriptorProvider.h"
 
 namespace ql {
 namespace {
@@ -151,8 +151,8 @@ TEST_F(ItemBase, DefaultItemsEffectsAndGameItemKinds) {
 
 TEST_F(ItemBase, DescriptorMetadataOfAnItem) {
     auto hat = std::make_shared<TestDescriptor>("hat");
-    hat->_attributes = std::make_shared<const ShopAttributes>(nullptr, nullptr, true, false, std::vector<ColorTag>{},
-                                                              ItemRarity::Epic);
+    hat->_attributes = std::make_shared<const ShopAttributes>(nullptr, nullptr, true, false,
+                                                              std::vector<ColorTag>{}, ItemRarity::Epic);
     provider->Add(hat);
     const DescriptorMetadata withAttributes(CountedItem("hat", false));
     EXPECT_EQ(withAttributes.Id(), "hat");
@@ -175,14 +175,16 @@ TEST(ItemMetaDataTests, HashesThePresentPartsInOrder) {
     EXPECT_EQ(HashOf(ItemMetaData(std::nullopt, NFITemplateMetadata{}, std::nullopt)),
               HashBuilder::Create().AddBool(true).ToHash());
     const ItemMetaData all(NFTMetadata{"c", "t"}, NFITemplateMetadata{}, NFIItemMetadata{"s", 7});
-    EXPECT_EQ(HashOf(all),
-              HashBuilder::Create().AddString("c").AddString("t").AddBool(true).AddString("s").AddInt(7).ToHash());
+    EXPECT_EQ(
+        HashOf(all),
+        HashBuilder::Create().AddString("c").AddString("t").AddBool(true).AddString("s").AddInt(7).ToHash());
     // The same values in other parts hash apart.
     EXPECT_NE(HashOf(ItemMetaData(std::nullopt, std::nullopt, NFIItemMetadata{"s", 7})),
               HashOf(ItemMetaData(NFTMetadata{"s", std::nullopt}, std::nullopt, std::nullopt)));
 }
 
-const fbs::item::ItemMetadata& RoundTrip(flatbuffers::FlatBufferBuilder& builder, const ItemMetaData& metadata) {
+const fbs::item::ItemMetadata& RoundTrip(flatbuffers::FlatBufferBuilder& builder,
+                                         const ItemMetaData& metadata) {
     builder.Finish(metadata.Serialize(builder));
     flatbuffers::Verifier verifier(builder.GetBufferPointer(), builder.GetSize());
     EXPECT_TRUE(verifier.VerifyBuffer<fbs::item::ItemMetadata>(nullptr));
