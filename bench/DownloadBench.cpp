@@ -170,8 +170,16 @@ private:
     std::string _origin;
 };
 
+// The fixture lives until the process ends (the engine's threads may still
+// be running at exit); its folder is a static of its own so that it is
+// removed at exit rather than left behind in the temporary folder.
+ql::test::TempDirectory& Root() {
+    static ql::test::TempDirectory root;
+    return root;
+}
+
 struct Fixture {
-    ql::test::TempDirectory root;
+    ql::test::TempDirectory& root = Root();
     std::string packedMd5;
     // Forked before the engine starts any thread.
     std::unique_ptr<HostProcess> host;
