@@ -10,6 +10,7 @@
 #include "engine/ui/VisualElement.h"
 #include "engine/ui/detail/FlexLayout.h"
 #include "engine/ui/detail/StyleResolver.h"
+#include "engine/ui/detail/TransitionRunner.h"
 
 namespace ql::engine {
 
@@ -50,7 +51,10 @@ float PanelSettings::ComputeScale(int screenWidth, int screenHeight, float scree
     return s > 0 && std::isfinite(s) ? s : 1;
 }
 
-Panel::Panel(PanelSettings settings) : _settings(settings), _root(std::make_shared<VisualElement>("root")) {
+Panel::Panel(PanelSettings settings)
+    : _settings(settings),
+      _root(std::make_shared<VisualElement>("root")),
+      _transitions(std::make_unique<detail::TransitionRunner>()) {
     _scale = _settings.ComputeScale(_screenWidth, _screenHeight, _dpi);
     _root->SetPseudoState(PseudoStates::Root, true);
     LivePanels().push_back(this);
@@ -60,6 +64,10 @@ Panel::Panel(PanelSettings settings) : _settings(settings), _root(std::make_shar
 Panel::~Panel() {
     std::erase(LivePanels(), this);
     _root->SetPanelRecursive(nullptr);
+}
+
+int Panel::RunningTransitionCount() const noexcept {
+    return _transitions->Count();
 }
 
 void Panel::SetSettings(const PanelSettings& settings) {
@@ -144,17 +152,21 @@ void Panel::UpdateLayoutNow() {
         const bool rewrite = generation != _sheetGeneration;
         _sheetGeneration = generation;
         if (_styleDirty || rewrite) {
-            std::vector<detail::TransitionRequest> requests;
             detail::ResolveStats stats;
-            stats.transitions = &requests;
+            stats.transitions = &_transitions->Requests();
+            stats.restyledElements = &_transitions->Restyled();
             _styleDirty = false;
             detail::ResolveStyles(*_root, rewrite, stats);
             _lastRestyled = stats.restyled;
             if (stats.restyled > 0)
                 _layoutDirty = true;
-            StartTransitions(requests);
+            _transitions->Start(_timeMs);
         }
-        AdvanceTransitions();
+        if (!_transitions->Empty()) {
+            ++_repaintVersion;
+            if (_transitions->Advance(*this, _timeMs))
+                _layoutDirty = true;
+        }
         if (!_layoutDirty)
             return;
         _layoutDirty = false;
@@ -162,97 +174,6 @@ void Panel::UpdateLayoutNow() {
         SendGeometryEvents(pass);
         if (!_layoutDirty && !_styleDirty)
             return;
-    }
-}
-
-namespace {
-int EasingOf(const std::string& name) {
-    if (name == "linear")
-        return 0;
-    if (name == "ease-in")
-        return 1;
-    if (name == "ease-out")
-        return 2;
-    return 3;  // ease, ease-in-out
-}
-
-float Ease(int easing, float t) {
-    switch (easing) {
-        case 0:
-            return t;
-        case 1:
-            return t * t * t;
-        case 2:
-            return 1 - (1 - t) * (1 - t) * (1 - t);
-        default:
-            return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
-    }
-}
-}  // namespace
-
-void Panel::StartTransitions(const std::vector<detail::TransitionRequest>& requests) {
-    for (const auto& r : requests) {
-        // A restyle that keeps the target leaves a running transition alone.
-        const bool same =
-            std::any_of(_transitions.begin(), _transitions.end(), [&](const RunningTransition& t) {
-                return t.element.lock().get() == r.element && t.property == r.property &&
-                       std::equal(std::begin(t.to), std::end(t.to), std::begin(r.to));
-            });
-        if (same)
-            continue;
-        // A new change of the same property replaces the running one and
-        // starts from where it had got to (the value before the restyle).
-        for (auto it = _transitions.begin(); it != _transitions.end();) {
-            auto e = it->element.lock();
-            if (e.get() == r.element && it->property == r.property) {
-                e->SendEvent(TransitionEndEvent{e.get(), detail::TransitionPropertyName(it->property)});
-                it = _transitions.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        RunningTransition t;
-        t.element = r.element->shared_from_this();
-        t.property = r.property;
-        std::copy(std::begin(r.from), std::end(r.from), t.from);
-        std::copy(std::begin(r.to), std::end(r.to), t.to);
-        t.start = _timeMs + static_cast<int64_t>(std::lround(r.delay * 1000));
-        t.duration = r.duration * 1000;
-        t.easing = EasingOf(r.easing);
-        _transitions.push_back(t);
-        r.element->SendEvent(TransitionRunEvent{r.element, detail::TransitionPropertyName(r.property)});
-    }
-}
-
-void Panel::AdvanceTransitions() {
-    if (_transitions.empty())
-        return;
-    ++_repaintVersion;
-    for (size_t i = 0; i < _transitions.size();) {
-        auto& t = _transitions[i];
-        auto e = t.element.lock();
-        if (!e || e->panel() != this) {
-            _transitions.erase(_transitions.begin() + static_cast<ptrdiff_t>(i));
-            continue;
-        }
-        const float linear = std::clamp(static_cast<float>(_timeMs - t.start) / t.duration, 0.0f, 1.0f);
-        const float k = Ease(t.easing, linear);
-        float value[4];
-        for (int c = 0; c < 4; ++c)
-            value[c] = t.from[c] + (t.to[c] - t.from[c]) * k;
-        // Units of a translation switch at the end, never midway.
-        if (t.property == detail::kTranslate) {
-            value[2] = linear < 1 ? t.from[2] : t.to[2];
-            value[3] = linear < 1 ? t.from[3] : t.to[3];
-        }
-        detail::WriteTransitionValue(e->MutableResolved(), t.property, value);
-        if (linear >= 1) {
-            const int property = t.property;
-            _transitions.erase(_transitions.begin() + static_cast<ptrdiff_t>(i));
-            e->SendEvent(TransitionEndEvent{e.get(), detail::TransitionPropertyName(property)});
-            continue;
-        }
-        ++i;
     }
 }
 

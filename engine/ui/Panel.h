@@ -15,7 +15,7 @@ namespace ql::engine {
 class VisualElement;
 class Texture2D;
 namespace detail {
-struct TransitionRequest;
+class TransitionRunner;
 }
 
 // One UI panel: a root element with the class-free ":root" state, a screen
@@ -60,7 +60,7 @@ public:
     int LayoutPassCount() const noexcept { return _layoutPasses; }
     int LastRestyleCount() const noexcept { return _lastRestyled; }
     uint32_t RepaintVersion() const noexcept { return _repaintVersion; }
-    int RunningTransitionCount() const noexcept { return static_cast<int>(_transitions.size()); }
+    int RunningTransitionCount() const noexcept;
 
     // Draws the panel into a new picture of the screen's pixel size.
     UiImage Render() const;
@@ -88,19 +88,6 @@ public:
 private:
     void RunLayout();
     void SendGeometryEvents(int pass);
-    void StartTransitions(const std::vector<detail::TransitionRequest>& requests);
-    void AdvanceTransitions();
-
-    // A running transition of one visual property of one element.
-    struct RunningTransition {
-        std::weak_ptr<VisualElement> element;
-        int property = 0;
-        float from[4] = {};
-        float to[4] = {};
-        int64_t start = 0;  // panel ms, after the delay
-        float duration = 0;
-        int easing = 0;
-    };
 
     PanelSettings _settings;
     std::shared_ptr<VisualElement> _root;
@@ -118,7 +105,7 @@ private:
     uint32_t _repaintVersion = 0;
     std::vector<VisualElement*> _scheduled;
     std::vector<VisualElement*> _stack;
-    std::vector<RunningTransition> _transitions;
+    std::unique_ptr<detail::TransitionRunner> _transitions;
     struct WatchedStyle {
         VisualElement* element;
         std::vector<unsigned char> seen;
