@@ -197,6 +197,7 @@ bool IsTransitionShorthand(std::string_view text) {
 
 void ResetTransitions(TransitionLists& lists) {
     lists.Clear();
+    lists.properties = {"none"};
     lists.set = true;
 }
 
@@ -254,6 +255,8 @@ std::vector<Transition> CombineTransitions(const TransitionLists& lists) {
     static const std::vector<std::string> kAll{"all"};
     const auto& properties = lists.properties.empty() ? kAll : lists.properties;
     for (size_t i = 0; i < properties.size(); ++i) {
+        if (properties[i] == "none")
+            continue;  // "none": no transition
         Transition t;
         t.property = properties[i];
         if (!lists.durations.empty())
