@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/TextField.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/TemplateContainer.h"
+#include "engine/ui/VisualTreeAsset.h"
 
 namespace ql::engine {
 namespace {
@@ -137,6 +141,30 @@ TEST(UiControlEditingTests, ValueChangesDelayingPasswordsAndReadOnly) {
     TextField l(3, false, false, U'*');
     l.SetValue("abcdef");
     EXPECT_EQ(l.value(), "abc");
+}
+
+TEST(UiControlEditingTests, TogglesAndScrollViewsFromTemplates) {
+    auto asset = VisualTreeAsset::Parse(R"(<Template>
+  <Toggle name="notify" text="Notify me" value="true" />
+  <ScrollView name="list" mode="horizontal" touch-scroll-type="elastic" elasticity="-1">
+    <Label name="cell" text="a" />
+  </ScrollView>
+</Template>)",
+                                        "controls");
+    ASSERT_TRUE(asset->Errors().empty()) << asset->Errors()[0].message;
+    auto root = asset->Instantiate();
+    auto* toggle = root->Q<Toggle>("notify");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->value());
+    EXPECT_TRUE(HasAll(toggle->pseudoStates(), PseudoStates::Checked));
+    EXPECT_EQ(toggle->text(), "Notify me");
+    auto* list = root->Q<ScrollView>("list");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->mode(), ScrollViewMode::Horizontal);
+    EXPECT_EQ(list->touchScrollBehavior, ScrollView::TouchScrollBehavior::Elastic);
+    EXPECT_EQ(list->elasticity(), 0);  // never below zero
+    // Children land in the content container.
+    EXPECT_EQ(root->Q("cell")->hierarchyParent(), list->contentContainer());
 }
 
 }  // namespace
