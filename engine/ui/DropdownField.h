@@ -93,6 +93,7 @@ private:
     std::vector<VisualElement*> _items;
     DropdownMenu _menuData;
     int _highlighted = -1;
+    bool _menuPressed = false;
 };
 
 }  // namespace ql::engine

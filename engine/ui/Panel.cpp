@@ -102,6 +102,7 @@ void Panel::OnSchedulerChanged(VisualElement& e) {
 }
 
 void Panel::OnDetached(VisualElement& e) {
+    OnEventsDetached(e);
     std::erase(_scheduled, &e);
     std::erase_if(_watched, [&](const WatchedStyle& w) { return w.element == &e; });
 }
@@ -155,8 +156,10 @@ void Panel::UpdateLayoutNow() {
             detail::ResolveStats stats;
             stats.transitions = &_transitions->Requests();
             stats.restyledElements = &_transitions->Restyled();
+            stats.customStyleListeners = &_customStyleListeners;
             _styleDirty = false;
             detail::ResolveStyles(*_root, rewrite, stats);
+            SendCustomStyleResolved(_customStyleListeners);
             _lastRestyled = stats.restyled;
             if (stats.restyled > 0)
                 _layoutDirty = true;
@@ -203,8 +206,24 @@ void Panel::SendGeometryEvents(int pass) {
     }
 }
 
+void Panel::SendCustomStyleResolved(std::vector<VisualElement*>& listeners) {
+    if (listeners.empty())
+        return;
+    // Kept alive first: a callback may remove the others from the tree.
+    std::vector<std::shared_ptr<VisualElement>> keep;
+    keep.reserve(listeners.size());
+    for (VisualElement* e : listeners)
+        keep.push_back(e->weak_from_this().lock());
+    for (size_t i = 0; i < listeners.size(); ++i)
+        if (keep[i] || listeners[i] == _root.get())
+            listeners[i]->SendEvent(CustomStyleResolvedEvent{});
+    listeners.clear();
+}
+
 void Panel::LayoutDetached(VisualElement& root) {
+    std::vector<VisualElement*> listeners;
     detail::ResolveStats stats;
+    stats.customStyleListeners = &listeners;
     detail::ResolveStyles(root, false, stats);
     detail::LayoutTree(root, std::numeric_limits<float>::quiet_NaN(),
                        std::numeric_limits<float>::quiet_NaN());
@@ -224,6 +243,12 @@ void Panel::LayoutDetached(VisualElement& root) {
         e->LastReportedRect() = e->layout();
         e->SendEvent(GeometryChangedEvent{e.get(), old.width < 0 ? Rect{} : old, e->layout(), 0});
     }
+    for (VisualElement* e : listeners)
+        e->SendEvent(CustomStyleResolvedEvent{});
+}
+
+const std::vector<Panel*>& Panel::AllPanels() {
+    return LivePanels();
 }
 
 void Panel::UpdateAllPanels() {

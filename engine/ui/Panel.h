@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/math/Rect.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
 #include "engine/ui/PanelSettings.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/VersionChangeType.h"
@@ -14,8 +16,14 @@ namespace ql::engine {
 
 class VisualElement;
 class Texture2D;
+class FocusController;
+class UIEvent;
+struct PointerInput;
+enum class KeyCode : int;
+enum class EventModifiers : uint8_t;
 namespace detail {
 class TransitionRunner;
+struct PanelEvents;
 }
 
 // One UI panel: a root element with the class-free ":root" state, a screen
@@ -71,10 +79,46 @@ public:
     // written when the file cannot be written.
     bool SaveAsPng(const std::string& path) const;
 
+    // ---- Events ----
+    // The topmost element under `point` (panel units) in drawing order that
+    // can be picked: displayed, visible, picking by position, the point
+    // inside it (its transforms undone) and inside every clipping ancestor.
+    // Null when none.
+    VisualElement* Pick(Vector2 point) const;
+    // Pointer capture, one element per pointer id. Capturing sends
+    // capture-out to the element that held it, then capture to the new one;
+    // releasing sends capture-out.
+    void CapturePointer(int pointerId, VisualElement* element);
+    void ReleasePointer(int pointerId);
+    VisualElement* GetCapturingElement(int pointerId) const;
+    FocusController& focusController();
+
+    // Input of a device, positions in panel units. Pointer events go to the
+    // capturing element or else the picked one, and keep the hover
+    // (enter, leave and the hover pseudo-state) up to date; an up or cancel
+    // releases the pointer's capture. Keys, text and navigation go to the
+    // focused element, or the root. Each returns the element the event was
+    // sent to, null for none.
+    VisualElement* SendPointerDown(const PointerInput& input);
+    VisualElement* SendPointerMove(const PointerInput& input);
+    VisualElement* SendPointerUp(const PointerInput& input);
+    VisualElement* SendPointerCancel(const PointerInput& input);
+    VisualElement* SendWheel(Vector2 position, Vector3 delta, EventModifiers modifiers);
+    VisualElement* SendKeyDown(KeyCode key, char32_t character, EventModifiers modifiers);
+    VisualElement* SendKeyUp(KeyCode key, char32_t character, EventModifiers modifiers);
+    VisualElement* SendTextInput(const std::string& text);
+    // The element under the pointer as last seen, null for none.
+    VisualElement* HoveredElement(int pointerId) const;
+    // Run by the dispatcher after an event of an element of this panel
+    // whose default was not prevented: focus changes and navigation.
+    void ExecuteDefaultAction(UIEvent& e);
+
     // Lays out a tree that is on no panel, at its root's own size.
     static void LayoutDetached(VisualElement& root);
     // Every live panel, for the engine's frame loop.
     static void UpdateAllPanels();
+    // Every live panel, oldest first (the last one is drawn on top).
+    static const std::vector<Panel*>& AllPanels();
 
     // Called by elements.
     void OnElementChanged(VisualElement& e, VersionChangeType change);
@@ -112,6 +156,14 @@ private:
     };
     std::vector<WatchedStyle> _watched;
     void CheckWatchedStyles();
+    void OnEventsDetached(VisualElement& e);
+    void SendCustomStyleResolved(std::vector<VisualElement*>& listeners);
+    std::vector<VisualElement*> _customStyleListeners;
+    struct EventsDeleter {
+        void operator()(detail::PanelEvents* events) const noexcept;
+    };
+    mutable std::unique_ptr<detail::PanelEvents, EventsDeleter> _events;
+    detail::PanelEvents& Events() const;
 };
 
 }  // namespace ql::engine

@@ -189,6 +189,4 @@ void ScrollView::Settle(int64_t nowMs) {
     Apply();
 }
 
-void ScrollView::RegisterInput() {}
-
 }  // namespace ql::engine

@@ -56,6 +56,8 @@ public:
     bool isDragging() const noexcept { return _dragging; }
     // Springing back after an elastic drag.
     bool isSettling() const noexcept { return _settling; }
+    // How far a touch moves before it drags (a shorter one is a tap).
+    static constexpr float kDragStartDistance = 5;
 
 private:
     void Apply();
@@ -71,6 +73,7 @@ private:
     Vector2 _offset;
     bool _dragging = false;
     int _dragPointer = -1;
+    Vector2 _pressPointer;
     Vector2 _dragStartPointer;
     Vector2 _dragStartOffset;
     bool _settling = false;

@@ -85,17 +85,17 @@ TextField::TextField(std::string name) : BaseField<std::string>(std::move(name))
     selection->AddToClassList(selectionUssClassName);
     selection->style().position = Position::Absolute;
     selection->style().display = DisplayStyle::None;
-    selection->pickingMode = false;  // PICKING_IGNORE
+    selection->pickingMode = PickingMode::Ignore;
     _selection = selection.get();
     auto text = std::make_shared<TextElement>("text");
     text->enableRichText = false;
-    text->pickingMode = false;  // PICKING_IGNORE
+    text->pickingMode = PickingMode::Ignore;
     _textElement = text.get();
     auto caret = std::make_shared<VisualElement>("cursor");
     caret->AddToClassList(cursorUssClassName);
     caret->style().position = Position::Absolute;
     caret->style().display = DisplayStyle::None;
-    caret->pickingMode = false;  // PICKING_IGNORE
+    caret->pickingMode = PickingMode::Ignore;
     _caret = caret.get();
     input->HierarchyAdd(std::move(selection));
     input->HierarchyAdd(std::move(text));
@@ -335,12 +335,6 @@ void TextField::Show() {
 
 void TextField::OnAttach() {
     Show();
-}
-
-void TextField::RegisterInput() {
-    // Input events arrive once the event core lands; editing is reachable
-    // through the operations above until then.
-    _inputRegistered = true;
 }
 
 }  // namespace ql::engine

@@ -83,6 +83,7 @@ protected:
     std::string CoerceValue(std::string value) const override;
     void OnValueShown() override;
     void OnAttach() override;
+    void ExecuteDefaultActionAtTarget(UIEvent& e) override;
 
 private:
     void Show();
@@ -98,8 +99,9 @@ private:
     std::string _text;
     int _cursor = 0;
     int _select = 0;
-    bool _inputRegistered = false;
     bool _dragging = false;
+    bool _dragged = false;
+    bool _pressing = false;
     bool _focusedByPress = false;
     bool _focused = false;
 };

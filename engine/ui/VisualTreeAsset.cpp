@@ -497,7 +497,7 @@ void ApplyCommon(VisualElement& e, const VisualTreeAsset::Node& node) {
     if (!node.attributes.GetBool("enabled", true))
         e.SetEnabled(false);
     if (node.attributes.GetString("picking-mode") == "ignore")
-        e.pickingMode = false;
+        e.pickingMode = PickingMode::Ignore;
 }
 
 }  // namespace

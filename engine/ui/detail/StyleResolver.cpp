@@ -537,6 +537,8 @@ private:
             const ResolvedStyle before = e.resolvedStyle();
             Compute(e, parent);
             ++_stats.restyled;
+            if (_stats.customStyleListeners && e.HasCallback<CustomStyleResolvedEvent>())
+                _stats.customStyleListeners->push_back(&e);
             if (_stats.transitions && e.StyledOnce()) {
                 RequestTransitions(e, before, _stats);
                 if (_stats.restyledElements)

@@ -48,6 +48,9 @@ void WriteTransitionValue(ResolvedStyle& s, int property, const float in[4]);
 
 struct ResolveStats {
     int restyled = 0;
+    // When set, receives the restyled elements that listen for
+    // CustomStyleResolvedEvent (sent once the walk is over).
+    std::vector<VisualElement*>* customStyleListeners = nullptr;
     // When set, restyles of elements styled before report their changes of
     // transitioned properties here.
     std::vector<TransitionRequest>* transitions = nullptr;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/ui/TransitionEvents.h"
 #include "engine/ui/VisualElement.h"
 
 namespace ql::engine::detail {
@@ -134,16 +133,16 @@ void TransitionRunner::Flush() {
         const char* name = TransitionPropertyName(p.property);
         switch (p.kind) {
             case Kind::Run:
-                e->SendEvent(TransitionRunEvent{e, name});
+                SendTransitionEvent<TransitionRunEvent>(*e, name, p.elapsed);
                 break;
             case Kind::Start:
-                e->SendEvent(TransitionStartEvent{e, name, p.elapsed});
+                SendTransitionEvent<TransitionStartEvent>(*e, name, p.elapsed);
                 break;
             case Kind::End:
-                e->SendEvent(TransitionEndEvent{e, name});
+                SendTransitionEvent<TransitionEndEvent>(*e, name, p.elapsed);
                 break;
             case Kind::Cancel:
-                e->SendEvent(TransitionCancelEvent{e, name, p.elapsed});
+                SendTransitionEvent<TransitionCancelEvent>(*e, name, p.elapsed);
                 break;
         }
     }

@@ -7,7 +7,6 @@
 #include "engine/Engine.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/StyleSheet.h"
-#include "engine/ui/TransitionEvents.h"
 #include "engine/ui/VisualElement.h"
 
 namespace ql::engine {
