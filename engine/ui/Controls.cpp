@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "engine/ui/DropdownField.h"
+#include "engine/ui/FocusController.h"
 #include "engine/ui/ProgressBar.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/SliderInt.h"
@@ -59,6 +60,7 @@ DropdownField::DropdownField(std::string name) : BaseField<std::string>(std::mov
     AddToClassList(ussClassName);
     auto text = std::make_shared<TextElement>("text");
     text->AddToClassList("dropdown__text");
+    text->enableRichText = false;  // choices are plain text
     _text = text.get();
     HierarchyAdd(std::move(text));
     RegisterInput();
@@ -99,6 +101,7 @@ bool DropdownField::Open() {
     for (size_t i = 0; i < items.size(); ++i) {
         auto item = std::make_shared<Label>("item");
         item->AddToClassList(itemUssClassName);
+        item->enableRichText = false;
         item->SetText(items[i].text);
         if (items[i].checked) {
             item->AddToClassList(checkedItemUssClassName);
@@ -113,6 +116,8 @@ bool DropdownField::Open() {
     Highlight(index());
     RegisterMenuInput();
     p->visualTree()->HierarchyAdd(std::move(menu));
+    // Keys go to the menu while it is open.
+    _menu->Focus();
     return true;
 }
 
@@ -124,7 +129,10 @@ void DropdownField::Close() {
     _items.clear();
     _box = nullptr;
     _highlighted = -1;
+    const bool hadFocus = menu->focusController() && menu->focusController()->focusedElement() == menu.get();
     menu->RemoveFromHierarchy();
+    if (hadFocus && panel())
+        Focus();
 }
 
 void DropdownField::Highlight(int i) {

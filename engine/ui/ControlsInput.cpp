@@ -46,6 +46,7 @@ void TextField::RegisterInput() {
     RegisterCallback<BlurEvent>([this](BlurEvent&) {
         _focused = false;
         _dragging = false;
+        _select = _cursor;  // no selection is left behind
         if (isDelayed)
             Commit();
         Show();
@@ -317,28 +318,32 @@ void ScrollView::RegisterInput() {
             e.StopPropagation();
     });
     // Touches drag once they have moved a few units, so a tap still reaches
-    // what is under it.
-    RegisterCallback<PointerDownEvent>([this](PointerDownEvent& e) {
-        if (e.pointerType != PointerType::Touch || _dragPointer >= 0)
-            return;
-        _dragPointer = e.pointerId;
-        _pressPointer = e.position;
-        BeginDrag(e.position);
-        _dragging = false;
-        _settling = false;
-    });
-    RegisterCallback<PointerMoveEvent>([this](PointerMoveEvent& e) {
-        if (e.pointerId != _dragPointer)
-            return;
-        if (!_dragging) {
-            if ((e.position - _pressPointer).Magnitude() < kDragStartDistance)
+    // what is under it; heard on the way down, before a child (a button)
+    // takes the pointer for itself.
+    RegisterCallback<PointerDownEvent>(
+        [this](PointerDownEvent& e) {
+            if (e.pointerType != PointerType::Touch || _dragPointer >= 0)
                 return;
-            BeginDrag(_pressPointer);
-            CapturePointer(e.pointerId);
-        }
-        DragTo(e.position);
-        e.StopPropagation();
-    });
+            _dragPointer = e.pointerId;
+            _pressPointer = e.position;
+            _settling = false;
+            _spring.Pause();
+        },
+        TrickleDown::TrickleDown);
+    RegisterCallback<PointerMoveEvent>(
+        [this](PointerMoveEvent& e) {
+            if (e.pointerId != _dragPointer)
+                return;
+            if (!_dragging) {
+                if ((e.position - _pressPointer).Magnitude() < kDragStartDistance)
+                    return;
+                BeginDrag(_pressPointer);
+                CapturePointer(e.pointerId);
+            }
+            DragTo(e.position);
+            e.StopPropagation();
+        },
+        TrickleDown::TrickleDown);
     auto end = [this](int pointerId) {
         if (pointerId != _dragPointer)
             return;
@@ -347,8 +352,9 @@ void ScrollView::RegisterInput() {
             ReleasePointer(pointerId);
         EndDrag();
     };
-    RegisterCallback<PointerUpEvent>([end](PointerUpEvent& e) { end(e.pointerId); });
-    RegisterCallback<PointerCancelEvent>([end](PointerCancelEvent& e) { end(e.pointerId); });
+    RegisterCallback<PointerUpEvent>([end](PointerUpEvent& e) { end(e.pointerId); }, TrickleDown::TrickleDown);
+    RegisterCallback<PointerCancelEvent>([end](PointerCancelEvent& e) { end(e.pointerId); },
+                                         TrickleDown::TrickleDown);
 }
 
 }  // namespace ql::engine
