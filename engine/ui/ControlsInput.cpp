@@ -34,22 +34,34 @@ Button::Button(std::string name) : TextElement(std::move(name)) {
 
 // ---- text field ----
 
+void TextField::OnFocusIn() {
+    if (_focused)
+        return;  // from the field to its input, or back
+    _focused = true;
+    // A press places the caret itself (and may select all on release).
+    if (selectAllOnFocus && !_pressing)
+        SelectAll();
+    Show();
+}
+
+void TextField::OnFocusOut() {
+    _focused = false;
+    _dragging = false;
+    _select = _cursor;  // no selection is left behind
+    if (isDelayed)
+        Commit();
+    Show();
+}
+
 void TextField::RegisterInput() {
     focusable = true;
-    RegisterCallback<FocusEvent>([this](FocusEvent&) {
-        _focused = true;
-        // A press places the caret itself (and may select all on release).
-        if (selectAllOnFocus && !_pressing)
-            SelectAll();
-        Show();
-    });
-    RegisterCallback<BlurEvent>([this](BlurEvent&) {
-        _focused = false;
-        _dragging = false;
-        _select = _cursor;  // no selection is left behind
-        if (isDelayed)
-            Commit();
-        Show();
+    delegatesFocus = true;
+    RegisterCallback<FocusInEvent>([this](FocusInEvent&) { OnFocusIn(); });
+    RegisterCallback<FocusOutEvent>([this](FocusOutEvent& e) {
+        // Moving within the field keeps it focused.
+        if (e.relatedTarget && (e.relatedTarget == this || Contains(e.relatedTarget)))
+            return;
+        OnFocusOut();
     });
     RegisterCallback<PointerDownEvent>([this](PointerDownEvent& e) {
         if (!IsLeftPress(e.button))
@@ -96,6 +108,10 @@ void TextField::RegisterInput() {
 
 void TextField::ExecuteDefaultActionAtTarget(UIEvent& e) {
     BaseField<std::string>::ExecuteDefaultActionAtTarget(e);
+    EditOnEvent(e);
+}
+
+void TextField::EditOnEvent(UIEvent& e) {
     if (!_focused)
         return;
     if (auto* text = e.As<TextInputEvent>()) {

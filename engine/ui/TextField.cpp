@@ -74,9 +74,22 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
+// The inner input: focusable, and editing its field when it is the target.
+class TextField::TextInput : public VisualElement {
+public:
+    explicit TextInput(TextField& field) : VisualElement(textInputName), _field(field) { focusable = true; }
+    const char* TypeName() const noexcept override { return "TextInput"; }
+
+protected:
+    void ExecuteDefaultActionAtTarget(UIEvent& e) override { _field.EditOnEvent(e); }
+
+private:
+    TextField& _field;
+};
+
 TextField::TextField(std::string name) : BaseField<std::string>(std::move(name)) {
     AddToClassList(ussClassName);
-    auto input = std::make_shared<VisualElement>(textInputName);
+    auto input = std::make_shared<TextInput>(*this);
     input->AddToClassList(inputUssClassName);
     input->style().overflow = Overflow::Hidden;
     _input = input.get();

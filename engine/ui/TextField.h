@@ -17,6 +17,9 @@ namespace ql::engine {
 // becomes the value at once, unless the field is delayed: then the value
 // follows on Return (single line) and when the field loses focus.
 //
+// Focus: the field delegates it to its inner input by default; a field that
+// does not (delegatesFocus off) takes it itself. Either way the field edits.
+//
 // Input (once on a panel): typed text, Backspace and Delete, the arrows,
 // Home and End (with Shift to select), Ctrl+A; a press places the caret and
 // a drag selects; focus selects all unless told not to. Return in a single
@@ -86,6 +89,13 @@ protected:
     void ExecuteDefaultActionAtTarget(UIEvent& e) override;
 
 private:
+    class TextInput;
+    friend class TextInput;
+    // Editing by keys and typed text, from the field or its inner input.
+    void EditOnEvent(UIEvent& e);
+    void OnFocusIn();
+    void OnFocusOut();
+
     void Show();
     void EditText(std::string text, int cursor);
     std::string Displayed(std::string_view text) const;

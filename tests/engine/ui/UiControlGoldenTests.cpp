@@ -19,7 +19,7 @@ constexpr const char* kFormSheet = R"(
     .text-field { height: 32px; margin-bottom: 10px; }
     .text-field__input { flex-grow: 1; padding: 6px 8px; background-color: white; border-width: 1px;
                          border-color: #c7c7cc; border-radius: 6px; }
-    .text-field:focus .text-field__input { border-color: #0a84ff; border-width: 2px; }
+    .text-field__input:focus { border-color: #0a84ff; border-width: 2px; }
     .text-field__selection { background-color: rgba(10, 132, 255, 0.35); }
     .text-field__cursor { width: 2px; background-color: #0a84ff; }
     .dropdown { height: 32px; padding: 6px 8px; background-color: white; border-radius: 6px;

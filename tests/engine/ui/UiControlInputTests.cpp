@@ -196,9 +196,9 @@ TEST(UiControlInputTests, TextFieldClickTypeAndSelect) {
     FieldScreen s;
     s.field.selectAllOnMouseUp = false;
     s.Click(s.Caret(2));
-    EXPECT_EQ(s.Focused(), &s.field);
-    EXPECT_TRUE(s.field.ClassListContains("text-field") &&
-                HasAll(s.field.pseudoStates(), PseudoStates::Focus));
+    // The field hands the focus to its inner input.
+    EXPECT_EQ(s.Focused(), s.field.textInput());
+    EXPECT_TRUE(HasAll(s.field.textInput()->pseudoStates(), PseudoStates::Focus));
     EXPECT_EQ(s.field.cursorIndex(), 2);
     EXPECT_FALSE(s.field.HasSelection());
 
@@ -248,13 +248,24 @@ TEST(UiControlInputTests, TextFieldFocusSelectionRules) {
     second.SetValueWithoutNotify("abc");
     s.Settle();
     s.Key(KeyCode::Tab);
-    ASSERT_EQ(s.Focused(), &second);
+    ASSERT_EQ(s.Focused(), second.textInput());
     EXPECT_EQ(second.SelectedText(), "abc");
     second.selectAllOnFocus = false;
     s.ShiftKey(KeyCode::Tab);
+    ASSERT_EQ(s.Focused(), s.field.textInput());
     s.Key(KeyCode::Tab);
-    ASSERT_EQ(s.Focused(), &second);
+    ASSERT_EQ(s.Focused(), second.textInput());
     EXPECT_FALSE(second.HasSelection());
+
+    // A field that takes the focus itself edits the same way.
+    second.delegatesFocus = false;
+    s.panel.focusController().SwitchFocus(nullptr);
+    second.Focus();
+    s.Frame();
+    ASSERT_EQ(s.Focused(), &second);
+    s.Key(KeyCode::End);
+    s.Type("d");
+    EXPECT_EQ(second.value(), "abcd");
 }
 
 TEST(UiControlInputTests, TextFieldLimitSubmitAndDelay) {
@@ -283,7 +294,7 @@ TEST(UiControlInputTests, TextFieldLimitSubmitAndDelay) {
     // Leaving the field takes the value too.
     s.Key(KeyCode::Backspace);
     EXPECT_EQ(s.field.value(), "hello-w");
-    s.field.Blur();
+    s.panel.focusController().SwitchFocus(nullptr);
     s.Frame();
     EXPECT_EQ(s.field.value(), "hello-");
     EXPECT_EQ(s.field.Q("cursor")->resolvedStyle().display, DisplayStyle::None);
