@@ -295,6 +295,15 @@ void DropdownField::RegisterMenuInput() {
                 return;
             }
     });
+    // Taken off the panel by someone else (a backdrop that closes it): closed.
+    menu->RegisterCallback<DetachFromPanelEvent>([this, menu](DetachFromPanelEvent&) {
+        if (_menu.get() != menu)
+            return;
+        const auto keep = std::move(_menu);
+        _items.clear();
+        _box = nullptr;
+        _highlighted = -1;
+    });
     menu->RegisterCallback<KeyDownEvent>([this](KeyDownEvent& e) {
         switch (e.keyCode) {
             case KeyCode::UpArrow:

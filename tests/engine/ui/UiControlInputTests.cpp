@@ -459,6 +459,34 @@ TEST(UiControlInputTests, DropdownOpensItsMenuAndChooses) {
     EXPECT_EQ(s.changes.size(), 1u);
 }
 
+TEST(UiControlInputTests, DropdownOpensOnAPointerDownSentAgain) {
+    // A wrapper may hold the press back (the dropdown disabled meanwhile)
+    // and send the saved pointer-down later: that one opens the menu.
+    DropdownScreen s;
+    s.dropdown.SetEnabled(false);
+    s.Frame();
+    s.Click(Screen::Centre(s.dropdown));
+    EXPECT_FALSE(s.dropdown.isOpen());
+    s.dropdown.SetEnabled(true);
+    auto saved = PointerDownEvent::GetPooled(&s.dropdown);
+    saved->button = 0;
+    saved->position = Screen::Centre(s.dropdown);
+    s.dropdown.SendEvent(*saved);
+    EXPECT_TRUE(s.dropdown.isOpen());
+    // The backdrop a wrapper adds goes into the open menu, found by its class
+    // among the root's children; pressing it may close the menu.
+    VisualElement* menu = nullptr;
+    for (const auto& c : s.panel.visualTree()->HierarchyChildren())
+        if (c->ClassListContains(DropdownField::menuUssClassName))
+            menu = c.get();
+    ASSERT_EQ(menu, s.dropdown.menuElement());
+    menu->RemoveFromHierarchy();
+    s.Frame();
+    s.Click(Screen::Centre(s.dropdown));  // opens again
+    EXPECT_TRUE(s.dropdown.isOpen());
+    EXPECT_NE(s.dropdown.menuElement(), menu);
+}
+
 TEST(UiControlInputTests, DropdownKeysAndRefusals) {
     DropdownScreen s;
     s.dropdown.Focus();

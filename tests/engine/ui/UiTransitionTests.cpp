@@ -165,6 +165,19 @@ TEST(UiTransitionTests, RemovedElementCancelsItsTransitions) {
     EXPECT_EQ(s.events.back(), "cancel opacity 100");
 }
 
+TEST(UiTransitionTests, AncestorsHearOfTransitionsBelowThem) {
+    // One callback on the root learns of every transition under it.
+    Stage s(".box { width: 10px; height: 10px; opacity: 1; transition: opacity 100ms; }"
+            ".box.on { opacity: 0; }");
+    std::vector<std::string> heard;
+    s.panel.visualTree()->RegisterCallback<TransitionRunEvent>([&](const TransitionRunEvent& e) {
+        heard.push_back(e.target->name() + " " + e.property);
+    });
+    s.box->AddToClassList("on");
+    s.Frame();
+    EXPECT_EQ(heard, std::vector<std::string>{"box opacity"});
+}
+
 TEST(UiTransitionTests, EasingCurvesAtTheirMidpoint) {
     // The CSS curves, sampled at half of a 200 ms run: cubic Beziers whose
     // values at x = 0.5 are known (the symmetric ones give one half).
