@@ -335,6 +335,19 @@ void DropdownField::RegisterMenuInput() {
 // ---- scroll view ----
 
 void ScrollView::RegisterInput() {
+    // Content that shrank (or a viewport that grew) pulls the offset back
+    // into range, unless a finger or the spring holds it.
+    auto reclamp = [this](GeometryChangedEvent&) {
+        if (_dragging || _settling || touchScrollBehavior == TouchScrollBehavior::Unrestricted)
+            return;
+        const Vector2 clamped = Clamped(_offset);
+        if (!(clamped == _offset)) {
+            _offset = clamped;
+            Apply();
+        }
+    };
+    _content->RegisterCallback<GeometryChangedEvent>(reclamp);
+    _viewport->RegisterCallback<GeometryChangedEvent>(reclamp);
     RegisterCallback<WheelEvent>([this](WheelEvent& e) {
         const Vector2 before = _offset;
         ScrollByWheel({e.delta.x, e.delta.y});

@@ -159,11 +159,13 @@ void Panel::UpdateLayoutNow() {
             stats.customStyleListeners = &_customStyleListeners;
             _styleDirty = false;
             detail::ResolveStyles(*_root, rewrite, stats);
+            // Before any callback runs: the requests name elements by pointer.
+            _transitions->Start(_timeMs);
             SendCustomStyleResolved(_customStyleListeners);
+            _transitions->Flush();
             _lastRestyled = stats.restyled;
             if (stats.restyled > 0)
                 _layoutDirty = true;
-            _transitions->Start(_timeMs);
         }
         if (!_transitions->Empty()) {
             ++_repaintVersion;

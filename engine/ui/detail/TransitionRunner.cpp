@@ -76,7 +76,6 @@ void TransitionRunner::Start(int64_t nowMs) {
         _events.push_back({r.element->shared_from_this(), Kind::Run, r.property, 0});
     }
     _requests.clear();
-    Flush();
 }
 
 bool TransitionRunner::Advance(const Panel& panel, int64_t nowMs) {

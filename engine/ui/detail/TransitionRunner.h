@@ -24,7 +24,10 @@ public:
     std::vector<TransitionRequest>& Requests() noexcept { return _requests; }
     std::vector<VisualElement*>& Restyled() noexcept { return _restyled; }
 
+    // Settles the runner's state; the run and cancel events wait for Flush.
     void Start(int64_t nowMs);
+    // Sends the events waiting (Advance sends its own).
+    void Flush();
     // Returns whether a length moved (the panel then lays out again).
     bool Advance(const Panel& panel, int64_t nowMs);
     int Count() const noexcept { return static_cast<int>(_running.size()); }
@@ -50,7 +53,6 @@ private:
         float elapsed;
     };
     void Cancel(size_t index, int64_t nowMs);
-    void Flush();
 
     std::vector<Running> _running;
     std::vector<TransitionRequest> _requests;

@@ -578,6 +578,14 @@ TEST(UiControlInputTests, ScrollViewWheelAndTouchDrags) {
     // A tap still clicks what is under it.
     s.TouchDrag({100, 50}, {{101, 51}});
     EXPECT_EQ(s.clicks, 1);
+
+    // Scrolled to the end, then the content shrinks: back within range.
+    s.view.SetScrollOffset({0, 800});
+    for (int i = 0; i < 5; ++i)
+        s.view.RemoveAt(s.view.childCount() - 1);
+    s.Frame();
+    EXPECT_EQ(s.view.MaxScrollOffset(), Vector2(0, 300));
+    EXPECT_EQ(s.view.scrollOffset(), Vector2(0, 300));
 }
 
 TEST(UiControlInputTests, ScrollViewElasticPullsAndSpringsBack) {
@@ -608,6 +616,35 @@ TEST(UiControlInputTests, ScrollViewElasticPullsAndSpringsBack) {
         s.TouchDrag({100, 50}, {{100, 60}, {100, 150}});
         s.Frame();
         EXPECT_EQ(s.view.scrollOffset().y, -100);
+    }
+}
+
+TEST(UiControlInputTests, ScrollViewModesMoveOnlyTheirAxes) {
+    // Each case: the mode, and the offset a diagonal drag of (-60, -80)
+    // leaves over content of 500 x 500 in a 200 x 200 viewport.
+    const std::pair<ScrollViewMode, Vector2> cases[] = {
+        {ScrollViewMode::Vertical, {0, 80}},
+        {ScrollViewMode::Horizontal, {60, 0}},
+        {ScrollViewMode::VerticalAndHorizontal, {60, 80}},
+    };
+    for (const auto& [mode, want] : cases) {
+        Screen s(".scroll-view { width: 200px; height: 200px; } .big { width: 500px; height: 500px; }");
+        auto& view = s.Add(std::make_shared<ScrollView>(mode));
+        auto big = std::make_shared<VisualElement>("big");
+        big->AddToClassList("big");
+        view.Add(big);
+        s.Settle();
+        s.input.BeginTouch(0, {150, 150});
+        s.Frame();
+        s.input.MoveTouch(0, {120, 110});
+        s.Frame();
+        s.input.MoveTouch(0, {90, 70});
+        s.Frame();
+        s.input.EndTouch(0);
+        s.Frame();
+        EXPECT_EQ(view.scrollOffset(), want) << static_cast<int>(mode);
+        // Content wider than the viewport still lays out at its own width.
+        EXPECT_EQ(view.contentContainer()->layout().width, mode == ScrollViewMode::Vertical ? 200 : 500);
     }
 }
 

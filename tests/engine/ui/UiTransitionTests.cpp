@@ -178,6 +178,50 @@ TEST(UiTransitionTests, AncestorsHearOfTransitionsBelowThem) {
     EXPECT_EQ(heard, std::vector<std::string>{"box opacity"});
 }
 
+TEST(UiTransitionTests, CallbacksMayDestroyTransitioningElements) {
+    // The first run event destroys the other box, whose transition was
+    // requested in the same restyle; the style callback destroys a third.
+    Stage s(".box, .other { width: 10px; height: 10px; opacity: 1; transition: opacity 100ms; }"
+            ".on { opacity: 0; }");
+    auto other = std::make_shared<VisualElement>("other");
+    other->AddToClassList("other");
+    auto third = std::make_shared<VisualElement>("third");
+    third->AddToClassList("other");
+    s.panel.visualTree()->Add(other);
+    s.panel.visualTree()->Add(third);
+    s.Frame();
+    // Raw pointers only: a weak one would keep the memory (and hide a use
+    // after the element is gone).
+    VisualElement* o = other.get();
+    VisualElement* t = third.get();
+    bool otherGone = false, thirdGone = false;
+    s.box->RegisterCallback<TransitionRunEvent>([&](const TransitionRunEvent&) {
+        if (!otherGone) {
+            otherGone = true;
+            o->RemoveFromHierarchy();
+        }
+    });
+    third->RegisterCallback<CustomStyleResolvedEvent>([&](const CustomStyleResolvedEvent&) {
+        if (!thirdGone && t->ClassListContains("on")) {
+            thirdGone = true;
+            t->RemoveFromHierarchy();
+        }
+    });
+    s.box->AddToClassList("on");
+    other->AddToClassList("on");
+    third->AddToClassList("on");
+    other.reset();
+    third.reset();
+    s.Frame();
+    s.Frame();
+    EXPECT_TRUE(otherGone && thirdGone);
+    EXPECT_EQ(s.panel.visualTree()->childCount(), 1);
+    for (int i = 0; i < 5; ++i)
+        s.Frame();
+    EXPECT_EQ(s.panel.RunningTransitionCount(), 0);
+    EXPECT_EQ(s.box->resolvedStyle().opacity, 0);
+}
+
 TEST(UiTransitionTests, EasingCurvesAtTheirMidpoint) {
     // The CSS curves, sampled at half of a 200 ms run: cubic Beziers whose
     // values at x = 0.5 are known (the symmetric ones give one half).
