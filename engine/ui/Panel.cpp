@@ -103,6 +103,8 @@ void Panel::OnSchedulerChanged(VisualElement& e) {
 
 void Panel::OnDetached(VisualElement& e) {
     OnEventsDetached(e);
+    if (!_transitions->Empty())
+        _transitions->OnDetached(e, _timeMs);
     std::erase(_scheduled, &e);
     std::erase_if(_watched, [&](const WatchedStyle& w) { return w.element == &e; });
 }
@@ -169,7 +171,7 @@ void Panel::UpdateLayoutNow() {
         }
         if (!_transitions->Empty()) {
             ++_repaintVersion;
-            if (_transitions->Advance(*this, _timeMs))
+            if (_transitions->Advance(_timeMs))
                 _layoutDirty = true;
         }
         if (!_layoutDirty)

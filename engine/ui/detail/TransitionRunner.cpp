@@ -28,11 +28,23 @@ float Seconds(int64_t ms) {
 
 void TransitionRunner::Cancel(size_t index, int64_t nowMs) {
     Running& t = _running[index];
-    if (auto e = t.element.lock()) {
-        const int64_t ran = std::clamp<int64_t>(nowMs - t.start, 0, t.duration);
-        _events.push_back({std::move(e), Kind::Cancel, t.property, Seconds(ran)});
-    }
+    const int64_t ran = std::clamp<int64_t>(nowMs - t.start, 0, t.duration);
+    _events.push_back({t.raw->shared_from_this(), Kind::Cancel, t.property, Seconds(ran)});
     _running.erase(_running.begin() + static_cast<ptrdiff_t>(index));
+}
+
+void TransitionRunner::OnDetached(VisualElement& e, int64_t nowMs) {
+    bool any = false;
+    for (size_t i = 0; i < _running.size();) {
+        if (_running[i].raw == &e) {
+            Cancel(i, nowMs);
+            any = true;
+        } else {
+            ++i;
+        }
+    }
+    if (any)
+        Flush();
 }
 
 void TransitionRunner::Start(int64_t nowMs) {
@@ -43,7 +55,7 @@ void TransitionRunner::Start(int64_t nowMs) {
         std::sort(_restyled.begin(), _restyled.end());
         for (size_t i = 0; i < _running.size();) {
             Running& t = _running[i];
-            if (!std::binary_search(_restyled.begin(), _restyled.end(), t.raw) || t.element.expired()) {
+            if (!std::binary_search(_restyled.begin(), _restyled.end(), t.raw)) {
                 ++i;
                 continue;
             }
@@ -58,12 +70,11 @@ void TransitionRunner::Start(int64_t nowMs) {
     _restyled.clear();
     for (const auto& r : _requests) {
         const bool running = std::any_of(_running.begin(), _running.end(), [&](const Running& t) {
-            return t.raw == r.element && t.property == r.property && !t.element.expired();
+            return t.raw == r.element && t.property == r.property;
         });
         if (running)
             continue;  // the same target, still on its way
         Running t;
-        t.element = r.element->weak_from_this();
         t.raw = r.element;
         t.property = r.property;
         std::copy(r.from, r.from + 4, t.from);
@@ -78,22 +89,14 @@ void TransitionRunner::Start(int64_t nowMs) {
     _requests.clear();
 }
 
-bool TransitionRunner::Advance(const Panel& panel, int64_t nowMs) {
+bool TransitionRunner::Advance(int64_t nowMs) {
     bool layout = false;
     for (size_t i = 0; i < _running.size();) {
         Running& t = _running[i];
-        auto e = t.element.lock();
-        if (!e) {
-            _running.erase(_running.begin() + static_cast<ptrdiff_t>(i));
-            continue;
-        }
-        if (e->panel() != &panel) {
-            Cancel(i, nowMs);
-            continue;
-        }
+        VisualElement* e = t.raw;
         if (!t.started && nowMs >= t.start) {
             t.started = true;
-            _events.push_back({e, Kind::Start, t.property, 0});
+            _events.push_back({e->shared_from_this(), Kind::Start, t.property, 0});
         }
         const float linear =
             std::clamp(static_cast<float>(nowMs - t.start) / static_cast<float>(t.duration), 0.0f, 1.0f);
@@ -112,7 +115,7 @@ bool TransitionRunner::Advance(const Panel& panel, int64_t nowMs) {
         }
         WriteTransitionValue(e->MutableResolved(), t.property, linear >= 1 ? t.to : value);
         if (linear >= 1) {
-            _events.push_back({e, Kind::End, t.property, Seconds(t.duration)});
+            _events.push_back({e->shared_from_this(), Kind::End, t.property, Seconds(t.duration)});
             _running.erase(_running.begin() + static_cast<ptrdiff_t>(i));
             continue;
         }

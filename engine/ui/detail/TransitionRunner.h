@@ -7,10 +7,6 @@
 #include "engine/ui/detail/StyleResolver.h"
 #include "engine/ui/detail/TransitionStyle.h"
 
-namespace ql::engine {
-class Panel;
-}
-
 namespace ql::engine::detail {
 
 // The running style transitions of one panel, in panel time. A restyle
@@ -29,13 +25,16 @@ public:
     // Sends the events waiting (Advance sends its own).
     void Flush();
     // Returns whether a length moved (the panel then lays out again).
-    bool Advance(const Panel& panel, int64_t nowMs);
+    bool Advance(int64_t nowMs);
+    // An element leaving the panel: its transitions are cancelled now.
+    void OnDetached(VisualElement& e, int64_t nowMs);
     int Count() const noexcept { return static_cast<int>(_running.size()); }
     bool Empty() const noexcept { return _running.empty(); }
 
 private:
+    // Elements by plain pointer: one leaves the panel (OnDetached) before it
+    // can be destroyed, and takes its transitions with it.
     struct Running {
-        std::weak_ptr<VisualElement> element;
         VisualElement* raw = nullptr;
         int property = 0;
         float from[4] = {};

@@ -15,10 +15,10 @@ namespace {
 // A panel with one box under a sheet, stepped in 50 ms frames; the box's
 // transition events are written down as "run width", "start width 0", ...
 struct Stage {
+    std::vector<std::string> events;  // first: outlives the panel's last cancels
     Engine engine;
     Panel panel;
     std::shared_ptr<VisualElement> box = std::make_shared<VisualElement>("box");
-    std::vector<std::string> events;
 
     explicit Stage(std::string_view css) {
         auto sheet = StyleSheet::Parse(css, "test");
@@ -158,11 +158,12 @@ TEST(UiTransitionTests, RemovedElementCancelsItsTransitions) {
     s.box->AddToClassList("on");
     s.Frame();
     s.Frame();
-    s.box->RemoveFromHierarchy();
-    s.Frame();
+    s.box->RemoveFromHierarchy();  // at once, not at the next frame
     EXPECT_EQ(s.panel.RunningTransitionCount(), 0);
     ASSERT_FALSE(s.events.empty());
-    EXPECT_EQ(s.events.back(), "cancel opacity 100");
+    EXPECT_EQ(s.events.back(), "cancel opacity 50");
+    s.Frame();
+    EXPECT_EQ(s.events.back(), "cancel opacity 50");
 }
 
 TEST(UiTransitionTests, AncestorsHearOfTransitionsBelowThem) {
