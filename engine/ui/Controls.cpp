@@ -2,8 +2,8 @@
 
 #include "engine/ui/DropdownField.h"
 #include "engine/ui/FocusController.h"
-#include "engine/ui/ProgressBar.h"
 #include "engine/ui/Panel.h"
+#include "engine/ui/ProgressBar.h"
 #include "engine/ui/SliderInt.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/TwoPaneSplitView.h"

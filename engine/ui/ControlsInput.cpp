@@ -390,7 +390,8 @@ void ScrollView::RegisterInput() {
             ReleasePointer(pointerId);
         EndDrag();
     };
-    RegisterCallback<PointerUpEvent>([end](PointerUpEvent& e) { end(e.pointerId); }, TrickleDown::TrickleDown);
+    RegisterCallback<PointerUpEvent>([end](PointerUpEvent& e) { end(e.pointerId); },
+                                     TrickleDown::TrickleDown);
     RegisterCallback<PointerCancelEvent>([end](PointerCancelEvent& e) { end(e.pointerId); },
                                          TrickleDown::TrickleDown);
 }

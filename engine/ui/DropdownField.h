@@ -41,9 +41,9 @@ private:
 // holding a box of one item per choice under the field (the current one
 // checked). Choosing an item sets the value and closes the menu; a press
 // outside the box, Escape, or the field leaving the panel closes it without
-// a change, and so does removing the menu element from the tree. Input (once on a panel): a pointer press on the field, or
-// Space or Return while it is focused, opens the menu; in the open menu the
-// up and down arrows move the highlighted item and Return chooses it.
+// a change, and so does removing the menu element from the tree. Input (once on a panel): a pointer press on
+// the field, or Space or Return while it is focused, opens the menu; in the open menu the up and down arrows
+// move the highlighted item and Return chooses it.
 class DropdownField : public BaseField<std::string> {
 public:
     static constexpr const char* ussClassName = "dropdown";

@@ -24,7 +24,7 @@ enum class EventModifiers : uint8_t;
 namespace detail {
 class TransitionRunner;
 struct PanelEvents;
-}
+}  // namespace detail
 
 // One UI panel: a root element with the class-free ":root" state, a screen
 // size in pixels and the scale from its settings; the panel's size in panel

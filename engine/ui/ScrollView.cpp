@@ -63,7 +63,7 @@ void ScrollView::SetScrollViewMode(ScrollViewMode mode) {
     s.alignSelf = mode == ScrollViewMode::Vertical ? StyleEnum<Align>(StyleKeyword::Null)
                                                    : StyleEnum<Align>(Align::FlexStart);
     s.position = mode == ScrollViewMode::VerticalAndHorizontal ? StyleEnum<Position>(Position::Absolute)
-                                                              : StyleEnum<Position>(StyleKeyword::Null);
+                                                               : StyleEnum<Position>(StyleKeyword::Null);
     SetScrollOffset(_offset);
 }
 
@@ -72,7 +72,8 @@ void ScrollView::SetElasticity(float seconds) {
 }
 
 Vector2 ScrollView::Axes() const {
-    return {_mode == ScrollViewMode::Vertical ? 0.0f : 1.0f, _mode == ScrollViewMode::Horizontal ? 0.0f : 1.0f};
+    return {_mode == ScrollViewMode::Vertical ? 0.0f : 1.0f,
+            _mode == ScrollViewMode::Horizontal ? 0.0f : 1.0f};
 }
 
 Vector2 ScrollView::MaxScrollOffset() const {

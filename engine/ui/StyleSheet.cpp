@@ -491,10 +491,11 @@ bool ParseLonghandValue(const Longhand& l, std::string_view text, StyleSheet::Va
         case Type::Times:
         case Type::Easings: {
             // Checked here, kept as text; the resolver combines the lists.
-            const bool ok = text == "initial" || (l.type == Type::Transition   ? detail::IsTransitionShorthand(text)
-                                                  : l.type == Type::Times      ? detail::IsTimeList(text)
-                                                  : l.type == Type::Easings    ? detail::IsEasingList(text)
-                                                                               : detail::IsTransitionPropertyList(text));
+            const bool ok =
+                text == "initial" || (l.type == Type::Transition ? detail::IsTransitionShorthand(text)
+                                      : l.type == Type::Times    ? detail::IsTimeList(text)
+                                      : l.type == Type::Easings  ? detail::IsEasingList(text)
+                                                                 : detail::IsTransitionPropertyList(text));
             if (!ok)
                 return false;
             v.kind = Kind::Transitions;

@@ -208,7 +208,8 @@ void TextField::ReplaceSelection(std::string_view typed) {
     }
     if (insert.empty() && a == b)
         return;
-    std::string next = _text.substr(0, static_cast<size_t>(a)) + insert + _text.substr(static_cast<size_t>(b));
+    std::string next =
+        _text.substr(0, static_cast<size_t>(a)) + insert + _text.substr(static_cast<size_t>(b));
     EditText(std::move(next), a + static_cast<int>(insert.size()));
 }
 

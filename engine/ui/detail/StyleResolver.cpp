@@ -339,10 +339,18 @@ void Apply(ResolvedStyle& r, const ResolvedStyle& parent, P property, const Styl
                 fresh.easings = {"ease"};
                 lists.set = true;
                 switch (which) {
-                    case TransitionList::Property: lists.properties = fresh.properties; break;
-                    case TransitionList::Duration: lists.durations = fresh.durations; break;
-                    case TransitionList::Delay: lists.delays = fresh.delays; break;
-                    case TransitionList::Easing: lists.easings = fresh.easings; break;
+                    case TransitionList::Property:
+                        lists.properties = fresh.properties;
+                        break;
+                    case TransitionList::Duration:
+                        lists.durations = fresh.durations;
+                        break;
+                    case TransitionList::Delay:
+                        lists.delays = fresh.delays;
+                        break;
+                    case TransitionList::Easing:
+                        lists.easings = fresh.easings;
+                        break;
                 }
             } else {
                 ApplyTransitionLonghand(lists, which, v.text);
@@ -668,13 +676,20 @@ const char* TransitionPropertyName(int property) {
 namespace {
 const StyleLength* LengthOf(const ResolvedStyle& s, int property) {
     switch (property) {
-        case kWidth: return &s.width;
-        case kHeight: return &s.height;
-        case kLeft: return &s.left;
-        case kTop: return &s.top;
-        case kRight: return &s.right;
-        case kBottom: return &s.bottom;
-        default: return nullptr;
+        case kWidth:
+            return &s.width;
+        case kHeight:
+            return &s.height;
+        case kLeft:
+            return &s.left;
+        case kTop:
+            return &s.top;
+        case kRight:
+            return &s.right;
+        case kBottom:
+            return &s.bottom;
+        default:
+            return nullptr;
     }
 }
 }  // namespace

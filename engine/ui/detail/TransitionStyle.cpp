@@ -138,8 +138,9 @@ float Bezier(float x1, float y1, float x2, float y2, float x) {
 
 bool ParseEasing(std::string_view name, Easing& out) {
     static constexpr std::pair<std::string_view, Easing> kNames[] = {
-        {"linear", Easing::Linear}, {"ease", Easing::Ease},           {"ease-in", Easing::EaseIn},
-        {"ease-out", Easing::EaseOut}, {"ease-in-out", Easing::EaseInOut},
+        {"linear", Easing::Linear},         {"ease", Easing::Ease},
+        {"ease-in", Easing::EaseIn},        {"ease-out", Easing::EaseOut},
+        {"ease-in-out", Easing::EaseInOut},
     };
     for (const auto& [n, e] : kNames)
         if (n == name) {

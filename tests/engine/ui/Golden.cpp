@@ -50,5 +50,4 @@ void ExpectMatchesGolden(const engine::UiImage& actual, const std::string& name,
     }
 }
 
-
 }  // namespace ql::test

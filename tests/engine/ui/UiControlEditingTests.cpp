@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/ui/ScrollView.h"
+#include "engine/ui/TemplateContainer.h"
 #include "engine/ui/TextField.h"
 #include "engine/ui/Toggle.h"
-#include "engine/ui/TemplateContainer.h"
 #include "engine/ui/VisualTreeAsset.h"
 
 namespace ql::engine {
@@ -31,14 +31,16 @@ struct EditCase {
 TEST(UiControlEditingTests, EditsOfTheTextAndTheSelection) {
     const EditCase cases[] = {
         {"typing at the caret", "held", 2, 2, [](TextField& f) { f.ReplaceSelection("XY"); }, "heXYld", 4, 4},
-        {"typing replaces the selection", "hello", 1, 4, [](TextField& f) { f.ReplaceSelection("a"); }, "hao", 2,
-         2},
-        {"selection given backwards", "hello", 4, 1, [](TextField& f) { f.ReplaceSelection(""); }, "ho", 1, 1},
+        {"typing replaces the selection", "hello", 1, 4, [](TextField& f) { f.ReplaceSelection("a"); }, "hao",
+         2, 2},
+        {"selection given backwards", "hello", 4, 1, [](TextField& f) { f.ReplaceSelection(""); }, "ho", 1,
+         1},
         {"backspace takes a whole code point", "h\xC3\xA9!", 3, 3, [](TextField& f) { f.DeleteBackward(); },
          "h!", 1, 1},
         {"backspace at the start", "ab", 0, 0, [](TextField& f) { f.DeleteBackward(); }, "ab", 0, 0},
         {"delete at the end", "ab", 2, 2, [](TextField& f) { f.DeleteForward(); }, "ab", 2, 2},
-        {"delete removes the selection only", "abcd", 1, 3, [](TextField& f) { f.DeleteForward(); }, "ad", 1, 1},
+        {"delete removes the selection only", "abcd", 1, 3, [](TextField& f) { f.DeleteForward(); }, "ad", 1,
+         1},
         {"left collapses to the start", "abcd", 3, 1, [](TextField& f) { f.MoveCursor(Move::Left, false); },
          "abcd", 1, 1},
         {"shift+right grows", "abcd", 1, 1,
@@ -49,8 +51,8 @@ TEST(UiControlEditingTests, EditsOfTheTextAndTheSelection) {
          "abcd", 3, 1},
         {"right over a 4-byte emoji", "a\xF0\x9F\x98\x80z", 1, 1,
          [](TextField& f) { f.MoveCursor(Move::Right, false); }, "a\xF0\x9F\x98\x80z", 5, 5},
-        {"shift+home selects to the start", "abcd", 2, 2, [](TextField& f) { f.MoveCursor(Move::Home, true); },
-         "abcd", 0, 2},
+        {"shift+home selects to the start", "abcd", 2, 2,
+         [](TextField& f) { f.MoveCursor(Move::Home, true); }, "abcd", 0, 2},
         {"end", "abcd", 0, 0, [](TextField& f) { f.MoveCursor(Move::End, false); }, "abcd", 4, 4},
         {"select all then type", "abcd", 2, 2,
          [](TextField& f) {
@@ -72,10 +74,10 @@ TEST(UiControlEditingTests, EditsOfTheTextAndTheSelection) {
          "one\ntwo", 7, 4, -1, true},
         {"typing past the limit is dropped", "abc", 3, 3, [](TextField& f) { f.ReplaceSelection("defg"); },
          "abcd", 4, 4, 4},
-        {"the limit counts code points", "\xC3\xA9\xC3\xA9", 4, 4, [](TextField& f) { f.ReplaceSelection("xy"); },
-         "\xC3\xA9\xC3\xA9x", 5, 5, 3},
-        {"at the limit a selection can be replaced", "abcd", 0, 2, [](TextField& f) { f.ReplaceSelection("XYZ"); },
-         "XYcd", 2, 2, 4},
+        {"the limit counts code points", "\xC3\xA9\xC3\xA9", 4, 4,
+         [](TextField& f) { f.ReplaceSelection("xy"); }, "\xC3\xA9\xC3\xA9x", 5, 5, 3},
+        {"at the limit a selection can be replaced", "abcd", 0, 2,
+         [](TextField& f) { f.ReplaceSelection("XYZ"); }, "XYcd", 2, 2, 4},
     };
     for (const auto& c : cases) {
         TextField f;

@@ -126,7 +126,8 @@ TEST(UiControlInputTests, ButtonClicksOnlyOnAReleaseOverIt) {
          1},
         {"released elsewhere",
          [](Screen& s, Button& b, Button& other) { s.Drag(Screen::Centre(b), Screen::Centre(other)); }, 0},
-        {"dragged off and back", [](Screen& s, Button& b, Button& other) {
+        {"dragged off and back",
+         [](Screen& s, Button& b, Button& other) {
              s.input.MoveMouse(Screen::Centre(b));
              s.input.PressMouse();
              s.Frame();
@@ -137,8 +138,8 @@ TEST(UiControlInputTests, ButtonClicksOnlyOnAReleaseOverIt) {
              s.Frame();
          },
          1},
-        {"the right button", [](Screen& s, Button& b, Button&) { s.Click(Screen::Centre(b), MouseButton::RightMouse); },
-         0},
+        {"the right button",
+         [](Screen& s, Button& b, Button&) { s.Click(Screen::Centre(b), MouseButton::RightMouse); }, 0},
         {"disabled",
          [](Screen& s, Button& b, Button&) {
              b.SetEnabled(false);
@@ -177,8 +178,9 @@ struct FieldScreen : Screen {
     TextField& field;
     std::vector<std::string> changes;
     FieldScreen()
-        : Screen(".text-field { width: 200px; height: 20px; margin: 10px; } "
-                 ".text-field__input { flex-grow: 1; padding: 2px 4px; }"),
+        : Screen(
+              ".text-field { width: 200px; height: 20px; margin: 10px; } "
+              ".text-field__input { flex-grow: 1; padding: 2px 4px; }"),
           field(Add(std::make_shared<TextField>("name"))) {
         field.RegisterCallback<ChangeEvent<std::string>>(
             [this](const ChangeEvent<std::string>& e) { changes.push_back(e.newValue); });
@@ -320,11 +322,13 @@ struct SliderScreen : Screen {
     SliderInt& slider;
     std::vector<int> changes;
     SliderScreen()
-        : Screen(".slider { width: 220px; height: 20px; margin: 10px; padding: 0 10px; } "
-                 ".slider__tracker { flex-grow: 1; } .slider__dragger { width: 10px; height: 20px; }"),
+        : Screen(
+              ".slider { width: 220px; height: 20px; margin: 10px; padding: 0 10px; } "
+              ".slider__tracker { flex-grow: 1; } .slider__dragger { width: 10px; height: 20px; }"),
           slider(Add(std::make_shared<SliderInt>("volume"))) {
         slider.SetRange(0, 20);
-        slider.RegisterCallback<ChangeEvent<int>>([this](const ChangeEvent<int>& e) { changes.push_back(e.newValue); });
+        slider.RegisterCallback<ChangeEvent<int>>(
+            [this](const ChangeEvent<int>& e) { changes.push_back(e.newValue); });
         Settle();
     }
     Vector2 Track(float share) const {
@@ -370,9 +374,11 @@ TEST(UiControlInputTests, SliderKeys) {
     s.slider.Focus();
     s.Frame();
     const std::pair<KeyCode, int> steps[] = {
-        {KeyCode::RightArrow, 19}, {KeyCode::UpArrow, 20}, {KeyCode::RightArrow, 20},  // at the end: no change
-        {KeyCode::PageDown, 15},   {KeyCode::LeftArrow, 14}, {KeyCode::Home, 0},
-        {KeyCode::DownArrow, 0},   {KeyCode::PageUp, 5},     {KeyCode::End, 20},
+        {KeyCode::RightArrow, 19}, {KeyCode::UpArrow, 20},
+        {KeyCode::RightArrow, 20},  // at the end: no change
+        {KeyCode::PageDown, 15},   {KeyCode::LeftArrow, 14},
+        {KeyCode::Home, 0},        {KeyCode::DownArrow, 0},
+        {KeyCode::PageUp, 5},      {KeyCode::End, 20},
     };
     for (const auto& [key, want] : steps) {
         s.Key(key);
@@ -417,8 +423,9 @@ struct DropdownScreen : Screen {
     DropdownField& dropdown;
     std::vector<std::string> changes;
     DropdownScreen()
-        : Screen(".dropdown { width: 120px; height: 20px; margin: 10px; } "
-                 ".dropdown-menu__item { height: 20px; }"),
+        : Screen(
+              ".dropdown { width: 120px; height: 20px; margin: 10px; } "
+              ".dropdown-menu__item { height: 20px; }"),
           dropdown(Add(std::make_shared<DropdownField>("sort"))) {
         dropdown.choices = {"Newest", "Oldest", "Popular"};
         dropdown.SetIndex(1);
@@ -501,7 +508,7 @@ TEST(UiControlInputTests, DropdownKeysAndRefusals) {
     s.Key(KeyCode::Return);
     EXPECT_FALSE(s.dropdown.isOpen());
     EXPECT_TRUE(s.changes.empty());  // chose the current one again
-    s.Key(KeyCode::Return);  // submit opens as well
+    s.Key(KeyCode::Return);          // submit opens as well
     ASSERT_TRUE(s.dropdown.isOpen());
     s.Key(KeyCode::Escape);
     EXPECT_FALSE(s.dropdown.isOpen());
@@ -651,8 +658,9 @@ TEST(UiControlInputTests, ScrollViewModesMoveOnlyTheirAxes) {
 // ---- progress bar ----
 
 TEST(UiControlInputTests, ProgressBarFillsItsShare) {
-    Screen s(".progress-bar { width: 200px; height: 10px; } .progress-bar__background { flex-grow: 1; "
-             "flex-direction: row; } .progress-bar__progress { height: 10px; }");
+    Screen s(
+        ".progress-bar { width: 200px; height: 10px; } .progress-bar__background { flex-grow: 1; "
+        "flex-direction: row; } .progress-bar__progress { height: 10px; }");
     auto& bar = s.Add(std::make_shared<ProgressBar>("download"));
     bar.lowValue = 50;
     bar.highValue = 150;

@@ -43,14 +43,16 @@ struct Stage {
 };
 
 TEST(UiTransitionTests, ColourSampledAtFixedFrames) {
-    Stage s(".box { width: 10px; height: 10px; background-color: rgb(255, 0, 0); "
-            "transition: background-color 200ms linear; }"
-            ".box.on { background-color: rgba(0, 0, 255, 0.5); }");
+    Stage s(
+        ".box { width: 10px; height: 10px; background-color: rgb(255, 0, 0); "
+        "transition: background-color 200ms linear; }"
+        ".box.on { background-color: rgba(0, 0, 255, 0.5); }");
     s.box->AddToClassList("on");
     // From (1, 0, 0, 1) to (0, 0, 1, 0.5) over four 50 ms frames: the first
     // frame is the change itself, at progress 0.
-    const Color want[] = {{1, 0, 0, 1}, {0.75f, 0, 0.25f, 0.875f}, {0.5f, 0, 0.5f, 0.75f},
-                          {0.25f, 0, 0.75f, 0.625f}, {0, 0, 1, 0.5f}, {0, 0, 1, 0.5f}};
+    const Color want[] = {{1, 0, 0, 1},           {0.75f, 0, 0.25f, 0.875f},
+                          {0.5f, 0, 0.5f, 0.75f}, {0.25f, 0, 0.75f, 0.625f},
+                          {0, 0, 1, 0.5f},        {0, 0, 1, 0.5f}};
     for (size_t i = 0; i < std::size(want); ++i) {
         s.Frame();
         const Color c = s.box->resolvedStyle().backgroundColor;
@@ -59,15 +61,15 @@ TEST(UiTransitionTests, ColourSampledAtFixedFrames) {
         EXPECT_NEAR(c.b, want[i].b, 1e-4) << i;
         EXPECT_NEAR(c.a, want[i].a, 1e-4) << i;
     }
-    EXPECT_EQ(s.events,
-              (std::vector<std::string>{"run background-color", "start background-color 0",
-                                        "end background-color"}));
+    EXPECT_EQ(s.events, (std::vector<std::string>{"run background-color", "start background-color 0",
+                                                  "end background-color"}));
     EXPECT_EQ(s.panel.RunningTransitionCount(), 0);
 }
 
 TEST(UiTransitionTests, WidthAfterItsDelayMovesTheLayout) {
-    Stage s(".box { width: 100px; height: 10px; transition: width 200ms linear 100ms; }"
-            ".box.wide { width: 200px; }");
+    Stage s(
+        ".box { width: 100px; height: 10px; transition: width 200ms linear 100ms; }"
+        ".box.wide { width: 200px; }");
     s.box->AddToClassList("wide");
     // 0 ms (the change), 50, 100 (the delay is over), 150, ... 300 (done).
     const float want[] = {100, 100, 100, 125, 150, 175, 200, 200};
@@ -83,9 +85,10 @@ TEST(UiTransitionTests, WidthAfterItsDelayMovesTheLayout) {
 }
 
 TEST(UiTransitionTests, InterruptedMidwayRunsOnFromTheCurrentValue) {
-    Stage s(".box { width: 100px; height: 10px; opacity: 1; transition: width 400ms linear, opacity "
-            "400ms linear; }"
-            ".box.wide { width: 200px; opacity: 0; }");
+    Stage s(
+        ".box { width: 100px; height: 10px; opacity: 1; transition: width 400ms linear, opacity "
+        "400ms linear; }"
+        ".box.wide { width: 200px; opacity: 0; }");
     s.box->AddToClassList("wide");
     for (int i = 0; i < 5; ++i)  // 0 .. 200 ms: halfway
         s.Frame();
@@ -126,8 +129,9 @@ TEST(UiTransitionTests, InterruptedMidwayRunsOnFromTheCurrentValue) {
 TEST(UiTransitionTests, ReturningToTheCurrentValueStopsTheOldTarget) {
     // Mid-way the style asks for exactly the value reached: nothing is left
     // to run, and the old transition must not pull it on to its old end.
-    Stage s(".box { height: 10px; width: 100px; transition: width 200ms linear; }"
-            ".box.wide { width: 200px; }");
+    Stage s(
+        ".box { height: 10px; width: 100px; transition: width 200ms linear; }"
+        ".box.wide { width: 200px; }");
     s.box->AddToClassList("wide");
     s.Frame();
     s.Frame();  // 125
@@ -153,8 +157,9 @@ TEST(UiTransitionTests, LengthsOfDifferentKindsApplyAtOnce) {
 }
 
 TEST(UiTransitionTests, RemovedElementCancelsItsTransitions) {
-    Stage s(".box { width: 10px; height: 10px; opacity: 1; transition: opacity 1s; }"
-            ".box.on { opacity: 0; }");
+    Stage s(
+        ".box { width: 10px; height: 10px; opacity: 1; transition: opacity 1s; }"
+        ".box.on { opacity: 0; }");
     s.box->AddToClassList("on");
     s.Frame();
     s.Frame();
@@ -168,12 +173,12 @@ TEST(UiTransitionTests, RemovedElementCancelsItsTransitions) {
 
 TEST(UiTransitionTests, AncestorsHearOfTransitionsBelowThem) {
     // One callback on the root learns of every transition under it.
-    Stage s(".box { width: 10px; height: 10px; opacity: 1; transition: opacity 100ms; }"
-            ".box.on { opacity: 0; }");
+    Stage s(
+        ".box { width: 10px; height: 10px; opacity: 1; transition: opacity 100ms; }"
+        ".box.on { opacity: 0; }");
     std::vector<std::string> heard;
-    s.panel.visualTree()->RegisterCallback<TransitionRunEvent>([&](const TransitionRunEvent& e) {
-        heard.push_back(e.target->name() + " " + e.property);
-    });
+    s.panel.visualTree()->RegisterCallback<TransitionRunEvent>(
+        [&](const TransitionRunEvent& e) { heard.push_back(e.target->name() + " " + e.property); });
     s.box->AddToClassList("on");
     s.Frame();
     EXPECT_EQ(heard, std::vector<std::string>{"box opacity"});
@@ -182,8 +187,9 @@ TEST(UiTransitionTests, AncestorsHearOfTransitionsBelowThem) {
 TEST(UiTransitionTests, CallbacksMayDestroyTransitioningElements) {
     // The first run event destroys the other box, whose transition was
     // requested in the same restyle; the style callback destroys a third.
-    Stage s(".box, .other { width: 10px; height: 10px; opacity: 1; transition: opacity 100ms; }"
-            ".on { opacity: 0; }");
+    Stage s(
+        ".box, .other { width: 10px; height: 10px; opacity: 1; transition: opacity 100ms; }"
+        ".on { opacity: 0; }");
     auto other = std::make_shared<VisualElement>("other");
     other->AddToClassList("other");
     auto third = std::make_shared<VisualElement>("third");
@@ -227,12 +233,12 @@ TEST(UiTransitionTests, EasingCurvesAtTheirMidpoint) {
     // The CSS curves, sampled at half of a 200 ms run: cubic Beziers whose
     // values at x = 0.5 are known (the symmetric ones give one half).
     const std::pair<const char*, float> cases[] = {
-        {"linear", 0.5f},           {"ease", 0.8024034f},       {"ease-in", 0.3153568f},
-        {"ease-out", 0.6846432f},   {"ease-in-out", 0.5f},
+        {"linear", 0.5f},         {"ease", 0.8024034f},  {"ease-in", 0.3153568f},
+        {"ease-out", 0.6846432f}, {"ease-in-out", 0.5f},
     };
     for (const auto& [easing, want] : cases) {
-        Stage s(std::string(".box { width: 1px; height: 1px; opacity: 0; transition: opacity 200ms ") + easing +
-                "; } .box.on { opacity: 1; }");
+        Stage s(std::string(".box { width: 1px; height: 1px; opacity: 0; transition: opacity 200ms ") +
+                easing + "; } .box.on { opacity: 1; }");
         s.box->AddToClassList("on");
         s.Frame();
         s.Frame();
@@ -267,9 +273,12 @@ TEST(UiTransitionTests, LonghandsCombineAsInCss) {
     }
 
     // Values that do not fit are refused with an error.
-    const char* bad[] = {".a { transition-duration: 1; }", ".a { transition-duration: -1s; }",
-                         ".a { transition-timing-function: wobbly; }", ".a { transition-property: 1px; }",
-                         ".a { transition: width 1s 2s 3s; }", ".a { transition-delay: 1s,, 2s; }"};
+    const char* bad[] = {".a { transition-duration: 1; }",
+                         ".a { transition-duration: -1s; }",
+                         ".a { transition-timing-function: wobbly; }",
+                         ".a { transition-property: 1px; }",
+                         ".a { transition: width 1s 2s 3s; }",
+                         ".a { transition-delay: 1s,, 2s; }"};
     for (const char* css : bad)
         EXPECT_FALSE(StyleSheet::Parse(css)->Errors().empty()) << css;
 }
