@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "engine/ui/BaseField.h"
 
 namespace ql::engine {
@@ -20,6 +22,9 @@ public:
     int highValue() const noexcept { return _high; }
     // Swapped when given the wrong way round; the value is clamped again.
     void SetRange(int low, int high);
+    // One end alone; the other follows when they would cross.
+    void SetLowValue(int low) { SetRange(low, std::max(low, _high)); }
+    void SetHighValue(int high) { SetRange(std::min(_low, high), high); }
     int pageSize = 0;
     VisualElement* dragger() const noexcept { return _dragger; }
     VisualElement* tracker() const noexcept { return _tracker; }

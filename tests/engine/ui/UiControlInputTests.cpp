@@ -386,6 +386,15 @@ TEST(UiControlInputTests, SliderKeys) {
     }
     EXPECT_EQ(s.changes, (std::vector<int>{19, 20, 15, 14, 0, 5, 20}));
     EXPECT_EQ(s.Focused(), &s.slider);  // the arrows did not move the focus
+
+    // A narrower range clamps the value (with a change); ends may be set alone.
+    s.slider.SetHighValue(12);
+    EXPECT_EQ(s.slider.value(), 12);
+    s.slider.SetLowValue(15);  // past the high end: it follows
+    EXPECT_EQ(s.slider.lowValue(), 15);
+    EXPECT_EQ(s.slider.highValue(), 15);
+    EXPECT_EQ(s.slider.value(), 15);
+    EXPECT_EQ(s.changes, (std::vector<int>{19, 20, 15, 14, 0, 5, 20, 12, 15}));
 }
 
 // ---- toggle ----
