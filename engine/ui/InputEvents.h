@@ -127,6 +127,10 @@ struct PointerEventBase : EventBase<T> {
     PointerEventBase(VisualElement* target_ = nullptr) noexcept : EventBase<T>(target_) {
         this->_onCurrentTarget = [](UIEvent& e) {
             auto& p = static_cast<T&>(e);
+            if (p._localFor == e.currentTarget() && p._localOf == p.position)
+                return;
+            p._localFor = e.currentTarget();
+            p._localOf = p.position;
             p.localPosition = detail::WorldToLocal(e.currentTarget(), p.position);
         };
     }
@@ -147,6 +151,10 @@ struct PointerEventBase : EventBase<T> {
     bool ctrlKey() const noexcept { return HasAll(modifiers, EventModifiers::Control); }
     bool altKey() const noexcept { return HasAll(modifiers, EventModifiers::Alt); }
     bool commandKey() const noexcept { return HasAll(modifiers, EventModifiers::Command); }
+
+    // The element and position localPosition was worked out for.
+    const VisualElement* _localFor = nullptr;
+    Vector2 _localOf;
 };
 
 struct PointerDownEvent : PointerEventBase<PointerDownEvent> {};

@@ -262,6 +262,13 @@ struct ChangeEvent : EventBase<ChangeEvent<T>> {
 class EventCallbackRegistry {
 public:
     using Function = std::function<void(UIEvent&)>;
+    EventCallbackRegistry() = default;
+    ~EventCallbackRegistry();
+    EventCallbackRegistry(const EventCallbackRegistry&) = delete;
+    EventCallbackRegistry& operator=(const EventCallbackRegistry&) = delete;
+    // Whether any element at all has a callback of the type for the phase:
+    // a dispatch skips the phase's walk when none has.
+    static bool AnyRegistered(uint32_t typeId, TrickleDown phase) noexcept;
     int Add(uint32_t typeId, TrickleDown phase, Function fn);
     // False when no callback has that id and type.
     bool Remove(uint32_t typeId, int id);
@@ -280,6 +287,7 @@ private:
         Function fn;
     };
     void Compact();
+    static void Count(uint32_t typeId, TrickleDown phase, int delta);
     std::vector<Entry> _entries;
     std::vector<Entry> _added;  // during a dispatch
     uint64_t _typeMask = 0;
