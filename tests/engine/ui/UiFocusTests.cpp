@@ -6,7 +6,9 @@
 #include "engine/ui/FocusController.h"
 #include "engine/ui/InputEvents.h"
 #include "engine/ui/Panel.h"
+#include "engine/ui/TemplateContainer.h"
 #include "engine/ui/VisualElement.h"
+#include "engine/ui/VisualTreeAsset.h"
 
 namespace ql::engine {
 namespace {
@@ -85,6 +87,23 @@ TEST(UiFocusTests, TabOrderOverAFormSkipsWhatCannotTakeTheFocus) {
     EXPECT_EQ(f.Focused(), "skipped");
     f.root.Q("disabled")->Focus();
     EXPECT_EQ(f.Focused(), "skipped");
+}
+
+TEST(UiFocusTests, MarkupSetsFocusableAndTabIndex) {
+    Form f;
+    auto tree = VisualTreeAsset::Parse(
+                    "<Template><VisualElement name='late' focusable='true'/>"
+                    "<VisualElement name='early' focusable='true' tabindex='3'/>"
+                    "<VisualElement name='plain'/><VisualElement name='out' focusable='true' tabindex='-1'/>"
+                    "</Template>")
+                    ->Instantiate();
+    f.root.Add(tree);
+    f.panel.UpdateLayoutNow();
+    VisualElementFocusRing ring(f.root);
+    std::vector<std::string> names;
+    for (auto* e : ring.TabOrder())
+        names.push_back(e->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"early", "late"}));
 }
 
 TEST(UiFocusTests, ChangeSendsOutInBlurFocusInOrder) {
