@@ -152,6 +152,7 @@ struct PointerEventBase : EventBase<T> {
     bool altKey() const noexcept { return HasAll(modifiers, EventModifiers::Alt); }
     bool commandKey() const noexcept { return HasAll(modifiers, EventModifiers::Command); }
 
+private:
     // The element and position localPosition was worked out for.
     const VisualElement* _localFor = nullptr;
     Vector2 _localOf;

@@ -95,11 +95,25 @@ TEST(UiEventInputTests, ClickableClicksOnAReleaseOverItsTarget) {
     rig.Frame();
     EXPECT_EQ(clicks, 2);
 
+    // Taken off the panel mid-press, it is ready for the next press.
+    rig.input.PressMouse();
+    rig.Frame();
+    EXPECT_TRUE(clickable->active());
+    button->RemoveFromHierarchy();
+    EXPECT_FALSE(clickable->active());
+    EXPECT_FALSE(HasAll(button->pseudoStates(), PseudoStates::Active));
+    rig.input.ReleaseMouse();
+    rig.Frame();
+    rig.panel.visualTree()->Add(button);
+    rig.Frame();
+    rig.Click({20, 20});
+    EXPECT_EQ(clicks, 3);
+
     // Removed, it listens no more.
     button->RemoveManipulator(clickable.get());
     EXPECT_EQ(clickable->target(), nullptr);
     rig.Click({20, 20});
-    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(clicks, 3);
 }
 
 TEST(UiEventInputTests, ActivationFiltersNeedTheirButtonAndModifiers) {
