@@ -92,7 +92,8 @@ void BM_UiPointerMoveSameElement(benchmark::State& state) {
     const ql::bench::AllocationScope allocations;
     int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(screen.panel.SendPointerMove(Move({kA.x + static_cast<float>(i++ % 3), kA.y})));
+        benchmark::DoNotOptimize(
+            screen.panel.SendPointerMove(Move({kA.x + static_cast<float>(i++ % 3), kA.y})));
     }
     allocations.Report(state);
     state.counters["callbacks"] =
@@ -113,7 +114,8 @@ void BM_UiPointerMoveAcrossChains(benchmark::State& state) {
         benchmark::DoNotOptimize(screen.panel.SendPointerMove(Move(i++ % 2 ? kA : kB)));
     }
     allocations.Report(state);
-    state.counters["enters"] = benchmark::Counter(static_cast<double>(enters), benchmark::Counter::kAvgIterations);
+    state.counters["enters"] =
+        benchmark::Counter(static_cast<double>(enters), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_UiPointerMoveAcrossChains)->Unit(benchmark::kMicrosecond);
 
@@ -174,7 +176,9 @@ void BM_UiPointerMoveBaseline(benchmark::State& state) {
     state.counters["callbacks"] =
         benchmark::Counter(static_cast<double>(screen.calls), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_UiPointerMoveBaseline<PlainPick>)->Name("BM_UiPointerMoveBaseline")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UiPointerMoveBaseline<PlainPick>)
+    ->Name("BM_UiPointerMoveBaseline")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UiPointerMoveBaseline<PlainPickWithBounds>)
     ->Name("BM_UiPointerMoveBaselineWithBounds")
     ->Unit(benchmark::kMicrosecond);

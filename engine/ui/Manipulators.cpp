@@ -41,7 +41,8 @@ void Clickable::RegisterCallbacksOnTarget() {
     _ids[1] = t.RegisterCallback<PointerMoveEvent>([this](PointerMoveEvent& e) { OnPointerMove(e); });
     _ids[2] = t.RegisterCallback<PointerUpEvent>([this](PointerUpEvent& e) { OnPointerUp(e); });
     _ids[3] = t.RegisterCallback<PointerCancelEvent>([this](PointerCancelEvent& e) { OnPointerCancel(e); });
-    _ids[4] = t.RegisterCallback<PointerCaptureOutEvent>([this](PointerCaptureOutEvent& e) { OnCaptureOut(e); });
+    _ids[4] =
+        t.RegisterCallback<PointerCaptureOutEvent>([this](PointerCaptureOutEvent& e) { OnCaptureOut(e); });
     _ids[5] = t.RegisterCallback<DetachFromPanelEvent>([this](const DetachFromPanelEvent&) { OnDetach(); });
 }
 

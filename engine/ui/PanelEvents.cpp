@@ -54,8 +54,8 @@ ElementTransform TransformOf(const VisualElement& e) {
     ElementTransform t;
     const float tx =
         s.translate.x.unit == LengthUnit::Percent ? s.translate.x.value * r.width / 100 : s.translate.x.value;
-    const float ty =
-        s.translate.y.unit == LengthUnit::Percent ? s.translate.y.value * r.height / 100 : s.translate.y.value;
+    const float ty = s.translate.y.unit == LengthUnit::Percent ? s.translate.y.value * r.height / 100
+                                                               : s.translate.y.value;
     const float deg = s.rotate.angle.ToDegrees();
     t.sx = s.scale.value.x;
     t.sy = s.scale.value.y;
@@ -560,7 +560,8 @@ FocusChangeDirection VisualElementFocusRing::GetFocusChangeDirection(VisualEleme
     return FocusChangeDirection::unspecified();
 }
 
-VisualElement* VisualElementFocusRing::GetNextFocusable(VisualElement* current, FocusChangeDirection direction) {
+VisualElement* VisualElementFocusRing::GetNextFocusable(VisualElement* current,
+                                                        FocusChangeDirection direction) {
     using K = FocusChangeDirection::Kind;
     switch (direction.kind) {
         case K::Unspecified:

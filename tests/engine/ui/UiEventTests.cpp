@@ -13,7 +13,8 @@ namespace {
 // Logs its default actions into a shared trace.
 class Traced : public VisualElement {
 public:
-    Traced(std::string name, std::vector<std::string>& trace) : VisualElement(std::move(name)), _trace(trace) {}
+    Traced(std::string name, std::vector<std::string>& trace)
+        : VisualElement(std::move(name)), _trace(trace) {}
 
 protected:
     void ExecuteDefaultActionAtTarget(UIEvent& e) override {
@@ -158,8 +159,9 @@ TEST(UiEventTests, TypesWithoutPropagationReachOnlyTheTargetAndDisabledSkipInput
     ThreeLevels tree;
     std::vector<std::string> seen;
     for (auto* e : {tree.g.get(), tree.p.get(), tree.c.get()}) {
-        e->RegisterCallback<OnlyTargetEvent>([&, e](OnlyTargetEvent& ev) { seen.push_back(e->Name() + std::to_string(ev.value)); },
-                                             TrickleDown::TrickleDown);
+        e->RegisterCallback<OnlyTargetEvent>(
+            [&, e](OnlyTargetEvent& ev) { seen.push_back(e->Name() + std::to_string(ev.value)); },
+            TrickleDown::TrickleDown);
         e->RegisterCallback<OnlyTargetEvent>(
             [&, e](OnlyTargetEvent& ev) { seen.push_back(e->Name() + std::to_string(ev.value)); });
     }
@@ -249,10 +251,12 @@ TEST(UiEventTests, ChangeAndTransitionEventsBubbleToAncestors) {
     form->Add(field);
     std::vector<std::string> seen;
     form->RegisterCallback<ChangeEvent<int>>([&](const ChangeEvent<int>& e) {
-        seen.push_back(e.target->Name() + " " + std::to_string(e.previousValue) + ">" + std::to_string(e.newValue));
+        seen.push_back(e.target->Name() + " " + std::to_string(e.previousValue) + ">" +
+                       std::to_string(e.newValue));
     });
-    panel.visualTree()->RegisterCallback<TransitionRunEvent>(
-        [&](const TransitionRunEvent& e) { seen.push_back(std::string("run ") + e.property + " on " + e.target->Name()); });
+    panel.visualTree()->RegisterCallback<TransitionRunEvent>([&](const TransitionRunEvent& e) {
+        seen.push_back(std::string("run ") + e.property + " on " + e.target->Name());
+    });
     field->SendEvent(ChangeEvent<int>{nullptr, 1, 2});
     SendTransitionEvent<TransitionRunEvent>(*field, "opacity", 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"field 1>2", "run opacity on field"}));
