@@ -201,6 +201,40 @@ TEST(UiEventTests, CallbacksAddedOrRemovedDuringADispatch) {
     EXPECT_EQ(log.size(), 4u);
 }
 
+TEST(UiEventTests, NestedDispatchAndAnElementDroppedByItsOwnCallback) {
+    Panel panel;
+    auto a = std::make_shared<VisualElement>("a");
+    panel.visualTree()->Add(a);
+    std::vector<std::string> log;
+    VisualElement* raw = a.get();
+    raw->RegisterCallback<PointerDownEvent>([&, raw](PointerDownEvent& e) {
+        log.push_back("down");
+        raw->SendEvent(OnlyTargetEvent{nullptr, 1});  // dispatched at once, inside
+        raw->SendEvent(e);                            // already on its way: refused
+        log.push_back("down done");
+    });
+    raw->RegisterCallback<OnlyTargetEvent>([&](OnlyTargetEvent&) { log.push_back("inner"); });
+    raw->SendEvent(PointerDownEvent{});
+    EXPECT_EQ(log, (std::vector<std::string>{"down", "inner", "down done"}));
+
+    // The last reference goes inside the element's own callback: the
+    // callbacks running finish, the element goes once the dispatch is over.
+    std::weak_ptr<VisualElement> weak = a;
+    a.reset();
+    log.clear();
+    int bubbled = 0;
+    panel.visualTree()->RegisterCallback<PointerUpEvent>([&](PointerUpEvent&) { ++bubbled; });
+    raw->RegisterCallback<PointerUpEvent>([&, raw](PointerUpEvent&) {
+        raw->RemoveFromHierarchy();
+        log.push_back("removed");
+    });
+    raw->RegisterCallback<PointerUpEvent>([&](PointerUpEvent&) { log.push_back("after"); });
+    raw->SendEvent(PointerUpEvent{});
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(log, (std::vector<std::string>{"removed", "after"}));
+    EXPECT_EQ(bubbled, 1);  // the root is still where it was
+}
+
 TEST(UiEventTests, PooledEventsComeBackWithoutStaleFields) {
     PointerMoveEvent* first = nullptr;
     {
