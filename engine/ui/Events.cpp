@@ -209,6 +209,15 @@ void EventDispatcher::Dispatch(UIEvent& e, VisualElement& target) {
     e.ResetDispatchState();
     e.target = &target;
     e._dispatching = true;
+    // A callback that throws leaves the event ready to be sent again.
+    struct Done {
+        UIEvent& e;
+        ~Done() {
+            e._currentTarget = nullptr;
+            e._phase = PropagationPhase::None;
+            e._dispatching = false;
+        }
+    } done{e};
     PathLease lease;
     Path& path = *lease.path;
     for (VisualElement* p = &target; p; p = p->hierarchyParent())
@@ -255,9 +264,6 @@ void EventDispatcher::Dispatch(UIEvent& e, VisualElement& target) {
         if (!e._defaultPrevented && target.panel())
             target.panel()->ExecuteDefaultAction(e);
     }
-    e._currentTarget = nullptr;
-    e._phase = PropagationPhase::None;
-    e._dispatching = false;
 }
 
 void VisualElement::SendEvent(UIEvent& e) {

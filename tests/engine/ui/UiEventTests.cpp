@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,20 @@ TEST(UiEventTests, NestedDispatchAndAnElementDroppedByItsOwnCallback) {
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(log, (std::vector<std::string>{"removed", "after"}));
     EXPECT_EQ(bubbled, 1);  // the root is still where it was
+
+    // A throwing callback leaves the event and the element usable.
+    auto b = std::make_shared<VisualElement>("b");
+    panel.visualTree()->Add(b);
+    int calls = 0;
+    b->RegisterCallback<OnlyTargetEvent>([&](OnlyTargetEvent&) {
+        if (++calls == 1)
+            throw std::runtime_error("first");
+    });
+    OnlyTargetEvent again;
+    EXPECT_THROW(b->SendEvent(again), std::runtime_error);
+    EXPECT_FALSE(again.dispatching());
+    b->SendEvent(again);
+    EXPECT_EQ(calls, 2);
 }
 
 TEST(UiEventTests, PooledEventsComeBackWithoutStaleFields) {
