@@ -164,6 +164,38 @@ public:
     static void Dispatch(UIEvent& e, VisualElement& target);
 
 private:
+    // An event that reaches only its target needs no path: the target is
+    // in place while its parent and panel are those it had.
+    static void DispatchAtTarget(UIEvent& e, VisualElement& target) {
+        const auto keep = target.weak_from_this().lock();
+        const VisualElement* parent = target.hierarchyParent();
+        const Panel* panel = target.panel();
+        const uint64_t version = VisualElement::TreeVersion();
+        auto inPlace = [&] {
+            return VisualElement::TreeVersion() == version ||
+                   (target.hierarchyParent() == parent && target.panel() == panel);
+        };
+        if (e.skipsDisabledElements() && !target.enabledInHierarchy())
+            return;
+        e._currentTarget = &target;
+        e._phase = PropagationPhase::AtTarget;
+        if (e._onCurrentTarget)
+            e._onCurrentTarget(e);
+        target._callbacks.Invoke(e, TrickleDown::TrickleDown);
+        if (!e._stoppedImmediately)
+            target._callbacks.Invoke(e, TrickleDown::NoTrickleDown);
+        if (e._defaultPrevented || !inPlace())
+            return;
+        target.ExecuteDefaultActionAtTarget(e);
+        if (e._defaultPrevented || !inPlace())
+            return;
+        e._currentTarget = &target;
+        e._phase = PropagationPhase::DefaultAction;
+        target.ExecuteDefaultAction(e);
+        if (!e._defaultPrevented && target.panel())
+            target.panel()->ExecuteDefaultAction(e);
+    }
+
     struct Way {
         Path& path;
         const Panel* panel;
@@ -218,6 +250,10 @@ void EventDispatcher::Dispatch(UIEvent& e, VisualElement& target) {
             e._dispatching = false;
         }
     } done{e};
+    if (!e.tricklesDown() && !e.bubbles()) {
+        DispatchAtTarget(e, target);
+        return;
+    }
     PathLease lease;
     Path& path = *lease.path;
     for (VisualElement* p = &target; p; p = p->hierarchyParent())
