@@ -77,7 +77,8 @@ void InputDevice::CheckFinger(int fingerId, bool mustBeDown) const {
         throw base::ArgumentOutOfRangeException(base::Parameter{"fingerId"});
     const bool down = (_fingersDown & (1u << fingerId)) != 0;
     if (down != mustBeDown)
-        throw base::InvalidOperationException(mustBeDown ? "The finger is not down." : "The finger is already down.");
+        throw base::InvalidOperationException(mustBeDown ? "The finger is not down."
+                                                         : "The finger is already down.");
 }
 
 void InputDevice::BeginTouch(int fingerId, Vector2 position) {
@@ -163,8 +164,9 @@ void InputDevice::Reset() {
 void InputDevice::ProcessFrame() {
     // Fingers that went away last frame are gone; the others rest until
     // this frame's input says otherwise.
-    std::erase_if(_touches,
-                  [](const InputTouch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    std::erase_if(_touches, [](const InputTouch& t) {
+        return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    });
     for (auto& t : _touches) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = {};

@@ -14,9 +14,40 @@ uint32_t UIEvent::RegisterEventType() noexcept {
 
 // ---- callbacks ----
 
+namespace {
+// Live callbacks by event type id, trickle-down ones at 2 * id + 1.
+std::vector<int>& RegisteredCounts() {
+    static std::vector<int> counts;
+    return counts;
+}
+}  // namespace
+
+void EventCallbackRegistry::Count(uint32_t typeId, TrickleDown phase, int delta) {
+    auto& counts = RegisteredCounts();
+    const size_t slot = 2 * size_t{typeId} + (phase == TrickleDown::TrickleDown ? 1 : 0);
+    if (slot >= counts.size())
+        counts.resize(slot + 16, 0);
+    counts[slot] += delta;
+}
+
+bool EventCallbackRegistry::AnyRegistered(uint32_t typeId, TrickleDown phase) noexcept {
+    const auto& counts = RegisteredCounts();
+    const size_t slot = 2 * size_t{typeId} + (phase == TrickleDown::TrickleDown ? 1 : 0);
+    return slot < counts.size() && counts[slot] > 0;
+}
+
+EventCallbackRegistry::~EventCallbackRegistry() {
+    for (const auto& e : _entries)
+        if (e.id != 0)
+            Count(e.typeId, e.phase, -1);
+    for (const auto& e : _added)
+        Count(e.typeId, e.phase, -1);
+}
+
 int EventCallbackRegistry::Add(uint32_t typeId, TrickleDown phase, Function fn) {
     const int id = _nextId++;
     _typeMask |= uint64_t{1} << (typeId & 63);
+    Count(typeId, phase, 1);
     (_depth > 0 ? _added : _entries).push_back({typeId, id, phase, std::move(fn)});
     return id;
 }
@@ -27,6 +58,7 @@ bool EventCallbackRegistry::Remove(uint32_t typeId, int id) {
     for (auto it = _entries.begin(); it != _entries.end(); ++it) {
         if (it->id != id || it->typeId != typeId)
             continue;
+        Count(typeId, it->phase, -1);
         if (_depth > 0) {
             // The running callback may be this one: it stays until the
             // dispatch unwinds.
@@ -39,6 +71,7 @@ bool EventCallbackRegistry::Remove(uint32_t typeId, int id) {
     }
     for (auto it = _added.begin(); it != _added.end(); ++it)
         if (it->id == id && it->typeId == typeId) {
+            Count(typeId, it->phase, -1);
             _added.erase(it);
             return true;
         }
@@ -92,13 +125,9 @@ void EventCallbackRegistry::Compact() {
 // ---- dispatch ----
 
 namespace {
-struct PathEntry {
-    VisualElement* element;
-    std::shared_ptr<VisualElement> keep;  // alive through the callbacks
-};
+using Path = std::vector<VisualElement*>;
 
 // Propagation paths, reused: a dispatch inside a dispatch takes another.
-using Path = std::vector<PathEntry>;
 std::vector<std::unique_ptr<Path>>& FreePaths() {
     static std::vector<std::unique_ptr<Path>> paths;
     return paths;
@@ -125,26 +154,72 @@ struct PathLease {
 };
 }  // namespace
 
+// The path holds plain pointers: while no element anywhere changed parents
+// since it was taken, every element on it is alive and in place (the root is
+// kept alive). After a change, an element counts only once found among its
+// parent's children, from the root down, so no pointer is followed before it
+// is known to be alive.
 class EventDispatcher {
 public:
     static void Dispatch(UIEvent& e, VisualElement& target);
 
 private:
-    // Still where the path found it: under the same root, on the same panel.
-    static bool StillOnPath(const std::vector<PathEntry>& path, size_t index, const Panel* panel) {
-        VisualElement* element = path[index].element;
-        if (element->panel() != panel)
-            return false;
-        for (size_t i = index; i > 0; --i)
-            if (path[i].element->hierarchyParent() != path[i - 1].element)
-                return false;
-        return path[0].element->hierarchyParent() == nullptr;
+    // An event that reaches only its target needs no path: the target is
+    // in place while its parent and panel are those it had.
+    static void DispatchAtTarget(UIEvent& e, VisualElement& target) {
+        const auto keep = target.weak_from_this().lock();
+        const VisualElement* parent = target.hierarchyParent();
+        const Panel* panel = target.panel();
+        const uint64_t version = VisualElement::TreeVersion();
+        auto inPlace = [&] {
+            return VisualElement::TreeVersion() == version ||
+                   (target.hierarchyParent() == parent && target.panel() == panel);
+        };
+        if (e.skipsDisabledElements() && !target.enabledInHierarchy())
+            return;
+        e._currentTarget = &target;
+        e._phase = PropagationPhase::AtTarget;
+        if (e._onCurrentTarget)
+            e._onCurrentTarget(e);
+        target._callbacks.Invoke(e, TrickleDown::TrickleDown);
+        if (!e._stoppedImmediately)
+            target._callbacks.Invoke(e, TrickleDown::NoTrickleDown);
+        if (e._defaultPrevented || !inPlace())
+            return;
+        target.ExecuteDefaultActionAtTarget(e);
+        if (e._defaultPrevented || !inPlace())
+            return;
+        e._currentTarget = &target;
+        e._phase = PropagationPhase::DefaultAction;
+        target.ExecuteDefaultAction(e);
+        if (!e._defaultPrevented && target.panel())
+            target.panel()->ExecuteDefaultAction(e);
     }
-    static bool Visit(UIEvent& e, const std::vector<PathEntry>& path, size_t index, const Panel* panel,
-                      PropagationPhase phase) {
-        VisualElement& element = *path[index].element;
-        if (!StillOnPath(path, index, panel))
+
+    struct Way {
+        Path& path;
+        const Panel* panel;
+        uint64_t treeVersion;
+    };
+    static bool StillOnPath(const Way& way, size_t index) {
+        if (VisualElement::TreeVersion() == way.treeVersion)
+            return true;
+        const Path& path = way.path;
+        if (path[0]->hierarchyParent() != nullptr)
             return false;
+        for (size_t i = 1; i <= index; ++i) {
+            const auto& children = path[i - 1]->HierarchyChildren();
+            const bool found = std::any_of(children.begin(), children.end(),
+                                           [&](const auto& c) { return c.get() == path[i]; });
+            if (!found)
+                return false;
+        }
+        return path[index]->panel() == way.panel;
+    }
+    static bool Visit(UIEvent& e, const Way& way, size_t index, PropagationPhase phase) {
+        if (!StillOnPath(way, index))
+            return false;
+        VisualElement& element = *way.path[index];
         if (e.skipsDisabledElements() && !element.enabledInHierarchy())
             return false;
         e._currentTarget = &element;
@@ -152,6 +227,11 @@ private:
         if (e._onCurrentTarget)
             e._onCurrentTarget(e);
         return true;
+    }
+    static void Invoke(UIEvent& e, VisualElement& element, TrickleDown phase) {
+        // A callback may drop the last reference to its own element.
+        const auto keep = element.weak_from_this().lock();
+        element._callbacks.Invoke(e, phase);
     }
 };
 
@@ -161,53 +241,65 @@ void EventDispatcher::Dispatch(UIEvent& e, VisualElement& target) {
     e.ResetDispatchState();
     e.target = &target;
     e._dispatching = true;
+    // A callback that throws leaves the event ready to be sent again.
+    struct Done {
+        UIEvent& e;
+        ~Done() {
+            e._currentTarget = nullptr;
+            e._phase = PropagationPhase::None;
+            e._dispatching = false;
+        }
+    } done{e};
+    if (!e.tricklesDown() && !e.bubbles()) {
+        DispatchAtTarget(e, target);
+        return;
+    }
     PathLease lease;
-    auto& path = *lease.path;
+    Path& path = *lease.path;
     for (VisualElement* p = &target; p; p = p->hierarchyParent())
-        path.push_back({p, p->weak_from_this().lock()});
+        path.push_back(p);
     std::reverse(path.begin(), path.end());
-    const Panel* panel = target.panel();
+    const auto rootKeep = path[0]->weak_from_this().lock();
+    const auto targetKeep = target.weak_from_this().lock();
+    const Way way{path, target.panel(), VisualElement::TreeVersion()};
     const size_t last = path.size() - 1;
     const uint32_t type = e.eventTypeId();
 
-    if (e.tricklesDown())
+    if (e.tricklesDown() && EventCallbackRegistry::AnyRegistered(type, TrickleDown::TrickleDown))
         for (size_t i = 0; i < last && !e._stopped; ++i) {
-            VisualElement& element = *path[i].element;
-            if (!element._callbacks.MayHave(type) || !Visit(e, path, i, panel, PropagationPhase::TrickleDown))
+            if (!StillOnPath(way, i) || !path[i]->_callbacks.MayHave(type) ||
+                !Visit(e, way, i, PropagationPhase::TrickleDown))
                 continue;
-            element._callbacks.Invoke(e, TrickleDown::TrickleDown);
+            Invoke(e, *path[i], TrickleDown::TrickleDown);
         }
 
     // Stopping keeps callbacks from running, never the default actions:
     // only preventing does.
-    if (Visit(e, path, last, panel, PropagationPhase::AtTarget)) {
+    if (Visit(e, way, last, PropagationPhase::AtTarget)) {
         if (!e._stopped) {
-            target._callbacks.Invoke(e, TrickleDown::TrickleDown);
+            Invoke(e, target, TrickleDown::TrickleDown);
             if (!e._stoppedImmediately)
-                target._callbacks.Invoke(e, TrickleDown::NoTrickleDown);
+                Invoke(e, target, TrickleDown::NoTrickleDown);
         }
-        if (!e._defaultPrevented && StillOnPath(path, last, panel)) {
+        if (!e._defaultPrevented && StillOnPath(way, last)) {
             e._currentTarget = &target;
             target.ExecuteDefaultActionAtTarget(e);
         }
     }
 
-    if (e.bubbles())
+    if (e.bubbles() && EventCallbackRegistry::AnyRegistered(type, TrickleDown::NoTrickleDown))
         for (size_t i = last; i-- > 0 && !e._stopped;) {
-            VisualElement& element = *path[i].element;
-            if (!element._callbacks.MayHave(type) || !Visit(e, path, i, panel, PropagationPhase::BubbleUp))
+            if (!StillOnPath(way, i) || !path[i]->_callbacks.MayHave(type) ||
+                !Visit(e, way, i, PropagationPhase::BubbleUp))
                 continue;
-            element._callbacks.Invoke(e, TrickleDown::NoTrickleDown);
+            Invoke(e, *path[i], TrickleDown::NoTrickleDown);
         }
 
-    if (!e._defaultPrevented && Visit(e, path, last, panel, PropagationPhase::DefaultAction)) {
+    if (!e._defaultPrevented && Visit(e, way, last, PropagationPhase::DefaultAction)) {
         target.ExecuteDefaultAction(e);
         if (!e._defaultPrevented && target.panel())
             target.panel()->ExecuteDefaultAction(e);
     }
-    e._currentTarget = nullptr;
-    e._phase = PropagationPhase::None;
-    e._dispatching = false;
 }
 
 void VisualElement::SendEvent(UIEvent& e) {

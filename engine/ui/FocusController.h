@@ -30,8 +30,10 @@ struct FocusChangeDirection {
 class IFocusRing {
 public:
     virtual ~IFocusRing() = default;
-    virtual FocusChangeDirection GetFocusChangeDirection(VisualElement* currentFocusable, const UIEvent& e) = 0;
-    virtual VisualElement* GetNextFocusable(VisualElement* currentFocusable, FocusChangeDirection direction) = 0;
+    virtual FocusChangeDirection GetFocusChangeDirection(VisualElement* currentFocusable,
+                                                         const UIEvent& e) = 0;
+    virtual VisualElement* GetNextFocusable(VisualElement* currentFocusable,
+                                            FocusChangeDirection direction) = 0;
 };
 
 // The default ring over a root's subtree. A pointer down focuses the

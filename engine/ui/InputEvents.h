@@ -127,6 +127,10 @@ struct PointerEventBase : EventBase<T> {
     PointerEventBase(VisualElement* target_ = nullptr) noexcept : EventBase<T>(target_) {
         this->_onCurrentTarget = [](UIEvent& e) {
             auto& p = static_cast<T&>(e);
+            if (p._localFor == e.currentTarget() && p._localOf == p.position)
+                return;
+            p._localFor = e.currentTarget();
+            p._localOf = p.position;
             p.localPosition = detail::WorldToLocal(e.currentTarget(), p.position);
         };
     }
@@ -147,6 +151,11 @@ struct PointerEventBase : EventBase<T> {
     bool ctrlKey() const noexcept { return HasAll(modifiers, EventModifiers::Control); }
     bool altKey() const noexcept { return HasAll(modifiers, EventModifiers::Alt); }
     bool commandKey() const noexcept { return HasAll(modifiers, EventModifiers::Command); }
+
+private:
+    // The element and position localPosition was worked out for.
+    const VisualElement* _localFor = nullptr;
+    Vector2 _localOf;
 };
 
 struct PointerDownEvent : PointerEventBase<PointerDownEvent> {};
@@ -168,12 +177,12 @@ struct PointerLeaveEvent : PointerEventBase<PointerLeaveEvent> {
 // relatedTarget is the element that held the capture before (capture) or
 // takes it next (capture-out), if any.
 struct PointerCaptureEvent : EventBase<PointerCaptureEvent> {
-    static constexpr EventPropagation kPropagation = EventPropagation::Bubbles | EventPropagation::TricklesDown;
+    static constexpr EventPropagation kPropagation = kBubblingPropagation;
     int pointerId = PointerId::invalidPointerId;
     VisualElement* relatedTarget = nullptr;
 };
 struct PointerCaptureOutEvent : EventBase<PointerCaptureOutEvent> {
-    static constexpr EventPropagation kPropagation = EventPropagation::Bubbles | EventPropagation::TricklesDown;
+    static constexpr EventPropagation kPropagation = kBubblingPropagation;
     int pointerId = PointerId::invalidPointerId;
     VisualElement* relatedTarget = nullptr;
 };
@@ -215,7 +224,15 @@ struct TextInputEvent : EventBase<TextInputEvent> {
 // cancels. Sent to the focused element, or the panel's root.
 struct NavigationMoveEvent : EventBase<NavigationMoveEvent> {
     static constexpr EventPropagation kPropagation = kInputPropagation;
-    enum class Direction : uint8_t { None = 0, Left = 1, Up = 2, Right = 3, Down = 4, Next = 5, Previous = 6 };
+    enum class Direction : uint8_t {
+        None = 0,
+        Left = 1,
+        Up = 2,
+        Right = 3,
+        Down = 4,
+        Next = 5,
+        Previous = 6
+    };
     Direction direction = Direction::None;
     // The movement as a vector: x right, y up (left and right, up and down).
     Vector2 move;
@@ -234,11 +251,11 @@ struct NavigationCancelEvent : EventBase<NavigationCancelEvent> {
 // (the old focus still in place), then blur and focus reach only their
 // targets. relatedTarget is the other side of the change (null for none).
 struct FocusOutEvent : EventBase<FocusOutEvent> {
-    static constexpr EventPropagation kPropagation = EventPropagation::Bubbles | EventPropagation::TricklesDown;
+    static constexpr EventPropagation kPropagation = kBubblingPropagation;
     VisualElement* relatedTarget = nullptr;
 };
 struct FocusInEvent : EventBase<FocusInEvent> {
-    static constexpr EventPropagation kPropagation = EventPropagation::Bubbles | EventPropagation::TricklesDown;
+    static constexpr EventPropagation kPropagation = kBubblingPropagation;
     VisualElement* relatedTarget = nullptr;
 };
 struct BlurEvent : EventBase<BlurEvent> {

@@ -41,7 +41,9 @@ void Clickable::RegisterCallbacksOnTarget() {
     _ids[1] = t.RegisterCallback<PointerMoveEvent>([this](PointerMoveEvent& e) { OnPointerMove(e); });
     _ids[2] = t.RegisterCallback<PointerUpEvent>([this](PointerUpEvent& e) { OnPointerUp(e); });
     _ids[3] = t.RegisterCallback<PointerCancelEvent>([this](PointerCancelEvent& e) { OnPointerCancel(e); });
-    _ids[4] = t.RegisterCallback<PointerCaptureOutEvent>([this](PointerCaptureOutEvent& e) { OnCaptureOut(e); });
+    _ids[4] =
+        t.RegisterCallback<PointerCaptureOutEvent>([this](PointerCaptureOutEvent& e) { OnCaptureOut(e); });
+    _ids[5] = t.RegisterCallback<DetachFromPanelEvent>([this](const DetachFromPanelEvent&) { OnDetach(); });
 }
 
 void Clickable::UnregisterCallbacksFromTarget() {
@@ -51,6 +53,7 @@ void Clickable::UnregisterCallbacksFromTarget() {
     t.UnregisterCallback<PointerUpEvent>(_ids[2]);
     t.UnregisterCallback<PointerCancelEvent>(_ids[3]);
     t.UnregisterCallback<PointerCaptureOutEvent>(_ids[4]);
+    t.UnregisterCallback<DetachFromPanelEvent>(_ids[5]);
     if (_active)
         EndPress(true);
 }
@@ -105,6 +108,12 @@ void Clickable::OnPointerCancel(PointerCancelEvent& e) {
 void Clickable::OnCaptureOut(PointerCaptureOutEvent& e) {
     // Another element took the pointer: the press is over without a click.
     if (_active && e.pointerId == _pointerId && e.target == target())
+        EndPress(false);
+}
+
+void Clickable::OnDetach() {
+    // Off the panel the pointer is gone with it, and no release will come.
+    if (_active)
         EndPress(false);
 }
 

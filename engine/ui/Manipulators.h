@@ -104,6 +104,7 @@ private:
     void OnPointerUp(PointerUpEvent& e);
     void OnPointerCancel(PointerCancelEvent& e);
     void OnCaptureOut(PointerCaptureOutEvent& e);
+    void OnDetach();
     void OnRepeat();
     void EndPress(bool releaseCapture);
     bool Repeats() const noexcept { return _delayMs > 0 || _intervalMs > 0; }
@@ -116,7 +117,7 @@ private:
     int _pointerId = PointerId::invalidPointerId;
     Vector2 _lastPosition;
     IVisualElementScheduledItem _repeater;
-    int _ids[5] = {};
+    int _ids[6] = {};
 };
 
 }  // namespace ql::engine

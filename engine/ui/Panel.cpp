@@ -91,8 +91,10 @@ void Panel::OnElementChanged(VisualElement&, VersionChangeType change) {
     const auto bits = static_cast<uint32_t>(change);
     if (bits & kStyleBits)
         _styleDirty = true;
-    if (bits & static_cast<uint32_t>(VersionChangeType::Layout))
+    if (bits & static_cast<uint32_t>(VersionChangeType::Layout)) {
         _layoutDirty = true;
+        ++_geometryGeneration;
+    }
     ++_repaintVersion;
 }
 
@@ -150,6 +152,7 @@ void Panel::Update() {
 }
 
 void Panel::UpdateLayoutNow() {
+    ++_geometryGeneration;
     for (int pass = 0; pass < MaxLayoutPasses; ++pass) {
         const uint64_t generation = StyleSheet::RewriteGeneration();
         const bool rewrite = generation != _sheetGeneration;

@@ -83,7 +83,7 @@ public:
     // The topmost element under `point` (panel units) in drawing order that
     // can be picked: displayed, visible, picking by position, the point
     // inside it (its transforms undone) and inside every clipping ancestor.
-    // Null when none.
+    // Null when none. Reads the layout and styles of the last update.
     VisualElement* Pick(Vector2 point) const;
     // Pointer capture, one element per pointer id. Capturing sends
     // capture-out to the element that held it, then capture to the new one;
@@ -163,6 +163,9 @@ private:
         void operator()(detail::PanelEvents* events) const noexcept;
     };
     mutable std::unique_ptr<detail::PanelEvents, EventsDeleter> _events;
+    // Changes with every update and tree change: picking bounds older than
+    // it are worked out again.
+    uint64_t _geometryGeneration = 1;
     detail::PanelEvents& Events() const;
 };
 

@@ -28,6 +28,7 @@ struct PanelEvents {
     }
     PointerState pointers[PointerId::maxPointers];
     FocusController focus;
+    uint64_t boundsGeneration = 0;
     std::vector<std::shared_ptr<VisualElement>> oldChain, newChain;  // hover changes
 };
 
@@ -53,8 +54,8 @@ ElementTransform TransformOf(const VisualElement& e) {
     ElementTransform t;
     const float tx =
         s.translate.x.unit == LengthUnit::Percent ? s.translate.x.value * r.width / 100 : s.translate.x.value;
-    const float ty =
-        s.translate.y.unit == LengthUnit::Percent ? s.translate.y.value * r.height / 100 : s.translate.y.value;
+    const float ty = s.translate.y.unit == LengthUnit::Percent ? s.translate.y.value * r.height / 100
+                                                               : s.translate.y.value;
     const float deg = s.rotate.angle.ToDegrees();
     t.sx = s.scale.value.x;
     t.sy = s.scale.value.y;
@@ -97,10 +98,58 @@ Vector2 LocalToParent(const VisualElement& e, Vector2 p) {
     return {x * t.cos - y * t.sin + t.cx, x * t.sin + y * t.cos + t.cy};
 }
 
+// The axis-aligned box in the parent's space of `local`, a box of the
+// element's own space.
+Rect ToParentBox(const VisualElement& e, const Rect& local) {
+    const ElementTransform t = TransformOf(e);
+    if (t.identity)
+        return {local.x + e.layout().x, local.y + e.layout().y, local.width, local.height};
+    const Vector2 corners[4] = {LocalToParent(e, {local.x, local.y}),
+                                LocalToParent(e, {local.x + local.width, local.y}),
+                                LocalToParent(e, {local.x, local.y + local.height}),
+                                LocalToParent(e, {local.x + local.width, local.y + local.height})};
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (const auto& c : corners) {
+        x0 = std::min(x0, c.x);
+        x1 = std::max(x1, c.x);
+        y0 = std::min(y0, c.y);
+        y1 = std::max(y1, c.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool NotDrawn(const ResolvedStyle& s) {
+    return s.display == DisplayStyle::None || s.scale.value.x == 0 || s.scale.value.y == 0;
+}
+
+// Works out every element's picking bounds, children first.
+void ComputePickingBounds(VisualElement& e) {
+    if (NotDrawn(e.resolvedStyle())) {
+        e.PickingBounds() = {0, 0, -1, -1};
+        return;
+    }
+    const Rect& r = e.layout();
+    float x0 = 0, y0 = 0, x1 = r.width, y1 = r.height;
+    const bool clips = e.resolvedStyle().overflow == Overflow::Hidden;
+    for (const auto& c : e.HierarchyChildren()) {
+        ComputePickingBounds(*c);
+        const Rect& b = c->PickingBounds();
+        if (clips || b.width < 0)
+            continue;
+        x0 = std::min(x0, b.x);
+        y0 = std::min(y0, b.y);
+        x1 = std::max(x1, b.x + b.width);
+        y1 = std::max(y1, b.y + b.height);
+    }
+    e.PickingBounds() = ToParentBox(e, {x0, y0, x1 - x0, y1 - y0});
+}
+
 VisualElement* PickIn(VisualElement& e, Vector2 parentPoint) {
+    const Rect& b = e.PickingBounds();
+    if (!(parentPoint.x >= b.x && parentPoint.y >= b.y && parentPoint.x <= b.x + b.width &&
+          parentPoint.y <= b.y + b.height))
+        return nullptr;  // nothing of the subtree is drawn there (or at all)
     const auto& s = e.resolvedStyle();
-    if (s.display == DisplayStyle::None || s.scale.value.x == 0 || s.scale.value.y == 0)
-        return nullptr;  // not drawn
     const Vector2 local = ParentToLocal(e, parentPoint);
     const bool inside = e.ContainsPoint(local);
     if (!inside && s.overflow == Overflow::Hidden)
@@ -155,6 +204,11 @@ FocusController& Panel::focusController() {
 }
 
 VisualElement* Panel::Pick(Vector2 point) const {
+    auto& events = Events();
+    if (events.boundsGeneration != _geometryGeneration) {
+        ComputePickingBounds(*_root);
+        events.boundsGeneration = _geometryGeneration;
+    }
     return PickIn(*_root, point);
 }
 
@@ -506,7 +560,8 @@ FocusChangeDirection VisualElementFocusRing::GetFocusChangeDirection(VisualEleme
     return FocusChangeDirection::unspecified();
 }
 
-VisualElement* VisualElementFocusRing::GetNextFocusable(VisualElement* current, FocusChangeDirection direction) {
+VisualElement* VisualElementFocusRing::GetNextFocusable(VisualElement* current,
+                                                        FocusChangeDirection direction) {
     using K = FocusChangeDirection::Kind;
     switch (direction.kind) {
         case K::Unspecified:

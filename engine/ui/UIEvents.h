@@ -17,7 +17,13 @@ class VisualElement;
 // Where an event is on its way: from the root down to the target's parent
 // (trickle-down), at the target, from the parent back up to the root
 // (bubble-up), then the target's default action.
-enum class PropagationPhase : uint8_t { None = 0, TrickleDown = 1, AtTarget = 2, BubbleUp = 3, DefaultAction = 4 };
+enum class PropagationPhase : uint8_t {
+    None = 0,
+    TrickleDown = 1,
+    AtTarget = 2,
+    BubbleUp = 3,
+    DefaultAction = 4
+};
 
 // Which phase a callback listens in; at the target both kinds run, the
 // trickle-down ones first.
@@ -33,6 +39,9 @@ constexpr EventPropagation operator|(EventPropagation a, EventPropagation b) {
 constexpr bool HasFlag(EventPropagation set, EventPropagation flag) {
     return (static_cast<uint8_t>(set) & static_cast<uint8_t>(flag)) != 0;
 }
+// Down from the root and back up: what most events do.
+inline constexpr EventPropagation kBubblingPropagation =
+    EventPropagation::Bubbles | EventPropagation::TricklesDown;
 inline constexpr EventPropagation kInputPropagation =
     EventPropagation::Bubbles | EventPropagation::TricklesDown | EventPropagation::SkipDisabled;
 
@@ -49,7 +58,9 @@ public:
     PropagationPhase propagationPhase() const noexcept { return _phase; }
     bool bubbles() const noexcept { return HasFlag(_propagation, EventPropagation::Bubbles); }
     bool tricklesDown() const noexcept { return HasFlag(_propagation, EventPropagation::TricklesDown); }
-    bool skipsDisabledElements() const noexcept { return HasFlag(_propagation, EventPropagation::SkipDisabled); }
+    bool skipsDisabledElements() const noexcept {
+        return HasFlag(_propagation, EventPropagation::SkipDisabled);
+    }
 
     // No element after the current one gets the event; the other callbacks
     // of the current element still run.
@@ -222,22 +233,22 @@ struct CustomStyleResolvedEvent : EventBase<CustomStyleResolvedEvent> {};
 // the transition started, its delay not counted. They bubble, so an
 // ancestor hears of the transitions below it.
 struct TransitionRunEvent : EventBase<TransitionRunEvent> {
-    static constexpr EventPropagation kPropagation = EventPropagation::Bubbles | EventPropagation::TricklesDown;
+    static constexpr EventPropagation kPropagation = kBubblingPropagation;
     const char* property = "";
     float elapsedTime = 0;
 };
 struct TransitionStartEvent : EventBase<TransitionStartEvent> {
-    static constexpr EventPropagation kPropagation = EventPropagation::Bubbles | EventPropagation::TricklesDown;
+    static constexpr EventPropagation kPropagation = kBubblingPropagation;
     const char* property = "";
     float elapsedTime = 0;
 };
 struct TransitionEndEvent : EventBase<TransitionEndEvent> {
-    static constexpr EventPropagation kPropagation = EventPropagation::Bubbles | EventPropagation::TricklesDown;
+    static constexpr EventPropagation kPropagation = kBubblingPropagation;
     const char* property = "";
     float elapsedTime = 0;
 };
 struct TransitionCancelEvent : EventBase<TransitionCancelEvent> {
-    static constexpr EventPropagation kPropagation = EventPropagation::Bubbles | EventPropagation::TricklesDown;
+    static constexpr EventPropagation kPropagation = kBubblingPropagation;
     const char* property = "";
     float elapsedTime = 0;
 };
@@ -251,7 +262,7 @@ void SendTransitionEvent(VisualElement& element, const char* property, float ela
 // so a form can listen for the changes of all its fields.
 template <class T>
 struct ChangeEvent : EventBase<ChangeEvent<T>> {
-    static constexpr EventPropagation kPropagation = EventPropagation::Bubbles | EventPropagation::TricklesDown;
+    static constexpr EventPropagation kPropagation = kBubblingPropagation;
     T previousValue{};
     T newValue{};
 };
@@ -262,6 +273,13 @@ struct ChangeEvent : EventBase<ChangeEvent<T>> {
 class EventCallbackRegistry {
 public:
     using Function = std::function<void(UIEvent&)>;
+    EventCallbackRegistry() = default;
+    ~EventCallbackRegistry();
+    EventCallbackRegistry(const EventCallbackRegistry&) = delete;
+    EventCallbackRegistry& operator=(const EventCallbackRegistry&) = delete;
+    // Whether any element at all has a callback of the type for the phase:
+    // a dispatch skips the phase's walk when none has.
+    static bool AnyRegistered(uint32_t typeId, TrickleDown phase) noexcept;
     int Add(uint32_t typeId, TrickleDown phase, Function fn);
     // False when no callback has that id and type.
     bool Remove(uint32_t typeId, int id);
@@ -280,6 +298,7 @@ private:
         Function fn;
     };
     void Compact();
+    static void Count(uint32_t typeId, TrickleDown phase, int delta);
     std::vector<Entry> _entries;
     std::vector<Entry> _added;  // during a dispatch
     uint64_t _typeMask = 0;

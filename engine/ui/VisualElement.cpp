@@ -12,6 +12,14 @@
 
 namespace ql::engine {
 
+namespace {
+uint64_t g_treeVersion = 0;
+}
+
+uint64_t VisualElement::TreeVersion() noexcept {
+    return g_treeVersion;
+}
+
 void VisualElement::LayoutCacheDeleter::operator()(LayoutCache* cache) const noexcept {
     delete cache;
 }
@@ -134,6 +142,7 @@ void VisualElement::HierarchyInsert(int index, Ptr child) {
     if (child->_parent)
         child->_parent->HierarchyRemove(child.get());
     child->_parent = this;
+    ++g_treeVersion;
     VisualElement* raw = child.get();
     _children.insert(_children.begin() + index, std::move(child));
     raw->MarkSubtreeDirty();
@@ -150,6 +159,7 @@ void VisualElement::HierarchyRemove(VisualElement* child) {
                                       base::Parameter{"child"});
     Ptr keep = *it;  // alive through the detach callbacks
     _children.erase(it);
+    ++g_treeVersion;
     keep->_parent = nullptr;
     IncrementVersion(VersionChangeType::Layout);
     if (keep->_panel)

@@ -115,6 +115,8 @@ public:
     // Removes the element from its physical parent; nothing without one.
     void RemoveFromHierarchy();
     bool Contains(const VisualElement* descendant) const;
+    // Changes whenever an element anywhere gains or loses its parent.
+    static uint64_t TreeVersion() noexcept;
 
     // Queries over the physical subtree, this element included, in document
     // order. Empty arguments match anything; `className` must be in the
@@ -222,7 +224,9 @@ public:
     // its transforms undone) and back.
     Vector2 WorldToLocal(Vector2 panelPoint) const;
     Vector2 LocalToWorld(Vector2 localPoint) const;
-    // A point of the element's own space taken as inside it (its border box).
+    // A point of the element's own space taken as inside it: its border box.
+    // An override may narrow it, never widen it (picking passes over
+    // subtrees by the boxes drawn).
     virtual bool ContainsPoint(Vector2 localPoint) const;
 
     // Pointer capture: every event of the pointer goes to this element until
@@ -277,6 +281,8 @@ public:
     void SetStyledOnce() noexcept { _styledOnce = true; }
     void SetStyleSignature(uint64_t signature) noexcept { _styleSignature = signature; }
     Rect& LastReportedRect() noexcept { return _lastReported; }
+    // What the subtree covers as drawn, in the parent's space (picking).
+    Rect& PickingBounds() noexcept { return _pickingBounds; }
     std::unique_ptr<LayoutCache, LayoutCacheDeleter>& Cache() noexcept { return _cache; }
     VisualElementScheduler* SchedulerIfAny() const noexcept { return _scheduler.get(); }
 
@@ -317,6 +323,7 @@ private:
     bool _inlineWatched = false;  // its inline style was handed out for writing
     Rect _layout;
     Rect _lastReported{0, 0, -1, -1};
+    Rect _pickingBounds{0, 0, -1, -1};
     std::unique_ptr<LayoutCache, LayoutCacheDeleter> _cache;
     std::vector<std::pair<std::string, std::any>> _properties;
     EventCallbackRegistry _callbacks;

@@ -497,6 +497,9 @@ void ApplyCommon(VisualElement& e, const VisualTreeAsset::Node& node) {
         e.SetEnabled(false);
     if (node.attributes.GetString("picking-mode") == "ignore")
         e.pickingMode = PickingMode::Ignore;
+    // Absent, the element keeps what its type chose.
+    e.focusable = node.attributes.GetBool("focusable", e.focusable);
+    e.tabIndex = node.attributes.GetInt("tabindex", e.tabIndex);
 }
 
 }  // namespace

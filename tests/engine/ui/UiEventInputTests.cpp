@@ -14,7 +14,8 @@
 namespace ql::engine {
 namespace {
 
-std::shared_ptr<VisualElement> Box(VisualElement& parent, const char* name, float x, float y, float w, float h) {
+std::shared_ptr<VisualElement> Box(VisualElement& parent, const char* name, float x, float y, float w,
+                                   float h) {
     auto e = std::make_shared<VisualElement>(name);
     auto& s = e->style();
     s.position = Position::Absolute;
@@ -95,11 +96,25 @@ TEST(UiEventInputTests, ClickableClicksOnAReleaseOverItsTarget) {
     rig.Frame();
     EXPECT_EQ(clicks, 2);
 
+    // Taken off the panel mid-press, it is ready for the next press.
+    rig.input.PressMouse();
+    rig.Frame();
+    EXPECT_TRUE(clickable->active());
+    button->RemoveFromHierarchy();
+    EXPECT_FALSE(clickable->active());
+    EXPECT_FALSE(HasAll(button->pseudoStates(), PseudoStates::Active));
+    rig.input.ReleaseMouse();
+    rig.Frame();
+    rig.panel.visualTree()->Add(button);
+    rig.Frame();
+    rig.Click({20, 20});
+    EXPECT_EQ(clicks, 3);
+
     // Removed, it listens no more.
     button->RemoveManipulator(clickable.get());
     EXPECT_EQ(clickable->target(), nullptr);
     rig.Click({20, 20});
-    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(clicks, 3);
 }
 
 TEST(UiEventInputTests, ActivationFiltersNeedTheirButtonAndModifiers) {
@@ -126,8 +141,8 @@ TEST(UiEventInputTests, AHeldClickableRepeatsInPanelTime) {
     Rig rig;
     auto button = Box(*rig.panel.visualTree(), "button", 10, 10, 50, 30);
     std::vector<int64_t> at;
-    button->AddManipulator(
-        std::make_shared<Clickable>([&] { at.push_back(rig.panel.TimeMs()); }, /*delayMs=*/300, /*intervalMs=*/100));
+    button->AddManipulator(std::make_shared<Clickable>([&] { at.push_back(rig.panel.TimeMs()); },
+                                                       /*delayMs=*/300, /*intervalMs=*/100));
     rig.Frame();
     const int64_t pressed = rig.panel.TimeMs();
     rig.input.MoveMouse({20, 20});
@@ -162,12 +177,15 @@ TEST(UiEventInputTests, TheDeviceDeliversInTheNextFrameAndReportsItsState) {
                       std::to_string(int(e.position.x)) + "," + std::to_string(int(e.position.y)));
     });
     box->RegisterCallback<PointerMoveEvent>([&](const PointerMoveEvent& e) {
-        log.push_back("move " + std::to_string(e.pointerId) + " by " + std::to_string(int(e.deltaPosition.x)));
+        log.push_back("move " + std::to_string(e.pointerId) + " by " +
+                      std::to_string(int(e.deltaPosition.x)));
     });
-    box->RegisterCallback<PointerUpEvent>([&](const PointerUpEvent& e) { log.push_back("up " + std::to_string(e.pointerId)); });
+    box->RegisterCallback<PointerUpEvent>(
+        [&](const PointerUpEvent& e) { log.push_back("up " + std::to_string(e.pointerId)); });
     box->RegisterCallback<PointerCancelEvent>(
         [&](const PointerCancelEvent& e) { log.push_back("cancel " + std::to_string(e.pointerId)); });
-    box->RegisterCallback<WheelEvent>([&](const WheelEvent& e) { log.push_back("wheel " + std::to_string(int(e.delta.y))); });
+    box->RegisterCallback<WheelEvent>(
+        [&](const WheelEvent& e) { log.push_back("wheel " + std::to_string(int(e.delta.y))); });
     rig.Frame();
 
     rig.input.BeginTouch(0, {10, 10});
@@ -201,9 +219,9 @@ TEST(UiEventInputTests, TheDeviceDeliversInTheNextFrameAndReportsItsState) {
     const int t0 = PointerId::touchPointerIdBase;
     EXPECT_EQ(log, (std::vector<std::string>{"down " + std::to_string(t0) + " primary at 10,10",
                                              "down " + std::to_string(t0 + 1) + " at 20,20",
-                                             "move " + std::to_string(t0 + 1) + " by 5", "up " + std::to_string(t0),
-                                             "cancel " + std::to_string(t0 + 1), "move 0 by 0", "wheel 3",
-                                             "down 0 primary at 50,60"}));
+                                             "move " + std::to_string(t0 + 1) + " by 5",
+                                             "up " + std::to_string(t0), "cancel " + std::to_string(t0 + 1),
+                                             "move 0 by 0", "wheel 3", "down 0 primary at 50,60"}));
 
     EXPECT_THROW(rig.input.MoveTouch(0, {}), base::InvalidOperationException);
     rig.input.BeginTouch(0, {});
@@ -224,8 +242,9 @@ TEST(UiEventInputTests, PointersGoToTheRightPanelInItsUnits) {
             log.push_back(e->Name() + " " + std::to_string(int(ev.localPosition.x)));
             e->CapturePointer(ev.pointerId);
         });
-    high->RegisterCallback<PointerMoveEvent>(
-        [&](const PointerMoveEvent& ev) { log.push_back("high moves " + std::to_string(int(ev.position.x))); });
+    high->RegisterCallback<PointerMoveEvent>([&](const PointerMoveEvent& ev) {
+        log.push_back("high moves " + std::to_string(int(ev.position.x)));
+    });
     rig.Frame();
     rig.input.BeginTouch(0, {60, 10});   // over high: 30 panel units
     rig.input.BeginTouch(1, {150, 10});  // nothing of the top panel there

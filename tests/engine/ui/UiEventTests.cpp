@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@ namespace {
 // Logs its default actions into a shared trace.
 class Traced : public VisualElement {
 public:
-    Traced(std::string name, std::vector<std::string>& trace) : VisualElement(std::move(name)), _trace(trace) {}
+    Traced(std::string name, std::vector<std::string>& trace)
+        : VisualElement(std::move(name)), _trace(trace) {}
 
 protected:
     void ExecuteDefaultActionAtTarget(UIEvent& e) override {
@@ -158,8 +160,9 @@ TEST(UiEventTests, TypesWithoutPropagationReachOnlyTheTargetAndDisabledSkipInput
     ThreeLevels tree;
     std::vector<std::string> seen;
     for (auto* e : {tree.g.get(), tree.p.get(), tree.c.get()}) {
-        e->RegisterCallback<OnlyTargetEvent>([&, e](OnlyTargetEvent& ev) { seen.push_back(e->Name() + std::to_string(ev.value)); },
-                                             TrickleDown::TrickleDown);
+        e->RegisterCallback<OnlyTargetEvent>(
+            [&, e](OnlyTargetEvent& ev) { seen.push_back(e->Name() + std::to_string(ev.value)); },
+            TrickleDown::TrickleDown);
         e->RegisterCallback<OnlyTargetEvent>(
             [&, e](OnlyTargetEvent& ev) { seen.push_back(e->Name() + std::to_string(ev.value)); });
     }
@@ -197,6 +200,54 @@ TEST(UiEventTests, CallbacksAddedOrRemovedDuringADispatch) {
     e->SendEvent(PointerDownEvent{});
     EXPECT_EQ(log.back(), "late");
     EXPECT_EQ(log.size(), 4u);
+}
+
+TEST(UiEventTests, NestedDispatchAndAnElementDroppedByItsOwnCallback) {
+    Panel panel;
+    auto a = std::make_shared<VisualElement>("a");
+    panel.visualTree()->Add(a);
+    std::vector<std::string> log;
+    VisualElement* raw = a.get();
+    raw->RegisterCallback<PointerDownEvent>([&, raw](PointerDownEvent& e) {
+        log.push_back("down");
+        raw->SendEvent(OnlyTargetEvent{nullptr, 1});  // dispatched at once, inside
+        raw->SendEvent(e);                            // already on its way: refused
+        log.push_back("down done");
+    });
+    raw->RegisterCallback<OnlyTargetEvent>([&](OnlyTargetEvent&) { log.push_back("inner"); });
+    raw->SendEvent(PointerDownEvent{});
+    EXPECT_EQ(log, (std::vector<std::string>{"down", "inner", "down done"}));
+
+    // The last reference goes inside the element's own callback: the
+    // callbacks running finish, the element goes once the dispatch is over.
+    std::weak_ptr<VisualElement> weak = a;
+    a.reset();
+    log.clear();
+    int bubbled = 0;
+    panel.visualTree()->RegisterCallback<PointerUpEvent>([&](PointerUpEvent&) { ++bubbled; });
+    raw->RegisterCallback<PointerUpEvent>([&, raw](PointerUpEvent&) {
+        raw->RemoveFromHierarchy();
+        log.push_back("removed");
+    });
+    raw->RegisterCallback<PointerUpEvent>([&](PointerUpEvent&) { log.push_back("after"); });
+    raw->SendEvent(PointerUpEvent{});
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(log, (std::vector<std::string>{"removed", "after"}));
+    EXPECT_EQ(bubbled, 1);  // the root is still where it was
+
+    // A throwing callback leaves the event and the element usable.
+    auto b = std::make_shared<VisualElement>("b");
+    panel.visualTree()->Add(b);
+    int calls = 0;
+    b->RegisterCallback<OnlyTargetEvent>([&](OnlyTargetEvent&) {
+        if (++calls == 1)
+            throw std::runtime_error("first");
+    });
+    OnlyTargetEvent again;
+    EXPECT_THROW(b->SendEvent(again), std::runtime_error);
+    EXPECT_FALSE(again.dispatching());
+    b->SendEvent(again);
+    EXPECT_EQ(calls, 2);
 }
 
 TEST(UiEventTests, PooledEventsComeBackWithoutStaleFields) {
@@ -249,10 +300,12 @@ TEST(UiEventTests, ChangeAndTransitionEventsBubbleToAncestors) {
     form->Add(field);
     std::vector<std::string> seen;
     form->RegisterCallback<ChangeEvent<int>>([&](const ChangeEvent<int>& e) {
-        seen.push_back(e.target->Name() + " " + std::to_string(e.previousValue) + ">" + std::to_string(e.newValue));
+        seen.push_back(e.target->Name() + " " + std::to_string(e.previousValue) + ">" +
+                       std::to_string(e.newValue));
     });
-    panel.visualTree()->RegisterCallback<TransitionRunEvent>(
-        [&](const TransitionRunEvent& e) { seen.push_back(std::string("run ") + e.property + " on " + e.target->Name()); });
+    panel.visualTree()->RegisterCallback<TransitionRunEvent>([&](const TransitionRunEvent& e) {
+        seen.push_back(std::string("run ") + e.property + " on " + e.target->Name());
+    });
     field->SendEvent(ChangeEvent<int>{nullptr, 1, 2});
     SendTransitionEvent<TransitionRunEvent>(*field, "opacity", 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"field 1>2", "run opacity on field"}));

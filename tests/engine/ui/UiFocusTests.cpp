@@ -6,7 +6,9 @@
 #include "engine/ui/FocusController.h"
 #include "engine/ui/InputEvents.h"
 #include "engine/ui/Panel.h"
+#include "engine/ui/TemplateContainer.h"
 #include "engine/ui/VisualElement.h"
+#include "engine/ui/VisualTreeAsset.h"
 
 namespace ql::engine {
 namespace {
@@ -87,6 +89,23 @@ TEST(UiFocusTests, TabOrderOverAFormSkipsWhatCannotTakeTheFocus) {
     EXPECT_EQ(f.Focused(), "skipped");
 }
 
+TEST(UiFocusTests, MarkupSetsFocusableAndTabIndex) {
+    Form f;
+    auto tree = VisualTreeAsset::Parse(
+                    "<Template><VisualElement name='late' focusable='true'/>"
+                    "<VisualElement name='early' focusable='true' tabindex='3'/>"
+                    "<VisualElement name='plain'/><VisualElement name='out' focusable='true' tabindex='-1'/>"
+                    "</Template>")
+                    ->Instantiate();
+    f.root.Add(tree);
+    f.panel.UpdateLayoutNow();
+    VisualElementFocusRing ring(f.root);
+    std::vector<std::string> names;
+    for (auto* e : ring.TabOrder())
+        names.push_back(e->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"early", "late"}));
+}
+
 TEST(UiFocusTests, ChangeSendsOutInBlurFocusInOrder) {
     Form f;
     auto group = std::make_shared<VisualElement>("group");
@@ -99,13 +118,14 @@ TEST(UiFocusTests, ChangeSendsOutInBlurFocusInOrder) {
         VisualElement* self = &e;
         auto name = [](VisualElement* x) { return x ? x->Name() : std::string("-"); };
         e.RegisterCallback<FocusOutEvent>([&, self, name](const FocusOutEvent& ev) {
-            log.push_back(self->Name() + " out " + ev.target->Name() + " to " + name(ev.relatedTarget) + " while " +
-                          name(f.panel.focusController().focusedElement()));
+            log.push_back(self->Name() + " out " + ev.target->Name() + " to " + name(ev.relatedTarget) +
+                          " while " + name(f.panel.focusController().focusedElement()));
         });
         e.RegisterCallback<FocusInEvent>([&, self, name](const FocusInEvent& ev) {
             log.push_back(self->Name() + " in " + ev.target->Name() + " from " + name(ev.relatedTarget));
         });
-        e.RegisterCallback<BlurEvent>([&, self](const BlurEvent& ev) { log.push_back(self->Name() + " blur " + ev.target->Name()); });
+        e.RegisterCallback<BlurEvent>(
+            [&, self](const BlurEvent& ev) { log.push_back(self->Name() + " blur " + ev.target->Name()); });
         e.RegisterCallback<FocusEvent>([&, self, name](const FocusEvent& ev) {
             log.push_back(self->Name() + " focus " + ev.target->Name() + " while " +
                           name(f.panel.focusController().focusedElement()));
@@ -119,14 +139,16 @@ TEST(UiFocusTests, ChangeSendsOutInBlurFocusInOrder) {
     log.clear();
     b->Focus();
     // Out and in bubble to the group; blur and focus reach their targets only.
-    EXPECT_EQ(log, (std::vector<std::string>{"a out a to b while a", "group out a to b while a", "b in b from a",
-                                             "group in b from a", "a blur a", "b focus b while b"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"a out a to b while a", "group out a to b while a", "b in b from a",
+                                        "group in b from a", "a blur a", "b focus b while b"}));
     EXPECT_FALSE(HasAll(a->pseudoStates(), PseudoStates::Focus));
     EXPECT_TRUE(HasAll(b->pseudoStates(), PseudoStates::Focus));
     log.clear();
     b->Blur();
     EXPECT_EQ(f.Focused(), "-");
-    EXPECT_EQ(log, (std::vector<std::string>{"b out b to - while b", "group out b to - while b", "b blur b"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"b out b to - while b", "group out b to - while b", "b blur b"}));
 
     // A focused element that leaves the panel loses the focus quietly.
     a->Focus();
@@ -228,9 +250,12 @@ TEST(UiFocusTests, KeysTextAndNavigationGoToTheFocusedElement) {
     f.root.RegisterCallback<KeyDownEvent>([&](const KeyDownEvent& e) {
         log.push_back("key " + std::to_string(static_cast<int>(e.keyCode)) + " " + where(e));
     });
-    f.root.RegisterCallback<TextInputEvent>([&](const TextInputEvent& e) { log.push_back("text " + e.text + " " + where(e)); });
-    f.root.RegisterCallback<NavigationSubmitEvent>([&](const NavigationSubmitEvent& e) { log.push_back("submit " + where(e)); });
-    f.root.RegisterCallback<NavigationCancelEvent>([&](const NavigationCancelEvent& e) { log.push_back("cancel " + where(e)); });
+    f.root.RegisterCallback<TextInputEvent>(
+        [&](const TextInputEvent& e) { log.push_back("text " + e.text + " " + where(e)); });
+    f.root.RegisterCallback<NavigationSubmitEvent>(
+        [&](const NavigationSubmitEvent& e) { log.push_back("submit " + where(e)); });
+    f.root.RegisterCallback<NavigationCancelEvent>(
+        [&](const NavigationCancelEvent& e) { log.push_back("cancel " + where(e)); });
     f.root.RegisterCallback<NavigationMoveEvent>([&](const NavigationMoveEvent& e) {
         log.push_back("move " + std::to_string(static_cast<int>(e.direction)) + " " + where(e));
     });
@@ -246,8 +271,9 @@ TEST(UiFocusTests, KeysTextAndNavigationGoToTheFocusedElement) {
     });
     f.Key(KeyCode::Tab);
     EXPECT_EQ(f.Focused(), "field");
-    EXPECT_EQ(log, (std::vector<std::string>{"key 13 root", "submit root", "text hé field", "key 27 field",
-                                             "cancel field", "key 276 field", "move 1 field", "key 9 field"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"key 13 root", "submit root", "text hé field", "key 27 field",
+                                        "cancel field", "key 276 field", "move 1 field", "key 9 field"}));
 }
 
 }  // namespace

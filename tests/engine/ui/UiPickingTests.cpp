@@ -10,7 +10,8 @@
 namespace ql::engine {
 namespace {
 
-std::shared_ptr<VisualElement> Box(VisualElement& parent, const char* name, float x, float y, float w, float h) {
+std::shared_ptr<VisualElement> Box(VisualElement& parent, const char* name, float x, float y, float w,
+                                   float h) {
     auto e = std::make_shared<VisualElement>(name);
     auto& s = e->style();
     s.position = Position::Absolute;
@@ -138,8 +139,10 @@ struct Pointers : Scene {
             if (ev.currentTarget() == ev.target)
                 log.push_back("out " + n + (ev.relatedTarget ? " to " + ev.relatedTarget->Name() : ""));
         });
-        e.RegisterCallback<PointerEnterEvent>([this, n](const PointerEnterEvent&) { log.push_back("enter " + n); });
-        e.RegisterCallback<PointerLeaveEvent>([this, n](const PointerLeaveEvent&) { log.push_back("leave " + n); });
+        e.RegisterCallback<PointerEnterEvent>(
+            [this, n](const PointerEnterEvent&) { log.push_back("enter " + n); });
+        e.RegisterCallback<PointerLeaveEvent>(
+            [this, n](const PointerLeaveEvent&) { log.push_back("leave " + n); });
     }
     PointerInput At(float x, float y, int id = PointerId::mousePointerId) {
         PointerInput in;
@@ -164,8 +167,8 @@ TEST(UiPickingTests, CaptureKeepsThePointerUntilTheUp) {
     s.panel.SendPointerUp(s.At(120, 10));
     EXPECT_FALSE(a->HasPointerCapture(PointerId::mousePointerId));
     EXPECT_EQ(s.panel.SendPointerMove(s.At(121, 10)), b.get());
-    EXPECT_EQ(s.log, (std::vector<std::string>{"enter a", "down a", "capture a", "leave a", "enter b", "move a 120",
-                                               "up a", "out a", "move b 21"}));
+    EXPECT_EQ(s.log, (std::vector<std::string>{"enter a", "down a", "capture a", "leave a", "enter b",
+                                               "move a 120", "up a", "out a", "move b 21"}));
 }
 
 TEST(UiPickingTests, CaptureOutWhenAnotherElementCapturesAndPerPointer) {
