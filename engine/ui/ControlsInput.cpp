@@ -129,6 +129,9 @@ void TextField::EditOnEvent(UIEvent& e) {
     if (!key)
         return;
     const bool shift = key->shiftKey();
+    // Keys that move the caret are the field's: no navigation comes of them.
+    // Return and Backspace go on to the field's own listeners.
+    bool taken = true;
     switch (key->keyCode) {
         case KeyCode::LeftArrow:
             MoveCursor(Move::Left, shift);
@@ -142,28 +145,33 @@ void TextField::EditOnEvent(UIEvent& e) {
         case KeyCode::End:
             MoveCursor(Move::End, shift);
             break;
-        case KeyCode::Backspace:
-            DeleteBackward();
-            break;
         case KeyCode::Delete:
             DeleteForward();
             break;
         case KeyCode::A:
-            if (key->ctrlKey() || HasAll(key->modifiers, EventModifiers::Command))
+            taken = key->ctrlKey() || HasAll(key->modifiers, EventModifiers::Command);
+            if (taken)
                 SelectAll();
+            break;
+        case KeyCode::Backspace:
+            DeleteBackward();
+            taken = false;
             break;
         case KeyCode::Return:
         case KeyCode::KeypadEnter:
-            // Submitting a single line: the text is the value now; the key
-            // goes on to whoever listens for it.
+            // Submitting a single line: the text is the value now.
             if (!multiline)
                 Commit();
             else
                 ReplaceSelection("\n");
+            taken = false;
             break;
         default:
+            taken = false;
             break;
     }
+    if (taken)
+        e.PreventDefault();
 }
 
 // ---- slider ----

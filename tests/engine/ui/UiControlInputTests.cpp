@@ -204,12 +204,16 @@ TEST(UiControlInputTests, TextFieldClickTypeAndSelect) {
     EXPECT_EQ(s.field.cursorIndex(), 2);
     EXPECT_FALSE(s.field.HasSelection());
 
+    int navigations = 0;
+    s.panel.visualTree()->RegisterCallback<NavigationMoveEvent>(
+        [&](const NavigationMoveEvent&) { ++navigations; });
     s.Type("XY");
     EXPECT_EQ(s.field.value(), "heXYllo");
     EXPECT_EQ(s.changes, (std::vector<std::string>{"heXYllo"}));  // one event per typed text
     s.ShiftKey(KeyCode::LeftArrow);
     s.ShiftKey(KeyCode::LeftArrow);
     EXPECT_EQ(s.field.SelectedText(), "XY");
+    EXPECT_EQ(navigations, 0);  // the arrows moved the caret, not the focus
     s.Key(KeyCode::Backspace);
     EXPECT_EQ(s.field.value(), "hello");
     s.Key(KeyCode::End);
