@@ -18,6 +18,7 @@
 #include "engine/Debug.h"
 #include "engine/EngineState.h"
 #include "engine/GameObject.h"
+#include "engine/InputDevice.h"
 #include "engine/MonoBehaviour.h"
 #include "engine/PlayerLoopTypes.h"
 #include "engine/Time.h"
@@ -193,6 +194,8 @@ Engine::Engine(Options options) : _state(std::make_unique<detail::EngineState>()
         throw base::InvalidOperationException("Only one Engine may be alive at a time.");
     auto& s = *_state;
     s.mainThread = std::this_thread::get_id();
+    // Input scripted for an earlier engine is not this one's.
+    InputDevice::Current().Reset();
 
     if (options.temporaryCachePath.empty() || options.persistentDataPath.empty() ||
         options.streamingAssetsPath.empty()) {
@@ -283,8 +286,10 @@ void Engine::BuildDefaultLoop() {
     root.hasSubSystemList = true;
     root.subSystemList = {
         Phase<T::Initialization>({}),
-        Phase<T::EarlyUpdate>(
-            {System<T::EarlyUpdate::ScriptRunDelayedStartupFrame>(this, &Engine::RunStartupFrame)}),
+        Phase<T::EarlyUpdate>({
+            System<T::EarlyUpdate::UpdateInputManager>(this, &Engine::ProcessInput),
+            System<T::EarlyUpdate::ScriptRunDelayedStartupFrame>(this, &Engine::RunStartupFrame),
+        }),
         Phase<T::FixedUpdate>(
             {System<T::FixedUpdate::ScriptRunBehaviourFixedUpdate>(this, &Engine::RunFixedUpdate)}),
         Phase<T::PreUpdate>({}),
@@ -451,6 +456,10 @@ void Engine::RunLateUpdate() {
         if (b.IsRunnable())
             b.Invoke(MonoBehaviour::Hook::LateUpdate);
     });
+}
+
+void Engine::ProcessInput() {
+    InputDevice::Current().ProcessFrame();
 }
 
 // The next three are fixed points of the frame that code inserts its own

@@ -21,6 +21,8 @@ struct EngineState;
 //
 // One Step is one frame; the default loop runs, in this order:
 //   Initialization
+//   EarlyUpdate.UpdateInputManager             the input device's queued input, delivered
+//                                              into the UI panels (InputDevice)
 //   EarlyUpdate.ScriptRunDelayedStartupFrame   Start of behaviours not yet started
 //   FixedUpdate.ScriptRunBehaviourFixedUpdate  0..n fixed steps, as many as the frame's
 //                                              scaled time has accumulated (0.02 s each by default)
@@ -94,6 +96,7 @@ private:
     void BuildDefaultLoop();
     void RequireMainThread(const char* operation) const;
 
+    void ProcessInput();
     void RunStartupFrame();
     void RunFixedUpdate();
     void RunUpdate();

@@ -7,6 +7,7 @@ namespace ql::engine {
 struct PlayerLoopTypes {
     struct Initialization {};
     struct EarlyUpdate {
+        struct UpdateInputManager {};
         struct ScriptRunDelayedStartupFrame {};
     };
     struct FixedUpdate {

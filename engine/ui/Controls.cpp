@@ -1,50 +1,14 @@
 #include <algorithm>
 
 #include "engine/ui/DropdownField.h"
+#include "engine/ui/FocusController.h"
+#include "engine/ui/Panel.h"
 #include "engine/ui/ProgressBar.h"
 #include "engine/ui/SliderInt.h"
-#include "engine/ui/TextField.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/TwoPaneSplitView.h"
 
 namespace ql::engine {
-
-// ---- text field ----
-
-TextField::TextField(std::string name) : BaseField<std::string>(std::move(name)) {
-    AddToClassList("text-field");
-    auto input = std::make_shared<TextElement>("text-input");
-    input->AddToClassList("text-field__input");
-    _input = input.get();
-    HierarchyAdd(std::move(input));
-}
-
-std::string TextField::CoerceValue(std::string value) const {
-    if (maxLength < 0)
-        return value;
-    // Cut at a code point boundary.
-    size_t count = 0;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if ((static_cast<unsigned char>(value[i]) & 0xC0) != 0x80) {
-            if (count == static_cast<size_t>(maxLength)) {
-                value.resize(i);
-                break;
-            }
-            ++count;
-        }
-    }
-    return value;
-}
-
-void TextField::OnValueShown() {
-    if (isPasswordField) {
-        size_t points = 0;
-        for (unsigned char c : value())
-            points += (c & 0xC0) != 0x80;
-        _input->SetText(std::string(points, '*'));
-    } else {
-        _input->SetText(value());
-    }
-}
 
 // ---- slider ----
 
@@ -52,6 +16,7 @@ SliderInt::SliderInt(std::string name) : BaseField<int>(std::move(name)) {
     AddToClassList("slider");
     auto tracker = std::make_shared<VisualElement>("tracker");
     tracker->AddToClassList("slider__tracker");
+    _tracker = tracker.get();
     auto dragger = std::make_shared<VisualElement>("dragger");
     dragger->AddToClassList("slider__dragger");
     dragger->style().position = Position::Absolute;
@@ -59,6 +24,15 @@ SliderInt::SliderInt(std::string name) : BaseField<int>(std::move(name)) {
     tracker->HierarchyAdd(std::move(dragger));
     HierarchyAdd(std::move(tracker));
     OnValueShown();
+    RegisterInput();
+}
+
+int SliderInt::ValueAtTrackerX(float x) const {
+    const float width = _tracker->layout().width;
+    if (width <= 0 || _high == _low)
+        return _low;
+    const float share = std::clamp(x / width, 0.0f, 1.0f);
+    return _low + static_cast<int>(std::lround(share * static_cast<float>(_high - _low)));
 }
 
 void SliderInt::SetRange(int low, int high) {
@@ -83,11 +57,105 @@ void SliderInt::OnValueShown() {
 // ---- dropdown ----
 
 DropdownField::DropdownField(std::string name) : BaseField<std::string>(std::move(name)) {
-    AddToClassList("dropdown");
+    AddToClassList(ussClassName);
     auto text = std::make_shared<TextElement>("text");
     text->AddToClassList("dropdown__text");
+    text->enableRichText = false;  // choices are plain text
     _text = text.get();
     HierarchyAdd(std::move(text));
+    RegisterInput();
+}
+
+DropdownField::~DropdownField() {
+    if (_menu)
+        _menu->RemoveFromHierarchy();
+}
+
+bool DropdownField::Open() {
+    if (_menu)
+        return true;
+    Panel* p = panel();
+    if (!p || !enabledInHierarchy())
+        return false;
+    _menuData = BuildMenu();
+    auto menu = std::make_shared<VisualElement>("dropdown-menu");
+    menu->AddToClassList(menuUssClassName);
+    auto& ms = menu->style();
+    ms.position = Position::Absolute;
+    ms.left = 0.0f;
+    ms.top = 0.0f;
+    ms.right = 0.0f;
+    ms.bottom = 0.0f;
+    auto box = std::make_shared<VisualElement>("dropdown-menu__box");
+    box->AddToClassList(menuBoxUssClassName);
+    // Under the field, as wide as it, in panel units (the menu fills the root).
+    const Rect at = worldBound();
+    auto& bs = box->style();
+    bs.position = Position::Absolute;
+    bs.left = at.x;
+    bs.top = at.y + at.height;
+    bs.minWidth = at.width;
+    _box = box.get();
+    _items.clear();
+    const auto& items = _menuData.Items();
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto item = std::make_shared<Label>("item");
+        item->AddToClassList(itemUssClassName);
+        item->enableRichText = false;
+        item->SetText(items[i].text);
+        if (items[i].checked) {
+            item->AddToClassList(checkedItemUssClassName);
+            item->SetPseudoState(PseudoStates::Checked, true);
+        }
+        _items.push_back(item.get());
+        box->HierarchyAdd(std::move(item));
+    }
+    menu->HierarchyAdd(std::move(box));
+    _menu = menu;
+    _highlighted = -1;
+    Highlight(index());
+    RegisterMenuInput();
+    p->visualTree()->HierarchyAdd(std::move(menu));
+    // Keys go to the menu while it is open.
+    _menu->Focus();
+    return true;
+}
+
+void DropdownField::Close() {
+    if (!_menu)
+        return;
+    // Kept alive to the end: closing may run inside one of its callbacks.
+    auto menu = std::move(_menu);
+    _items.clear();
+    _box = nullptr;
+    _highlighted = -1;
+    const bool hadFocus = menu->focusController() && menu->focusController()->focusedElement() == menu.get();
+    menu->RemoveFromHierarchy();
+    if (hadFocus && panel())
+        Focus();
+}
+
+void DropdownField::Highlight(int i) {
+    if (i < -1 || i >= static_cast<int>(_items.size()))
+        return;
+    if (_highlighted >= 0)
+        _items[static_cast<size_t>(_highlighted)]->RemoveFromClassList(highlightedItemUssClassName);
+    _highlighted = i;
+    if (_highlighted >= 0)
+        _items[static_cast<size_t>(_highlighted)]->AddToClassList(highlightedItemUssClassName);
+}
+
+void DropdownField::ChooseItem(int i) {
+    if (!_menu || i < 0 || i >= static_cast<int>(_items.size()))
+        return;
+    // The menu goes first, so the change handlers see it closed.
+    DropdownMenu chosen = std::move(_menuData);
+    Close();
+    chosen.Choose(static_cast<size_t>(i));
+}
+
+void DropdownField::OnDetach() {
+    Close();
 }
 
 int DropdownField::index() const {
@@ -111,6 +179,36 @@ DropdownMenu DropdownField::BuildMenu() {
 
 void DropdownField::OnValueShown() {
     _text->SetText(value());
+}
+
+// ---- toggle ----
+
+Toggle::Toggle(std::string name) : BaseField<bool>(std::move(name)) {
+    AddToClassList(ussClassName);
+    style().flexDirection = FlexDirection::Row;
+    auto input = std::make_shared<VisualElement>("input");
+    input->AddToClassList(inputUssClassName);
+    auto checkmark = std::make_shared<VisualElement>("checkmark");
+    checkmark->AddToClassList(checkmarkUssClassName);
+    _checkmark = checkmark.get();
+    input->HierarchyAdd(std::move(checkmark));
+    _input = input.get();
+    auto text = std::make_shared<Label>("text");
+    text->AddToClassList(textUssClassName);
+    text->style().display = DisplayStyle::None;
+    _text = text.get();
+    HierarchyAdd(std::move(input));
+    HierarchyAdd(std::move(text));
+    RegisterInput();
+}
+
+void Toggle::SetText(std::string text) {
+    _text->style().display = text.empty() ? DisplayStyle::None : DisplayStyle::Flex;
+    _text->SetText(std::move(text));
+}
+
+void Toggle::OnValueShown() {
+    SetPseudoState(PseudoStates::Checked, value());
 }
 
 // ---- progress bar ----

@@ -10,6 +10,7 @@
 #include "engine/ui/VisualElement.h"
 #include "engine/ui/detail/FlexLayout.h"
 #include "engine/ui/detail/StyleResolver.h"
+#include "engine/ui/detail/TransitionRunner.h"
 
 namespace ql::engine {
 
@@ -50,7 +51,10 @@ float PanelSettings::ComputeScale(int screenWidth, int screenHeight, float scree
     return s > 0 && std::isfinite(s) ? s : 1;
 }
 
-Panel::Panel(PanelSettings settings) : _settings(settings), _root(std::make_shared<VisualElement>("root")) {
+Panel::Panel(PanelSettings settings)
+    : _settings(settings),
+      _root(std::make_shared<VisualElement>("root")),
+      _transitions(std::make_unique<detail::TransitionRunner>()) {
     _scale = _settings.ComputeScale(_screenWidth, _screenHeight, _dpi);
     _root->SetPseudoState(PseudoStates::Root, true);
     LivePanels().push_back(this);
@@ -60,6 +64,10 @@ Panel::Panel(PanelSettings settings) : _settings(settings), _root(std::make_shar
 Panel::~Panel() {
     std::erase(LivePanels(), this);
     _root->SetPanelRecursive(nullptr);
+}
+
+int Panel::RunningTransitionCount() const noexcept {
+    return _transitions->Count();
 }
 
 void Panel::SetSettings(const PanelSettings& settings) {
@@ -83,8 +91,10 @@ void Panel::OnElementChanged(VisualElement&, VersionChangeType change) {
     const auto bits = static_cast<uint32_t>(change);
     if (bits & kStyleBits)
         _styleDirty = true;
-    if (bits & static_cast<uint32_t>(VersionChangeType::Layout))
+    if (bits & static_cast<uint32_t>(VersionChangeType::Layout)) {
         _layoutDirty = true;
+        ++_geometryGeneration;
+    }
     ++_repaintVersion;
 }
 
@@ -94,6 +104,9 @@ void Panel::OnSchedulerChanged(VisualElement& e) {
 }
 
 void Panel::OnDetached(VisualElement& e) {
+    OnEventsDetached(e);
+    if (!_transitions->Empty())
+        _transitions->OnDetached(e, _timeMs);
     std::erase(_scheduled, &e);
     std::erase_if(_watched, [&](const WatchedStyle& w) { return w.element == &e; });
 }
@@ -139,22 +152,31 @@ void Panel::Update() {
 }
 
 void Panel::UpdateLayoutNow() {
+    ++_geometryGeneration;
     for (int pass = 0; pass < MaxLayoutPasses; ++pass) {
         const uint64_t generation = StyleSheet::RewriteGeneration();
         const bool rewrite = generation != _sheetGeneration;
         _sheetGeneration = generation;
         if (_styleDirty || rewrite) {
-            std::vector<detail::TransitionRequest> requests;
             detail::ResolveStats stats;
-            stats.transitions = &requests;
+            stats.transitions = &_transitions->Requests();
+            stats.restyledElements = &_transitions->Restyled();
+            stats.customStyleListeners = &_customStyleListeners;
             _styleDirty = false;
             detail::ResolveStyles(*_root, rewrite, stats);
+            // Before any callback runs: the requests name elements by pointer.
+            _transitions->Start(_timeMs);
+            SendCustomStyleResolved(_customStyleListeners);
+            _transitions->Flush();
             _lastRestyled = stats.restyled;
             if (stats.restyled > 0)
                 _layoutDirty = true;
-            StartTransitions(requests);
         }
-        AdvanceTransitions();
+        if (!_transitions->Empty()) {
+            ++_repaintVersion;
+            if (_transitions->Advance(_timeMs))
+                _layoutDirty = true;
+        }
         if (!_layoutDirty)
             return;
         _layoutDirty = false;
@@ -162,97 +184,6 @@ void Panel::UpdateLayoutNow() {
         SendGeometryEvents(pass);
         if (!_layoutDirty && !_styleDirty)
             return;
-    }
-}
-
-namespace {
-int EasingOf(const std::string& name) {
-    if (name == "linear")
-        return 0;
-    if (name == "ease-in")
-        return 1;
-    if (name == "ease-out")
-        return 2;
-    return 3;  // ease, ease-in-out
-}
-
-float Ease(int easing, float t) {
-    switch (easing) {
-        case 0:
-            return t;
-        case 1:
-            return t * t * t;
-        case 2:
-            return 1 - (1 - t) * (1 - t) * (1 - t);
-        default:
-            return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
-    }
-}
-}  // namespace
-
-void Panel::StartTransitions(const std::vector<detail::TransitionRequest>& requests) {
-    for (const auto& r : requests) {
-        // A restyle that keeps the target leaves a running transition alone.
-        const bool same =
-            std::any_of(_transitions.begin(), _transitions.end(), [&](const RunningTransition& t) {
-                return t.element.lock().get() == r.element && t.property == r.property &&
-                       std::equal(std::begin(t.to), std::end(t.to), std::begin(r.to));
-            });
-        if (same)
-            continue;
-        // A new change of the same property replaces the running one and
-        // starts from where it had got to (the value before the restyle).
-        for (auto it = _transitions.begin(); it != _transitions.end();) {
-            auto e = it->element.lock();
-            if (e.get() == r.element && it->property == r.property) {
-                e->SendEvent(TransitionEndEvent{e.get(), detail::TransitionPropertyName(it->property)});
-                it = _transitions.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        RunningTransition t;
-        t.element = r.element->shared_from_this();
-        t.property = r.property;
-        std::copy(std::begin(r.from), std::end(r.from), t.from);
-        std::copy(std::begin(r.to), std::end(r.to), t.to);
-        t.start = _timeMs + static_cast<int64_t>(std::lround(r.delay * 1000));
-        t.duration = r.duration * 1000;
-        t.easing = EasingOf(r.easing);
-        _transitions.push_back(t);
-        r.element->SendEvent(TransitionRunEvent{r.element, detail::TransitionPropertyName(r.property)});
-    }
-}
-
-void Panel::AdvanceTransitions() {
-    if (_transitions.empty())
-        return;
-    ++_repaintVersion;
-    for (size_t i = 0; i < _transitions.size();) {
-        auto& t = _transitions[i];
-        auto e = t.element.lock();
-        if (!e || e->panel() != this) {
-            _transitions.erase(_transitions.begin() + static_cast<ptrdiff_t>(i));
-            continue;
-        }
-        const float linear = std::clamp(static_cast<float>(_timeMs - t.start) / t.duration, 0.0f, 1.0f);
-        const float k = Ease(t.easing, linear);
-        float value[4];
-        for (int c = 0; c < 4; ++c)
-            value[c] = t.from[c] + (t.to[c] - t.from[c]) * k;
-        // Units of a translation switch at the end, never midway.
-        if (t.property == detail::kTranslate) {
-            value[2] = linear < 1 ? t.from[2] : t.to[2];
-            value[3] = linear < 1 ? t.from[3] : t.to[3];
-        }
-        detail::WriteTransitionValue(e->MutableResolved(), t.property, value);
-        if (linear >= 1) {
-            const int property = t.property;
-            _transitions.erase(_transitions.begin() + static_cast<ptrdiff_t>(i));
-            e->SendEvent(TransitionEndEvent{e.get(), detail::TransitionPropertyName(property)});
-            continue;
-        }
-        ++i;
     }
 }
 
@@ -282,8 +213,24 @@ void Panel::SendGeometryEvents(int pass) {
     }
 }
 
+void Panel::SendCustomStyleResolved(std::vector<VisualElement*>& listeners) {
+    if (listeners.empty())
+        return;
+    // Kept alive first: a callback may remove the others from the tree.
+    std::vector<std::shared_ptr<VisualElement>> keep;
+    keep.reserve(listeners.size());
+    for (VisualElement* e : listeners)
+        keep.push_back(e->weak_from_this().lock());
+    for (size_t i = 0; i < listeners.size(); ++i)
+        if (keep[i] || listeners[i] == _root.get())
+            listeners[i]->SendEvent(CustomStyleResolvedEvent{});
+    listeners.clear();
+}
+
 void Panel::LayoutDetached(VisualElement& root) {
+    std::vector<VisualElement*> listeners;
     detail::ResolveStats stats;
+    stats.customStyleListeners = &listeners;
     detail::ResolveStyles(root, false, stats);
     detail::LayoutTree(root, std::numeric_limits<float>::quiet_NaN(),
                        std::numeric_limits<float>::quiet_NaN());
@@ -303,6 +250,12 @@ void Panel::LayoutDetached(VisualElement& root) {
         e->LastReportedRect() = e->layout();
         e->SendEvent(GeometryChangedEvent{e.get(), old.width < 0 ? Rect{} : old, e->layout(), 0});
     }
+    for (VisualElement* e : listeners)
+        e->SendEvent(CustomStyleResolvedEvent{});
+}
+
+const std::vector<Panel*>& Panel::AllPanels() {
+    return LivePanels();
 }
 
 void Panel::UpdateAllPanels() {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/math/Rect.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
 #include "engine/ui/PanelSettings.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/VersionChangeType.h"
@@ -14,9 +16,15 @@ namespace ql::engine {
 
 class VisualElement;
 class Texture2D;
+class FocusController;
+class UIEvent;
+struct PointerInput;
+enum class KeyCode : int;
+enum class EventModifiers : uint8_t;
 namespace detail {
-struct TransitionRequest;
-}
+class TransitionRunner;
+struct PanelEvents;
+}  // namespace detail
 
 // One UI panel: a root element with the class-free ":root" state, a screen
 // size in pixels and the scale from its settings; the panel's size in panel
@@ -60,7 +68,7 @@ public:
     int LayoutPassCount() const noexcept { return _layoutPasses; }
     int LastRestyleCount() const noexcept { return _lastRestyled; }
     uint32_t RepaintVersion() const noexcept { return _repaintVersion; }
-    int RunningTransitionCount() const noexcept { return static_cast<int>(_transitions.size()); }
+    int RunningTransitionCount() const noexcept;
 
     // Draws the panel into a new picture of the screen's pixel size.
     UiImage Render() const;
@@ -71,10 +79,46 @@ public:
     // written when the file cannot be written.
     bool SaveAsPng(const std::string& path) const;
 
+    // ---- Events ----
+    // The topmost element under `point` (panel units) in drawing order that
+    // can be picked: displayed, visible, picking by position, the point
+    // inside it (its transforms undone) and inside every clipping ancestor.
+    // Null when none. Reads the layout and styles of the last update.
+    VisualElement* Pick(Vector2 point) const;
+    // Pointer capture, one element per pointer id. Capturing sends
+    // capture-out to the element that held it, then capture to the new one;
+    // releasing sends capture-out.
+    void CapturePointer(int pointerId, VisualElement* element);
+    void ReleasePointer(int pointerId);
+    VisualElement* GetCapturingElement(int pointerId) const;
+    FocusController& focusController();
+
+    // Input of a device, positions in panel units. Pointer events go to the
+    // capturing element or else the picked one, and keep the hover
+    // (enter, leave and the hover pseudo-state) up to date; an up or cancel
+    // releases the pointer's capture. Keys, text and navigation go to the
+    // focused element, or the root. Each returns the element the event was
+    // sent to, null for none.
+    VisualElement* SendPointerDown(const PointerInput& input);
+    VisualElement* SendPointerMove(const PointerInput& input);
+    VisualElement* SendPointerUp(const PointerInput& input);
+    VisualElement* SendPointerCancel(const PointerInput& input);
+    VisualElement* SendWheel(Vector2 position, Vector3 delta, EventModifiers modifiers);
+    VisualElement* SendKeyDown(KeyCode key, char32_t character, EventModifiers modifiers);
+    VisualElement* SendKeyUp(KeyCode key, char32_t character, EventModifiers modifiers);
+    VisualElement* SendTextInput(const std::string& text);
+    // The element under the pointer as last seen, null for none.
+    VisualElement* HoveredElement(int pointerId) const;
+    // Run by the dispatcher after an event of an element of this panel
+    // whose default was not prevented: focus changes and navigation.
+    void ExecuteDefaultAction(UIEvent& e);
+
     // Lays out a tree that is on no panel, at its root's own size.
     static void LayoutDetached(VisualElement& root);
     // Every live panel, for the engine's frame loop.
     static void UpdateAllPanels();
+    // Every live panel, oldest first (the last one is drawn on top).
+    static const std::vector<Panel*>& AllPanels();
 
     // Called by elements.
     void OnElementChanged(VisualElement& e, VersionChangeType change);
@@ -88,19 +132,6 @@ public:
 private:
     void RunLayout();
     void SendGeometryEvents(int pass);
-    void StartTransitions(const std::vector<detail::TransitionRequest>& requests);
-    void AdvanceTransitions();
-
-    // A running transition of one visual property of one element.
-    struct RunningTransition {
-        std::weak_ptr<VisualElement> element;
-        int property = 0;
-        float from[4] = {};
-        float to[4] = {};
-        int64_t start = 0;  // panel ms, after the delay
-        float duration = 0;
-        int easing = 0;
-    };
 
     PanelSettings _settings;
     std::shared_ptr<VisualElement> _root;
@@ -118,13 +149,24 @@ private:
     uint32_t _repaintVersion = 0;
     std::vector<VisualElement*> _scheduled;
     std::vector<VisualElement*> _stack;
-    std::vector<RunningTransition> _transitions;
+    std::unique_ptr<detail::TransitionRunner> _transitions;
     struct WatchedStyle {
         VisualElement* element;
         std::vector<unsigned char> seen;
     };
     std::vector<WatchedStyle> _watched;
     void CheckWatchedStyles();
+    void OnEventsDetached(VisualElement& e);
+    void SendCustomStyleResolved(std::vector<VisualElement*>& listeners);
+    std::vector<VisualElement*> _customStyleListeners;
+    struct EventsDeleter {
+        void operator()(detail::PanelEvents* events) const noexcept;
+    };
+    mutable std::unique_ptr<detail::PanelEvents, EventsDeleter> _events;
+    // Changes with every update and tree change: picking bounds older than
+    // it are worked out again.
+    uint64_t _geometryGeneration = 1;
+    detail::PanelEvents& Events() const;
 };
 
 }  // namespace ql::engine

@@ -10,6 +10,7 @@
 #include "engine/ui/StyleEnums.h"
 #include "engine/ui/StyleKeyword.h"
 #include "engine/ui/detail/StyleProperty.h"
+#include "engine/ui/detail/TransitionStyle.h"
 
 namespace ql::engine {
 
@@ -286,7 +287,10 @@ enum class Type {
     Translate,
     Rotate,
     Scale,
-    Transition
+    Transition,
+    TransitionProperties,
+    Times,
+    Easings
 };
 
 struct Longhand {
@@ -359,6 +363,10 @@ const Longhand kLonghands[] = {
     {"rotate", P::Rotate, Type::Rotate},
     {"scale", P::Scale, Type::Scale},
     {"transition", P::Transition, Type::Transition},
+    {"transition-property", P::TransitionProperty, Type::TransitionProperties},
+    {"transition-duration", P::TransitionDuration, Type::Times},
+    {"transition-delay", P::TransitionDelay, Type::Times},
+    {"transition-timing-function", P::TransitionTimingFunction, Type::Easings},
 };
 #undef QL_T
 
@@ -384,17 +392,6 @@ bool ParseAngle(std::string_view s, float& degrees) {
     else
         return false;
     return true;
-}
-
-bool ParseSeconds(std::string_view s, float& seconds) {
-    std::string_view rest;
-    if (!ParseFloat(Trim(s), seconds, rest))
-        return false;
-    if (rest == "ms")
-        seconds /= 1000.0f;
-    else if (rest != "s")
-        return false;
-    return seconds >= 0;
 }
 
 bool ParseLonghandValue(const Longhand& l, std::string_view text, StyleSheet::Value& v) {
@@ -489,18 +486,18 @@ bool ParseLonghandValue(const Longhand& l, std::string_view text, StyleSheet::Va
             v.kind = Kind::Number;
             return true;
         }
-        case Type::Transition: {
-            // Checked here, kept as text: "property duration [easing] [delay], ..."
-            for (auto item : SplitTop(text, ',')) {
-                const auto w = Words(item);
-                if (w.empty() || w.size() > 4)
-                    return false;
-                float seconds;
-                for (size_t i = 1; i < w.size(); ++i)
-                    if (!ParseSeconds(w[i], seconds) &&
-                        !(i == 2 && std::all_of(w[i].begin(), w[i].end(), IsIdentChar)))
-                        return false;
-            }
+        case Type::Transition:
+        case Type::TransitionProperties:
+        case Type::Times:
+        case Type::Easings: {
+            // Checked here, kept as text; the resolver combines the lists.
+            const bool ok =
+                text == "initial" || (l.type == Type::Transition ? detail::IsTransitionShorthand(text)
+                                      : l.type == Type::Times    ? detail::IsTimeList(text)
+                                      : l.type == Type::Easings  ? detail::IsEasingList(text)
+                                                                 : detail::IsTransitionPropertyList(text));
+            if (!ok)
+                return false;
             v.kind = Kind::Transitions;
             v.text = std::string(text);
             return true;

@@ -51,10 +51,11 @@ public:
     const char* TypeName() const noexcept override { return "Label"; }
 };
 
-// A pressable text element; `clicked` runs on a press.
+// A pressable text element; `clicked` runs on a click (a press released
+// over it, see Clickable) and on a navigation submit while it is focused.
 class Button : public TextElement {
 public:
-    using TextElement::TextElement;
+    explicit Button(std::string name = {});
     const char* TypeName() const noexcept override { return "Button"; }
     std::function<void()> clicked;
     void Press() {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "base/Exceptions.h"
+#include "engine/ui/Manipulators.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/StyleSheet.h"
 #include "engine/ui/UiResources.h"
@@ -11,11 +12,23 @@
 
 namespace ql::engine {
 
+namespace {
+uint64_t g_treeVersion = 0;
+}
+
+uint64_t VisualElement::TreeVersion() noexcept {
+    return g_treeVersion;
+}
+
 void VisualElement::LayoutCacheDeleter::operator()(LayoutCache* cache) const noexcept {
     delete cache;
 }
 
 VisualElement::~VisualElement() {
+    // Manipulators kept elsewhere must not point here any more.
+    for (auto& m : _manipulators)
+        if (m && m->target() == this)
+            m->SetTarget(nullptr);
     // Iterative: freeing a deep subtree by recursion would exhaust the stack.
     std::vector<Ptr> pending = std::move(_children);
     while (!pending.empty()) {
@@ -129,6 +142,7 @@ void VisualElement::HierarchyInsert(int index, Ptr child) {
     if (child->_parent)
         child->_parent->HierarchyRemove(child.get());
     child->_parent = this;
+    ++g_treeVersion;
     VisualElement* raw = child.get();
     _children.insert(_children.begin() + index, std::move(child));
     raw->MarkSubtreeDirty();
@@ -145,6 +159,7 @@ void VisualElement::HierarchyRemove(VisualElement* child) {
                                       base::Parameter{"child"});
     Ptr keep = *it;  // alive through the detach callbacks
     _children.erase(it);
+    ++g_treeVersion;
     keep->_parent = nullptr;
     IncrementVersion(VersionChangeType::Layout);
     if (keep->_panel)
@@ -375,33 +390,6 @@ void VisualElement::ForceLayout() {
 
 Vector2 VisualElement::MeasureContent(float, MeasureMode, float, MeasureMode) {
     return {};
-}
-
-int VisualElement::AddCallback(std::type_index type, std::function<void(const void*)> callback) {
-    const int id = _nextCallbackId++;
-    _callbacks.push_back({type, id, std::move(callback)});
-    return id;
-}
-
-void VisualElement::RemoveCallback(std::type_index type, int id) {
-    std::erase_if(_callbacks, [&](const Callback& c) { return c.type == type && c.id == id; });
-}
-
-void VisualElement::Raise(std::type_index type, const void* e) {
-    // A callback may register or remove callbacks: run those present now,
-    // skipping any removed meanwhile.
-    std::vector<int> ids;
-    for (const auto& c : _callbacks)
-        if (c.type == type)
-            ids.push_back(c.id);
-    for (int id : ids) {
-        auto it =
-            std::find_if(_callbacks.begin(), _callbacks.end(), [&](const Callback& c) { return c.id == id; });
-        if (it == _callbacks.end())
-            continue;
-        auto fn = it->fn;
-        fn(e);
-    }
 }
 
 void VisualElement::SetPanelRecursive(Panel* panel) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
+#include <type_traits>
 #include <vector>
 
 #include "engine/math/Rect.h"
@@ -23,6 +23,11 @@ namespace ql::engine {
 
 class Panel;
 class StyleSheet;
+class FocusController;
+class IManipulator;
+
+// Whether an element can be picked as the target of pointer events.
+enum class PickingMode : uint8_t { Position = 0, Ignore = 1 };
 
 // How a measure call constrains one axis: not at all, at most the given size
 // or exactly it.
@@ -110,6 +115,8 @@ public:
     // Removes the element from its physical parent; nothing without one.
     void RemoveFromHierarchy();
     bool Contains(const VisualElement* descendant) const;
+    // Changes whenever an element anywhere gains or loses its parent.
+    static uint64_t TreeVersion() noexcept;
 
     // Queries over the physical subtree, this element included, in document
     // order. Empty arguments match anything; `className` must be in the
@@ -157,7 +164,6 @@ public:
     bool HasProperty(std::string_view key) const { return GetProperty(key) != nullptr; }
     std::any userData;
 
-    bool pickingMode = true;
     UsageHints usageHints = UsageHints::None;
 
     // Panel and versions.
@@ -182,19 +188,71 @@ public:
     virtual Vector2 MeasureContent(float width, MeasureMode widthMode, float height, MeasureMode heightMode);
 
     // Callbacks by event type, called in registration order; the id removes.
-    template <class E>
-    int RegisterCallback(std::function<void(const E&)> callback) {
-        return AddCallback(typeid(E),
-                           [cb = std::move(callback)](const void* e) { cb(*static_cast<const E*>(e)); });
+    // A callback takes the event as `E&` (to stop it or prevent its default)
+    // or `const E&`; with TrickleDown::TrickleDown it runs on the way down
+    // from the root, otherwise at the target and on the way back up.
+    template <class E, class F>
+    int RegisterCallback(F&& callback, TrickleDown phase = TrickleDown::NoTrickleDown) {
+        static_assert(std::is_base_of_v<UIEvent, E>, "events derive from EventBase<E>");
+        return _callbacks.Add(E::TypeId(), phase,
+                              [cb = std::forward<F>(callback)](UIEvent& e) mutable { cb(static_cast<E&>(e)); });
     }
     template <class E>
     void UnregisterCallback(int id) {
-        RemoveCallback(typeid(E), id);
+        _callbacks.Remove(E::TypeId(), id);
     }
     template <class E>
-    void SendEvent(const E& e) {
-        Raise(typeid(E), &e);
+    bool HasCallback(TrickleDown phase = TrickleDown::NoTrickleDown) const noexcept {
+        return _callbacks.Has(E::TypeId(), phase);
     }
+    // Dispatches `e` with this element as its target: trickle-down, target
+    // and bubble-up phases as its type travels, then the default actions
+    // unless prevented. Elements that leave the tree (or the panel) on the
+    // way get nothing more. Synchronous; an event sent from a callback is
+    // dispatched at once, inside the first.
+    void SendEvent(UIEvent& e);
+    template <class E>
+    void SendEvent(E&& e) {
+        SendEvent(static_cast<UIEvent&>(e));
+    }
+    EventCallbackRegistry& Callbacks() noexcept { return _callbacks; }
+
+    // Picking: whether the element itself can be the target of pointer
+    // events (its children are pickable either way).
+    PickingMode pickingMode = PickingMode::Position;
+    // Coordinates: panel space to the element's own space (its border box,
+    // its transforms undone) and back.
+    Vector2 WorldToLocal(Vector2 panelPoint) const;
+    Vector2 LocalToWorld(Vector2 localPoint) const;
+    // A point of the element's own space taken as inside it: its border box.
+    // An override may narrow it, never widen it (picking passes over
+    // subtrees by the boxes drawn).
+    virtual bool ContainsPoint(Vector2 localPoint) const;
+
+    // Pointer capture: every event of the pointer goes to this element until
+    // released (on the pointer's up or cancel at the latest). Only on a panel.
+    void CapturePointer(int pointerId);
+    void ReleasePointer(int pointerId);
+    bool HasPointerCapture(int pointerId) const;
+
+    // Focus. An element takes the focus when focusable, on a panel, shown
+    // and enabled; one that delegates passes it to its first focusable
+    // descendant. A negative tabIndex leaves it out of keyboard navigation;
+    // positive ones come first, in ascending order, then the zeros in tree
+    // order.
+    bool focusable = false;
+    int tabIndex = 0;
+    bool delegatesFocus = false;
+    virtual bool canGrabFocus() const;
+    void Focus();
+    void Blur();
+    // The panel's focus controller; null off a panel.
+    FocusController* focusController() const;
+
+    // Manipulators: attached here (the element keeps them alive) they
+    // register their callbacks on it; removed, they unregister.
+    void AddManipulator(std::shared_ptr<IManipulator> manipulator);
+    void RemoveManipulator(IManipulator* manipulator);
 
     // Scheduled work of this element; it runs while the element is attached
     // to a panel, in panel time.
@@ -223,6 +281,8 @@ public:
     void SetStyledOnce() noexcept { _styledOnce = true; }
     void SetStyleSignature(uint64_t signature) noexcept { _styleSignature = signature; }
     Rect& LastReportedRect() noexcept { return _lastReported; }
+    // What the subtree covers as drawn, in the parent's space (picking).
+    Rect& PickingBounds() noexcept { return _pickingBounds; }
     std::unique_ptr<LayoutCache, LayoutCacheDeleter>& Cache() noexcept { return _cache; }
     VisualElementScheduler* SchedulerIfAny() const noexcept { return _scheduler.get(); }
 
@@ -230,13 +290,16 @@ protected:
     // Hooks for derived controls; the base does nothing.
     virtual void OnAttach() {}
     virtual void OnDetach() {}
+    // Default actions of events sent to this element, run unless a callback
+    // prevented them: at the target after its callbacks, and after the
+    // bubble-up phase.
+    virtual void ExecuteDefaultActionAtTarget(UIEvent&) {}
+    virtual void ExecuteDefaultAction(UIEvent&) {}
 
 private:
     friend class Panel;
+    friend class EventDispatcher;
     static bool Matches(const VisualElement& e, std::string_view name, std::string_view className);
-    int AddCallback(std::type_index type, std::function<void(const void*)> callback);
-    void RemoveCallback(std::type_index type, int id);
-    void Raise(std::type_index type, const void* e);
     void SetPanelRecursive(Panel* panel);
     void MarkSubtreeDirty();
 
@@ -260,16 +323,20 @@ private:
     bool _inlineWatched = false;  // its inline style was handed out for writing
     Rect _layout;
     Rect _lastReported{0, 0, -1, -1};
+    Rect _pickingBounds{0, 0, -1, -1};
     std::unique_ptr<LayoutCache, LayoutCacheDeleter> _cache;
     std::vector<std::pair<std::string, std::any>> _properties;
-    struct Callback {
-        std::type_index type;
-        int id;
-        std::function<void(const void*)> fn;
-    };
-    std::vector<Callback> _callbacks;
-    int _nextCallbackId = 1;
+    EventCallbackRegistry _callbacks;
+    std::vector<std::shared_ptr<IManipulator>> _manipulators;
     std::unique_ptr<VisualElementScheduler> _scheduler;
 };
+
+template <class E>
+void SendTransitionEvent(VisualElement& element, const char* property, float elapsedTime) {
+    auto e = E::GetPooled();
+    e->property = property;
+    e->elapsedTime = elapsedTime;
+    element.SendEvent(*e);
+}
 
 }  // namespace ql::engine

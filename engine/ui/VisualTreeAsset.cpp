@@ -12,10 +12,12 @@
 #include "engine/ui/DropdownField.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ProgressBar.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/SliderInt.h"
 #include "engine/ui/TemplateContainer.h"
 #include "engine/ui/TextElement.h"
 #include "engine/ui/TextField.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/TwoPaneSplitView.h"
 #include "engine/ui/UiResources.h"
 
@@ -183,6 +185,30 @@ std::unordered_map<std::string, Entry>& Registry() {
                                 {"high-value", Type::Float},
                                 {"value", Type::Float},
                                 {"title", Type::String}}};
+        (*r)["Toggle"] = {[](const TemplateAttributes& a) {
+                              auto e = std::make_shared<Toggle>();
+                              ApplyFieldLabel(*e, a);
+                              e->SetText(a.GetString("text"));
+                              e->SetValueWithoutNotify(a.GetBool("value"));
+                              return std::static_pointer_cast<VisualElement>(e);
+                          },
+                          {{"label", Type::String}, {"text", Type::String}, {"value", Type::Bool}}};
+        (*r)["ScrollView"] = {
+            [](const TemplateAttributes& a) {
+                const std::string mode = a.GetString("mode", "vertical");
+                auto e = std::make_shared<ScrollView>(mode == "horizontal" ? ScrollViewMode::Horizontal
+                                                      : mode == "vertical-and-horizontal"
+                                                          ? ScrollViewMode::VerticalAndHorizontal
+                                                          : ScrollViewMode::Vertical);
+                const std::string touch = a.GetString("touch-scroll-type", "clamped");
+                e->touchScrollBehavior = touch == "elastic" ? ScrollView::TouchScrollBehavior::Elastic
+                                         : touch == "unrestricted"
+                                             ? ScrollView::TouchScrollBehavior::Unrestricted
+                                             : ScrollView::TouchScrollBehavior::Clamped;
+                e->SetElasticity(a.GetFloat("elasticity", 0.1f));
+                return std::static_pointer_cast<VisualElement>(e);
+            },
+            {{"mode", Type::String}, {"touch-scroll-type", Type::String}, {"elasticity", Type::Float}}};
         (*r)["TwoPaneSplitView"] = {[](const TemplateAttributes& a) {
                                         auto e = std::make_shared<TwoPaneSplitView>();
                                         e->Configure(a.GetInt("fixed-pane-index", 0),
@@ -470,7 +496,10 @@ void ApplyCommon(VisualElement& e, const VisualTreeAsset::Node& node) {
     if (!node.attributes.GetBool("enabled", true))
         e.SetEnabled(false);
     if (node.attributes.GetString("picking-mode") == "ignore")
-        e.pickingMode = false;
+        e.pickingMode = PickingMode::Ignore;
+    // Absent, the element keeps what its type chose.
+    e.focusable = node.attributes.GetBool("focusable", e.focusable);
+    e.tabIndex = node.attributes.GetInt("tabindex", e.tabIndex);
 }
 
 }  // namespace

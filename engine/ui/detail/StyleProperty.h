@@ -66,6 +66,10 @@ enum class StyleProperty : uint16_t {
     Rotate,
     Scale,
     Transition,
+    TransitionProperty,
+    TransitionDuration,
+    TransitionDelay,
+    TransitionTimingFunction,
     Count
 };
 

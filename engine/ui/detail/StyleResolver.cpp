@@ -8,6 +8,7 @@
 #include "engine/ui/UiResources.h"
 #include "engine/ui/VisualElement.h"
 #include "engine/ui/detail/StyleProperty.h"
+#include "engine/ui/detail/TransitionStyle.h"
 
 namespace ql::engine::detail {
 
@@ -119,50 +120,8 @@ StyleLength ToLength(const StyleSheet::Value& v) {
     return StyleLength(Length(v.number, v.unit));
 }
 
-std::vector<Transition> ParseTransitions(std::string_view text) {
-    std::vector<Transition> out;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(',', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view item = text.substr(start, end - start);
-        Transition t;
-        int index = 0;
-        size_t i = 0;
-        while (i < item.size()) {
-            while (i < item.size() && std::isspace(static_cast<unsigned char>(item[i])))
-                ++i;
-            size_t s = i;
-            while (i < item.size() && !std::isspace(static_cast<unsigned char>(item[i])))
-                ++i;
-            if (s == i)
-                break;
-            const std::string word(item.substr(s, i - s));
-            const bool isTime =
-                !word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '.');
-            if (index == 0 && !isTime) {
-                t.property = word;
-            } else if (isTime) {
-                float v = std::strtof(word.c_str(), nullptr);
-                if (word.ends_with("ms"))
-                    v /= 1000.0f;
-                if (t.duration == 0 && index <= 1)
-                    t.duration = v;
-                else
-                    t.delay = v;
-            } else {
-                t.easing = word;
-            }
-            ++index;
-        }
-        out.push_back(std::move(t));
-        start = end + 1;
-    }
-    return out;
-}
-
-void Apply(ResolvedStyle& r, const ResolvedStyle& parent, P property, const StyleSheet::Value& v) {
+void Apply(ResolvedStyle& r, const ResolvedStyle& parent, P property, const StyleSheet::Value& v,
+           TransitionLists& lists) {
     static const ResolvedStyle kInitial;
     const bool initial =
         v.kind == Kind::Keyword && static_cast<StyleKeyword>(v.keyword) == StyleKeyword::Initial;
@@ -358,8 +317,46 @@ void Apply(ResolvedStyle& r, const ResolvedStyle& parent, P property, const Styl
             r.scale = initial ? Scale{} : Scale{Vector3(v.number, v.number2, 1)};
             break;
         case P::Transition:
-            r.transitions = initial ? std::vector<Transition>{} : ParseTransitions(v.text);
+            if (v.text == "initial")
+                ResetTransitions(lists);
+            else
+                ApplyTransitionShorthand(lists, v.text);
             break;
+        case P::TransitionProperty:
+        case P::TransitionDuration:
+        case P::TransitionDelay:
+        case P::TransitionTimingFunction: {
+            const TransitionList which = property == P::TransitionProperty   ? TransitionList::Property
+                                         : property == P::TransitionDuration ? TransitionList::Duration
+                                         : property == P::TransitionDelay    ? TransitionList::Delay
+                                                                             : TransitionList::Easing;
+            if (v.text == "initial") {
+                // Back to the list's own initial value.
+                TransitionLists fresh;
+                fresh.properties = {"all"};
+                fresh.durations = {0};
+                fresh.delays = {0};
+                fresh.easings = {"ease"};
+                lists.set = true;
+                switch (which) {
+                    case TransitionList::Property:
+                        lists.properties = fresh.properties;
+                        break;
+                    case TransitionList::Duration:
+                        lists.durations = fresh.durations;
+                        break;
+                    case TransitionList::Delay:
+                        lists.delays = fresh.delays;
+                        break;
+                    case TransitionList::Easing:
+                        lists.easings = fresh.easings;
+                        break;
+                }
+            } else {
+                ApplyTransitionLonghand(lists, which, v.text);
+            }
+            break;
+        }
         case P::Count:
             break;
     }
@@ -471,7 +468,8 @@ void ApplyInline(ResolvedStyle& r, const Style& s) {
 }
 
 const char* const kTransitionNames[kTransitionPropertyCount] = {
-    "opacity", "background-color", "color", "translate", "scale", "rotate"};
+    "opacity", "background-color", "color", "translate", "scale", "rotate",
+    "width",   "height",           "left",  "top",       "right", "bottom"};
 
 void RequestTransitions(VisualElement& e, const ResolvedStyle& before, ResolveStats& stats) {
     const auto& after = e.resolvedStyle();
@@ -487,7 +485,8 @@ void RequestTransitions(VisualElement& e, const ResolvedStyle& before, ResolveSt
         TransitionRequest r;
         ReadTransitionValue(before, p, r.from);
         ReadTransitionValue(after, p, r.to);
-        if (std::equal(std::begin(r.from), std::end(r.from), std::begin(r.to)))
+        if (std::equal(std::begin(r.from), std::end(r.from), std::begin(r.to)) ||
+            !CanInterpolate(p, r.from, r.to))
             continue;
         r.element = &e;
         r.property = p;
@@ -546,8 +545,13 @@ private:
             const ResolvedStyle before = e.resolvedStyle();
             Compute(e, parent);
             ++_stats.restyled;
-            if (_stats.transitions && e.StyledOnce())
+            if (_stats.customStyleListeners && e.HasCallback<CustomStyleResolvedEvent>())
+                _stats.customStyleListeners->push_back(&e);
+            if (_stats.transitions && e.StyledOnce()) {
                 RequestTransitions(e, before, _stats);
+                if (_stats.restyledElements)
+                    _stats.restyledElements->push_back(&e);
+            }
             e.SetStyledOnce();
             if (!SameInherited(before, e.resolvedStyle()))
                 forceChildren = true;
@@ -583,6 +587,7 @@ private:
 
     void Compute(VisualElement& e, const ResolvedStyle& parent) {
         _matched.clear();
+        _lists.Clear();
         int order = 0;
         for (const auto& s : _sheets)
             for (const auto& rule : s.sheet->Rules()) {
@@ -637,7 +642,7 @@ private:
                     continue;
                 if (!d.usesVar) {
                     for (const auto& a : d.expanded)
-                        Apply(fresh, parent, static_cast<P>(a.property), a.value);
+                        Apply(fresh, parent, static_cast<P>(a.property), a.value, _lists);
                     continue;
                 }
                 _scratch.clear();
@@ -646,8 +651,10 @@ private:
                 if (Substitute(d.text, vars, 0, _scratch) &&
                     StyleSheet::Expand(d.property, _scratch, _assignments, error))
                     for (const auto& a : _assignments)
-                        Apply(fresh, parent, static_cast<P>(a.property), a.value);
+                        Apply(fresh, parent, static_cast<P>(a.property), a.value, _lists);
             }
+        if (_lists.set)
+            fresh.transitions = CombineTransitions(_lists);
         ApplyInline(fresh, std::as_const(e).style());
         r = std::move(fresh);
     }
@@ -657,12 +664,46 @@ private:
     std::vector<Matched> _matched;
     std::string _scratch;
     std::vector<StyleSheet::Assignment> _assignments;
+    TransitionLists _lists;
 };
 
 }  // namespace
 
 const char* TransitionPropertyName(int property) {
     return property >= 0 && property < kTransitionPropertyCount ? kTransitionNames[property] : "";
+}
+
+namespace {
+const StyleLength* LengthOf(const ResolvedStyle& s, int property) {
+    switch (property) {
+        case kWidth:
+            return &s.width;
+        case kHeight:
+            return &s.height;
+        case kLeft:
+            return &s.left;
+        case kTop:
+            return &s.top;
+        case kRight:
+            return &s.right;
+        case kBottom:
+            return &s.bottom;
+        default:
+            return nullptr;
+    }
+}
+}  // namespace
+
+bool IsLayoutTransition(int property) {
+    return property >= kWidth && property <= kBottom;
+}
+
+bool CanInterpolate(int property, const float from[4], const float to[4]) {
+    // A length runs only between two values of one unit; a keyword (auto)
+    // or a change of unit applies at once.
+    if (IsLayoutTransition(property))
+        return from[1] == to[1] && from[2] == 0 && to[2] == 0;
+    return true;
 }
 
 void ReadTransitionValue(const ResolvedStyle& s, int property, float out[4]) {
@@ -698,6 +739,11 @@ void ReadTransitionValue(const ResolvedStyle& s, int property, float out[4]) {
             out[0] = s.rotate.angle.ToDegrees();
             break;
         default:
+            if (const StyleLength* l = LengthOf(s, property)) {
+                out[0] = l->value.value;
+                out[1] = static_cast<float>(l->value.unit);
+                out[2] = static_cast<float>(l->keyword);
+            }
             break;
     }
 }
@@ -724,6 +770,9 @@ void WriteTransitionValue(ResolvedStyle& s, int property, const float in[4]) {
             s.rotate = Rotate{Angle(in[0])};
             break;
         default:
+            if (auto* l = const_cast<StyleLength*>(LengthOf(s, property)))
+                *l = in[2] == 0 ? StyleLength(Length(in[0], static_cast<LengthUnit>(static_cast<int>(in[1]))))
+                                : StyleLength(static_cast<StyleKeyword>(static_cast<int>(in[2])));
             break;
     }
 }

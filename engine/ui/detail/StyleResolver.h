@@ -29,8 +29,18 @@ enum TransitionProperty : int {
     kTranslate,
     kScale,
     kRotate,
+    kWidth,
+    kHeight,
+    kLeft,
+    kTop,
+    kRight,
+    kBottom,
     kTransitionPropertyCount
 };
+// Whether the property moves layout (a length), so each step relays out.
+bool IsLayoutTransition(int property);
+// Whether the two values can be run between (lengths of one unit).
+bool CanInterpolate(int property, const float from[4], const float to[4]);
 const char* TransitionPropertyName(int property);
 // Reads or writes one property of a resolved style as up to four floats.
 void ReadTransitionValue(const ResolvedStyle& s, int property, float out[4]);
@@ -38,9 +48,14 @@ void WriteTransitionValue(ResolvedStyle& s, int property, const float in[4]);
 
 struct ResolveStats {
     int restyled = 0;
+    // When set, receives the restyled elements that listen for
+    // CustomStyleResolvedEvent (sent once the walk is over).
+    std::vector<VisualElement*>* customStyleListeners = nullptr;
     // When set, restyles of elements styled before report their changes of
     // transitioned properties here.
     std::vector<TransitionRequest>* transitions = nullptr;
+    // With `transitions`: every element restyled that was styled before.
+    std::vector<VisualElement*>* restyledElements = nullptr;
 };
 
 // Recomputes the resolved style of every element under `root` that is

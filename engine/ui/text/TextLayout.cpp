@@ -47,6 +47,10 @@ struct Fonts {
     std::vector<FT_Face> faces = std::vector<FT_Face>(kFaceCount, nullptr);
     std::vector<hb_font_t*> hb = std::vector<hb_font_t*>(kFaceCount, nullptr);
     std::vector<float> current = std::vector<float>(kFaceCount, 0.0f);  // size each face is set to
+    // The same files opened again for drawing: cairo sets its own sizes on
+    // the faces it draws with and remembers them, so shaping must not share
+    // a face with it (each would find the other's size in place).
+    std::vector<FT_Face> drawFaces = std::vector<FT_Face>(kFaceCount, nullptr);
     std::vector<std::pair<std::string, int>> families;
 
     Fonts() {
@@ -60,6 +64,10 @@ struct Fonts {
             if (!FT_IS_SCALABLE(faces[i]) && faces[i]->num_fixed_sizes > 0)
                 FT_Select_Size(faces[i], 0);
             hb[i] = hb_ft_font_create_referenced(faces[i]);
+            if (FT_New_Face(library, kFacePaths[i], 0, &drawFaces[i]) != 0)
+                drawFaces[i] = faces[i];
+            else if (!FT_IS_SCALABLE(drawFaces[i]) && drawFaces[i]->num_fixed_sizes > 0)
+                FT_Select_Size(drawFaces[i], 0);
         }
     }
 
@@ -238,9 +246,13 @@ bool TextLayout::RegisterFontFamily(const std::string& family, const std::string
     FT_Face face = nullptr;
     if (!fonts.library || FT_New_Face(fonts.library, path.c_str(), 0, &face) != 0)
         return false;
+    FT_Face drawFace = nullptr;
+    if (FT_New_Face(fonts.library, path.c_str(), 0, &drawFace) != 0)
+        drawFace = face;
     fonts.faces.push_back(face);
     fonts.hb.push_back(hb_ft_font_create_referenced(face));
     fonts.current.push_back(0);
+    fonts.drawFaces.push_back(drawFace);
     fonts.families.emplace_back(family, static_cast<int>(fonts.faces.size() - 1));
     return true;
 }
@@ -250,9 +262,9 @@ bool TextLayout::FontsAvailable() {
 }
 
 void* TextLayout::FaceHandle(int face) {
-    if (face < 0 || face >= static_cast<int>(GetFonts().faces.size()))
+    if (face < 0 || face >= static_cast<int>(GetFonts().drawFaces.size()))
         return nullptr;
-    return GetFonts().faces[face];
+    return GetFonts().drawFaces[face];
 }
 
 TextLayout TextLayout::Layout(std::string_view utf8, const TextStyle& style, float maxWidth, bool wrap,

@@ -12,6 +12,7 @@
 #include "engine/ui/StyleSheet.h"
 #include "engine/ui/TextElement.h"
 #include "engine/ui/text/TextLayout.h"
+#include "tests/engine/ui/Golden.h"
 #include "tests/support/PngImage.h"
 
 namespace ql::engine {
@@ -107,43 +108,7 @@ TEST(UiTextTests, LabelsAreMeasuredByLayout) {
 
 // ---- drawing ----
 
-std::filesystem::path GoldenPath(const std::string& name) {
-    return std::filesystem::path(QL_SOURCE_DIR) / "tests/engine/ui/golden" / (name + ".png");
-}
-
-// Compares with the golden picture: every channel within `tolerance`, and
-// at most `maxBad` pixels beyond it (font rasterisation may shift an edge).
-// On a mismatch the actual picture and a difference image are written.
-void ExpectMatchesGolden(const UiImage& actual, const std::string& name, int tolerance = 8, int maxBad = 40) {
-    test::RgbaImage got{actual.width, actual.height, actual.rgba};
-    if (std::getenv("QL_UPDATE_GOLDEN")) {
-        std::filesystem::create_directories(GoldenPath(name).parent_path());
-        ASSERT_TRUE(actual.SaveAsPng(GoldenPath(name).string()));
-    }
-    std::ifstream in(GoldenPath(name), std::ios::binary);
-    ASSERT_TRUE(in) << "missing golden " << GoldenPath(name);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    test::RgbaImage want;
-    ASSERT_TRUE(test::DecodePng(bytes, want));
-    ASSERT_EQ(want.width, got.width);
-    ASSERT_EQ(want.height, got.height);
-    test::RgbaImage diff{got.width, got.height, std::vector<uint8_t>(got.pixels.size(), 0)};
-    int bad = 0;
-    for (size_t i = 0; i < got.pixels.size(); i += 4) {
-        int worst = 0;
-        for (size_t c = 0; c < 4; ++c)
-            worst = std::max(worst, std::abs(int(got.pixels[i + c]) - int(want.pixels[i + c])));
-        if (worst > tolerance)
-            ++bad;
-        diff.pixels[i] = static_cast<uint8_t>(std::min(255, worst * 4));
-        diff.pixels[i + 3] = 255;
-    }
-    if (bad > maxBad) {
-        const auto a = test::SavePng(got, name + "-actual");
-        const auto d = test::SavePng(diff, name + "-diff");
-        ADD_FAILURE() << bad << " pixels differ from " << GoldenPath(name) << "; see " << a << " and " << d;
-    }
-}
+using test::ExpectMatchesGolden;
 
 std::shared_ptr<Texture2D> Checker(int n) {
     auto t = Texture2D::Create(n, n);
