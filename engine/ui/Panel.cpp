@@ -152,7 +152,13 @@ void Panel::Update() {
 }
 
 void Panel::UpdateLayoutNow() {
+    // Boxes and transforms may change anywhere in here: bounds picked with
+    // during the update (from a geometry callback) are not kept after it.
     ++_geometryGeneration;
+    struct Changed {
+        uint64_t& generation;
+        ~Changed() { ++generation; }
+    } changed{_geometryGeneration};
     for (int pass = 0; pass < MaxLayoutPasses; ++pass) {
         const uint64_t generation = StyleSheet::RewriteGeneration();
         const bool rewrite = generation != _sheetGeneration;

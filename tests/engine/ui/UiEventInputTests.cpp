@@ -117,6 +117,53 @@ TEST(UiEventInputTests, ClickableClicksOnAReleaseOverItsTarget) {
     EXPECT_EQ(clicks, 3);
 }
 
+// Counts the presses on its target, on the way down like a priority
+// recogniser.
+class PressCounter : public Manipulator {
+public:
+    int presses = 0;
+    int registered = 0;
+
+protected:
+    void RegisterCallbacksOnTarget() override {
+        ++registered;
+        _id = target()->RegisterCallback<PointerDownEvent>([this](PointerDownEvent&) { ++presses; },
+                                                           TrickleDown::TrickleDown);
+    }
+    void UnregisterCallbacksFromTarget() override {
+        --registered;
+        target()->UnregisterCallback<PointerDownEvent>(_id);
+    }
+
+private:
+    int _id = 0;
+};
+
+TEST(UiEventInputTests, AManipulatorFollowsItsTarget) {
+    Rig rig;
+    auto a = Box(*rig.panel.visualTree(), "a", 0, 0, 50, 50);
+    auto b = Box(*rig.panel.visualTree(), "b", 100, 0, 50, 50);
+    auto counter = std::make_shared<PressCounter>();
+    a->AddManipulator(counter);
+    a->AddManipulator(counter);  // once is enough
+    EXPECT_EQ(counter->registered, 1);
+    rig.Frame();
+    rig.Click({10, 10});
+    counter->SetTarget(b.get());  // moves: off a, onto b
+    rig.Click({10, 10});
+    rig.Click({110, 10});
+    EXPECT_EQ(counter->presses, 2);
+    EXPECT_EQ(counter->registered, 1);
+    // An element that goes takes its manipulators' registrations with it.
+    auto kept = std::make_shared<PressCounter>();
+    {
+        auto gone = std::make_shared<VisualElement>();
+        gone->AddManipulator(kept);
+    }
+    EXPECT_EQ(kept->target(), nullptr);
+    EXPECT_EQ(kept->registered, 0);
+}
+
 TEST(UiEventInputTests, ActivationFiltersNeedTheirButtonAndModifiers) {
     Rig rig;
     auto button = Box(*rig.panel.visualTree(), "button", 10, 10, 50, 30);

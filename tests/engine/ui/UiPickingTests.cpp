@@ -88,6 +88,26 @@ TEST(UiPickingTests, TopmostPickableElementUnderThePoint) {
         EXPECT_EQ(s.At(c.x, c.y), c.expected) << c.x << "," << c.y;
 }
 
+TEST(UiPickingTests, PicksFollowTheTreeAndTheLastUpdate) {
+    Scene s;
+    auto e = Box(s.root, "e", 0, 0, 20, 20);
+    // A geometry callback picks in the middle of the update, then moves the
+    // element: the next layout pass must count.
+    e->RegisterCallback<GeometryChangedEvent>([&](const GeometryChangedEvent& g) {
+        s.panel.Pick({5, 5});
+        if (g.newRect.x == 0)
+            e->style().left = 100.0f;
+    });
+    s.panel.UpdateLayoutNow();
+    EXPECT_EQ(s.panel.Pick({105, 5}), e.get());
+    EXPECT_EQ(s.panel.Pick({5, 5}), &s.root);
+    auto over = Box(s.root, "over", 100, 0, 20, 20);
+    EXPECT_EQ(s.panel.Pick({105, 5}), s.root.Q("e"));  // not laid out yet: no box
+    EXPECT_EQ(s.At(105, 5), "over");
+    over->RemoveFromHierarchy();
+    EXPECT_EQ(s.panel.Pick({105, 5}), e.get());  // gone at once
+}
+
 TEST(UiPickingTests, CoordinatesThroughTransforms) {
     Scene s;
     auto outer = Box(s.root, "outer", 50, 50, 100, 100);
