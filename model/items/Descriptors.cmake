@@ -1,0 +1,10 @@
+# Descriptor reading, the descriptor manager with the built-in tables, and
+# emotes: sources of the items library.
+target_sources(ql_model_items PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ClothingDescriptor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DescriptorManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DescriptorUtils.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EmoteDescriptor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameItemDescriptor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RegistrationDescriptorManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/detail/DescriptorStore.cpp)
