@@ -203,7 +203,7 @@ public:
     base::Task<> AwaitRequestAsync(std::shared_ptr<AsyncContext> ctx, std::shared_ptr<PendingRequest> pending,
                                    ClientRequest request);
     // Writes a converted request once the connection is usable.
-    base::Task<> WriteRequestAsync(ClientRequest request);
+    base::Task<> WriteRequestAsync(ClientRequest request) override;
 
     // Writes a keep-alive now when the socket is connected. Any thread.
     void DoSendKeepAlive();
@@ -220,7 +220,7 @@ private:
     void Unload() override;
 
     void SetState(SessionState state);
-    base::Task<SessionState> NextStateChange() const;
+    base::Task<> NextStateChange() const;
     base::Task<> WaitForConnectionAsync(std::shared_ptr<AsyncContext> ctx, std::optional<base::Task<>> giveUp);
     base::Task<> CheckConnectionAsync(std::shared_ptr<AsyncContext> ctx, std::optional<base::Task<>> giveUp);
     void DisconnectOnMain(std::exception_ptr cause);
@@ -257,7 +257,7 @@ private:
     std::shared_ptr<ThreadedWebSocket> _socket;
     std::deque<QueuedMessage> _messageQueue;
     std::deque<QueuedMessage> _roomEventQueue;
-    std::shared_ptr<base::TaskCompletionSource<SessionState>> _stateCompletion;
+    std::shared_ptr<base::TaskCompletionSource<>> _stateCompletion;
     std::optional<std::uint32_t> _lastKnownSequence;
     std::vector<std::pair<ErrorHandlerId, ErrorHandler>> _errorHandlers;
     ErrorHandlerId _nextErrorHandlerId = 1;
