@@ -19,6 +19,7 @@
 #include "model/items/IDescriptorRequestSender.h"
 #include "model/items/IItemDescriptor.h"
 #include "model/items/RegistrationDescriptorManager.h"
+#include "model/items/SessionDescriptorRequestSender.h"
 #include "model/items/detail/DescriptorStore.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/Models_generated.h"
@@ -178,7 +179,9 @@ base::Task<> LoadDescriptorsThread(AsyncContext::Ptr ctx, std::shared_ptr<detail
 
 }  // namespace
 
-DescriptorManager::DescriptorManager() : _shared(std::make_shared<detail::DescriptorManagerShared>()) {}
+DescriptorManager::DescriptorManager() : _shared(std::make_shared<detail::DescriptorManagerShared>()) {
+    _shared->SetSender(std::make_shared<SessionDescriptorRequestSender>());
+}
 
 DescriptorManager::~DescriptorManager() {
     AsyncContext::Cancel(_loadThreadContext);
@@ -249,6 +252,12 @@ bool DescriptorManager::IsInvalidated(std::string_view descriptorId) const {
 
 void DescriptorManager::SetRequestSender(std::shared_ptr<IDescriptorRequestSender> sender) {
     _shared->SetSender(std::move(sender));
+}
+
+bool DescriptorManager::HoldsFresh(std::string_view descriptorId) const {
+    if (_shared->store.IsRegistrationFlow.load(std::memory_order_acquire))
+        return false;
+    return _shared->store.HoldsFresh(descriptorId);
 }
 
 bool DescriptorManager::IsRegistrationFlow() const {

@@ -72,10 +72,14 @@ public:
     bool TryGetDescriptorsInternal(std::span<const std::string> descriptorIds, DescriptorMatch match,
                                    DescriptorList* descriptors, std::vector<std::string>* unansweredIds) const;
 
-    // Where batches are sent. The session registers itself on load; tests
-    // and the application may replace it. Null: batches fail as while the
-    // session cannot send.
+    // Where batches are sent: the loaded session unless replaced. Null:
+    // batches fail as while the session cannot send.
     void SetRequestSender(std::shared_ptr<IDescriptorRequestSender> sender);
+
+    // Whether the id and its linked chain are held and fresh, so a wire copy
+    // need not replace them; never in the registration flow, where every
+    // wire descriptor is taken.
+    bool HoldsFresh(std::string_view descriptorId) const;
 
     bool IsRegistrationFlow() const;
     bool IsLoadWorkerRunning() const;

@@ -3,8 +3,12 @@
 target_sources(ql_model_items PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ClothingDescriptor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DescriptorManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DescriptorPrepopulation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DescriptorUtils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EmoteDescriptor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameItemDescriptor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegistrationDescriptorManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SessionDescriptorRequestSender.cpp
   ${CMAKE_CURRENT_LIST_DIR}/detail/DescriptorStore.cpp)
+# The session the manager's requests go through.
+target_link_libraries(ql_model_items PUBLIC ql_net)

@@ -1,25 +1,27 @@
 #include "model/items/detail/DescriptorStore.h"
 
+#include <algorithm>
+
 
 namespace ql::detail {
 
 namespace {
 
-// Distinct ids in order of first occurrence. Batches are a screen's worth of
-// ids, so a linear scan beats building a set.
-std::vector<std::string> Distinct(std::span<const std::string> ids) {
-    std::vector<std::string> distinct;
+// Distinct ids in order of first occurrence, pointing into `ids`. Batches
+// are a screen's worth of ids, so a linear scan beats building a set.
+std::vector<const std::string*> Distinct(std::span<const std::string> ids) {
+    std::vector<const std::string*> distinct;
     distinct.reserve(ids.size());
     for (const auto& id : ids) {
         bool seen = false;
-        for (const auto& kept : distinct) {
-            if (kept == id) {
+        for (const auto* kept : distinct) {
+            if (*kept == id) {
                 seen = true;
                 break;
             }
         }
         if (!seen)
-            distinct.push_back(id);
+            distinct.push_back(&id);
     }
     return distinct;
 }
@@ -28,13 +30,14 @@ std::vector<std::string> Distinct(std::span<const std::string> ids) {
 
 bool DescriptorStore::TryGet(std::span<const std::string> ids, DescriptorMatch match, DescriptorList* found,
                              std::vector<std::string>* unanswered) const {
-    const std::vector<std::string> distinct = Distinct(ids);
+    const std::vector<const std::string*> distinct = Distinct(ids);
     DescriptorList answer;
     answer.reserve(distinct.size());
     bool complete = true;
     {
         std::lock_guard lock(_mutex);
-        for (const auto& id : distinct) {
+        for (const std::string* key : distinct) {
+            const std::string& id = *key;
             if (_missingDescriptorIds.contains(id)) {
                 if (unanswered)
                     unanswered->push_back(id);
@@ -68,15 +71,42 @@ bool DescriptorStore::AnyInvalidated(std::span<const std::string> ids) const {
 }
 
 bool DescriptorStore::IsInvalidated(std::string_view id) const {
-    const std::string key(id);
     std::lock_guard lock(_mutex);
-    return _invalidatedDescriptorIds.contains(key);
+    return _invalidatedDescriptorIds.contains(id);
 }
 
 bool DescriptorStore::IsMissing(std::string_view id) const {
-    const std::string key(id);
     std::lock_guard lock(_mutex);
-    return _missingDescriptorIds.contains(key);
+    return _missingDescriptorIds.contains(id);
+}
+
+bool DescriptorStore::HoldsFresh(std::string_view id) const {
+    std::lock_guard lock(_mutex);
+    const auto fresh = [this](std::string_view key) -> const IItemDescriptor* {
+        if (!_missingDescriptorIds.empty() && _missingDescriptorIds.contains(key))
+            return nullptr;
+        const auto it = _descriptors.find(key);
+        if (it == _descriptors.end())
+            return nullptr;
+        if (!_invalidatedDescriptorIds.empty() && _invalidatedDescriptorIds.contains(key))
+            return nullptr;
+        return it->second.get();
+    };
+    const IItemDescriptor* descriptor = fresh(id);
+    if (!descriptor)
+        return false;
+    const std::string* next = descriptor->LinkedId();
+    if (!next || next->empty())
+        return true;
+    std::vector<std::string_view> passed{id};
+    while (next && !next->empty() && std::find(passed.begin(), passed.end(), *next) == passed.end()) {
+        passed.emplace_back(*next);
+        descriptor = fresh(*next);
+        if (!descriptor)
+            return false;
+        next = descriptor->LinkedId();
+    }
+    return true;
 }
 
 void DescriptorStore::Store(const DescriptorList& descriptors) {
@@ -116,9 +146,9 @@ std::vector<std::string> DescriptorStore::IdsToLoad(const std::vector<Descriptor
         all.insert(all.end(), request.DescriptorIds.begin(), request.DescriptorIds.end());
     std::vector<std::string> toLoad;
     std::lock_guard lock(_mutex);
-    for (auto& id : Distinct(all)) {
-        if (!_descriptors.contains(id) || _invalidatedDescriptorIds.contains(id))
-            toLoad.push_back(std::move(id));
+    for (const std::string* id : Distinct(all)) {
+        if (!_descriptors.contains(*id) || _invalidatedDescriptorIds.contains(*id))
+            toLoad.push_back(*id);
     }
     return toLoad;
 }

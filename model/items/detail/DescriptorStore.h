@@ -66,13 +66,25 @@ public:
     std::size_t QueuedCount() const;
     std::size_t Count() const;
 
+    // Whether the id and every descriptor of its linked chain are held,
+    // fresh and not known missing; the chain ends where it comes back to an
+    // id it passed. One lock, nothing built.
+    bool HoldsFresh(std::string_view id) const;
+
     std::atomic<bool> IsRegistrationFlow{false};
 
 private:
+    // Lookups by string_view, without building a key.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    };
+    using IdSet = std::unordered_set<std::string, Hash, std::equal_to<>>;
+
     mutable std::mutex _mutex;
-    std::unordered_map<std::string, DescriptorPtr> _descriptors;
-    std::unordered_set<std::string> _missingDescriptorIds;
-    std::unordered_set<std::string> _invalidatedDescriptorIds;
+    std::unordered_map<std::string, DescriptorPtr, Hash, std::equal_to<>> _descriptors;
+    IdSet _missingDescriptorIds;
+    IdSet _invalidatedDescriptorIds;
     std::deque<DescriptorLoadRequest> _loadRequests;
 };
 
