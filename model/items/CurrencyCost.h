@@ -55,7 +55,8 @@ private:
     std::optional<std::string> _customCurrencyId;
 };
 
-// The conversions between currencies and item kinds.
+// The conversion from currencies to item kinds; the other way is
+// GameItemTypeExtensions::ToCurrencyType (ItemKinds.h).
 class CurrencyTypeExtensions {
 public:
     // Unknown for a value outside the enumeration.
@@ -64,17 +65,5 @@ public:
     static std::string Name(CurrencyType type);
 };
 
-class GameItemTypeExtensions {
-public:
-    // No value for item kinds that are not currencies.
-    static std::optional<CurrencyType> ToCurrencyType(GameItemType type);
-    static bool IsCurrency(GameItemType type);
-    // A currency other than a custom one.
-    static bool IsSimpleCurrency(GameItemType type);
-    // The name that analytics events give the kind; "Other" past Pet.
-    static std::string AnalyticsName(GameItemType type);
-    // The enumeration's name of the value ("Gold"); empty outside it.
-    static std::string Name(GameItemType type);
-};
 
 }  // namespace ql
