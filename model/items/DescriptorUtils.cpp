@@ -3,7 +3,7 @@
 #include <string>
 
 #include "model/items/ClothingDescriptor.h"
-#include "model/items/CurrencyDescriptor.h"
+#include "model/items/Currencies.h"
 #include "model/items/EmoteDescriptor.h"
 #include "model/items/IItemDescriptor.h"
 #include "protocol/AssetVersions.h"
@@ -41,7 +41,7 @@ DescriptorPtr DeserializeUnion(const Table* table) {
             return nullptr;
         case GameItemDescriptorType::item_CustomCurrencyDescriptor:
             if (const auto* raw = table->descriptor_as_item_CustomCurrencyDescriptor())
-                return std::make_shared<const CurrencyDescriptor>(raw->id() ? raw->id()->str() : std::string(), raw);
+                return std::make_shared<const CurrencyDescriptor>(raw->id() ? raw->id()->str() : std::string(), *raw);
             return nullptr;
         // The kinds whose descriptor classes come with their items
         // (backgrounds, containers, furniture, pets, collectibles) build

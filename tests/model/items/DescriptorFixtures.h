@@ -12,12 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "model/items/IDescriptorRequestSender.h"
 #include "tests/support/TempDirectory.h"
-
-namespace ql::engine {
-class Engine;
-}
 
 namespace ql {
 

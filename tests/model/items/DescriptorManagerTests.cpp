@@ -22,7 +22,7 @@
 #include "core/async/AsyncTask.h"
 #include "engine/Debug.h"
 #include "model/items/ClothingDescriptor.h"
-#include "model/items/CurrencyDescriptor.h"
+#include "model/items/Currencies.h"
 #include "model/items/DescriptorLookups.h"
 #include "model/items/DescriptorManager.h"
 #include "model/items/EmoteDescriptor.h"
@@ -262,6 +262,7 @@ TEST_F(DescriptorManagerTest, TheRegistrationFlowNeverSendsAndReturnsAfterALogou
     BeginSession();
     EXPECT_FALSE(_manager->IsRegistrationFlow());
     EXPECT_EQ(Held("wave"), nullptr);
+    _manager->Prepopulate({Shirt("session-only")});
     _sender->AnswerWith("descriptors_empty");
     const auto asked = Load({"wave"});
     ASSERT_TRUE(Finish(asked));
@@ -276,7 +277,9 @@ TEST_F(DescriptorManagerTest, TheRegistrationFlowNeverSendsAndReturnsAfterALogou
     EXPECT_TRUE(_manager->IsRegistrationFlow());
     EXPECT_FALSE(_manager->IsLoadWorkerRunning());
     EXPECT_FALSE(_manager->IsDescriptorMissing("wave"));
-    EXPECT_EQ(Held("early"), nullptr);
+    // The manager's cache is cleared; the built-in tables keep theirs.
+    EXPECT_EQ(Held("session-only"), nullptr);
+    EXPECT_EQ(Held("early"), early);
     const auto afterLogout = Load({"x"});
     ASSERT_TRUE(afterLogout->IsCompleted());
     EXPECT_TRUE(afterLogout->Result().empty());

@@ -34,7 +34,8 @@ add_custom_target(ql_descriptor_fixtures DEPENDS ${descriptor_fixture_outputs})
 
 set(descriptor_test_definitions
   QL_DESCRIPTOR_FIXTURES_DIR="${descriptor_fixture_out}"
-  QL_BUILTIN_ARCHIVE="${QL_BUILTIN_ARCHIVE}")
+  QL_BUILTIN_ARCHIVE="${QL_BUILTIN_ARCHIVE}"
+  QL_BUILTIN_TABLES_DIR="${PROJECT_BINARY_DIR}/data/builtin/cdn/item-descriptors/en")
 
 # The manager's suite also runs in the ThreadSanitizer build.
 ql_add_test(ql_descriptor_manager_tests LABEL model
