@@ -53,6 +53,8 @@
 #include "core/content/FileManager.h"
 #include "core/modules/Module.h"
 #include "core/modules/ModuleLoader.h"
+#include "model/items/DescriptorManager.h"
+#include "model/items/RegistrationDescriptorManager.h"
 #include "core/undo/UndoManager.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
@@ -474,7 +476,11 @@ int Run(const Arguments& args) {
              ql::engine::ScriptableObject::CreateInstance<ql::AssetManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::HttpManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>(),
-             ql::engine::ScriptableObject::CreateInstance<ql::AppCommandScheduler>()});
+             ql::engine::ScriptableObject::CreateInstance<ql::AppCommandScheduler>(),
+             // The built-in tables before the manager, which answers from
+             // them until a session begins.
+             ql::engine::ScriptableObject::CreateInstance<ql::RegistrationDescriptorManager>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::DescriptorManager>()});
     ql::Constants::Initialize();
     ql::Log::Info("Application: build " + ql::BuildManifest::BuildId().value_or("unknown"));
     // The root of the UI, whose classes follow the light or dark appearance,

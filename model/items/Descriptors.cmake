@@ -6,7 +6,11 @@ target_sources(ql_model_items PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DescriptorPrepopulation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DescriptorUtils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EmoteDescriptor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EmoteItem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameItem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameItemDescriptor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ItemDescriptorExtensions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ItemKey.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegistrationDescriptorManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SessionDescriptorRequestSender.cpp
   ${CMAKE_CURRENT_LIST_DIR}/detail/DescriptorStore.cpp)
