@@ -52,7 +52,10 @@ if(NOT QL_TSAN)
       DescriptorFixtures.cpp
       DescriptorUtilsTests.cpp
       BuiltInTableTests.cpp
+      GameItemTests.cpp
     DEPS ql_model_items ql_test_support GTest::gtest_main)
   add_dependencies(ql_descriptor_tests ql_descriptor_fixtures ql_builtin_assets)
-  target_compile_definitions(ql_descriptor_tests PRIVATE ${descriptor_test_definitions})
+  target_compile_definitions(ql_descriptor_tests PRIVATE ${descriptor_test_definitions}
+    QL_FLATC="$<TARGET_FILE:flatbuffers::flatc>"
+    QL_PROTOCOL_SCHEMA_DIR="${QL_PROTOCOL_SCHEMA_DIR}")
 endif()
