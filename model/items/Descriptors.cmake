@@ -5,6 +5,7 @@ target_sources(ql_model_items PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DescriptorManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DescriptorPrepopulation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DescriptorUtils.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EmoteAsset.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EmoteDescriptor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EmoteItem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameItem.cpp

@@ -52,6 +52,7 @@ if(NOT QL_TSAN)
       DescriptorFixtures.cpp
       DescriptorUtilsTests.cpp
       BuiltInTableTests.cpp
+      EmoteAssetTests.cpp
       GameItemTests.cpp
     DEPS ql_model_items ql_test_support GTest::gtest_main)
   add_dependencies(ql_descriptor_tests ql_descriptor_fixtures ql_builtin_assets)
