@@ -25,6 +25,7 @@
 #include "model/items/Currencies.h"
 #include "model/items/DescriptorLookups.h"
 #include "model/items/DescriptorManager.h"
+#include "model/items/DescriptorPrepopulation.h"
 #include "model/items/EmoteDescriptor.h"
 #include "model/items/GameItemDescriptor.h"
 #include "model/items/RegistrationDescriptorManager.h"
@@ -233,6 +234,38 @@ TEST_F(DescriptorManagerTest, PairsAreStoredWithTheirDependenciesAndUnknownKinds
     ASSERT_TRUE(Finish(hair));
     const auto chain = CachedDescriptorLookups::GetDescriptorWithLinked(_manager.get(), "hairfront-1", &AnyKind);
     EXPECT_EQ(IdsOf(chain.Linked), (Ids{"hairback-1"}));
+}
+
+// A message repeating descriptors that are held and fresh leaves them; one
+// whose linked descriptor went stale is taken again, with that link.
+TEST_F(DescriptorManagerTest, WireDescriptorsReplaceOnlyWhatIsMissingOrStaleAlongTheChain) {
+    ASSERT_TRUE(BindModules());
+    BeginSessionAndSettle();
+    const auto bytes = test::ReadFixture("descriptors_hair_with_dependency");
+    const auto* message = flatbuffers::GetRoot<user::GetDescriptorsResponse>(bytes.data());
+    const auto prepopulate = [&] {
+        DescriptorPrepopulation::Prepopulate(*_manager, message->descriptors()->size(), [&](std::size_t i) {
+            return message->descriptors()->Get(static_cast<flatbuffers::uoffset_t>(i));
+        });
+    };
+
+    prepopulate();
+    const DescriptorPtr front = Held("hairfront-1");
+    const DescriptorPtr back = Held("hairback-1");
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(back, nullptr);
+
+    prepopulate();
+    EXPECT_EQ(Held("hairfront-1"), front);
+    EXPECT_EQ(Held("hairback-1"), back);
+
+    Invalidate("descriptors_updated_hairback");
+    EXPECT_FALSE(_manager->IsInvalidated("hairfront-1"));
+    prepopulate();
+    EXPECT_NE(Held("hairfront-1"), front);
+    EXPECT_NE(Held("hairback-1"), back);
+    EXPECT_FALSE(_manager->IsInvalidated("hairback-1"));
+    EXPECT_EQ(_sender->RequestCount(), 1u);
 }
 
 TEST_F(DescriptorManagerTest, TheRegistrationFlowNeverSendsAndReturnsAfterALogout) {
