@@ -1,6 +1,10 @@
 #include "tests/support/MainServer.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -189,19 +193,21 @@ MainServer::Tls MainServer::MakeSelfSignedCertificate(const std::string& folder)
     return tls;
 }
 
-MainServer::MainServer(std::chrono::milliseconds deadline) : _impl(std::make_unique<Impl>()) {
-    Open(deadline);
+MainServer::MainServer(std::chrono::milliseconds deadline) : MainServer(Options{std::nullopt, deadline}) {}
+
+MainServer::MainServer(Tls tls, std::chrono::milliseconds deadline) : MainServer(Options{tls, deadline}) {}
+
+MainServer::MainServer(Options options) : _impl(std::make_shared<Impl>()) {
+    Open(std::move(options));
 }
 
-MainServer::MainServer(Tls tls, std::chrono::milliseconds deadline) : _impl(std::make_unique<Impl>()) {
-    _impl->tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
-    _impl->tls->use_certificate_chain_file(tls.certificateFile);
-    _impl->tls->use_private_key_file(tls.keyFile, asio::ssl::context::pem);
-    Open(deadline);
-}
-
-void MainServer::Open(std::chrono::milliseconds deadline) {
-    _impl->deadline = std::chrono::steady_clock::now() + deadline;
+void MainServer::Open(Options options) {
+    if (options.tls) {
+        _impl->tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+        _impl->tls->use_certificate_chain_file(options.tls->certificateFile);
+        _impl->tls->use_private_key_file(options.tls->keyFile, asio::ssl::context::pem);
+    }
+    _impl->deadline = std::chrono::steady_clock::now() + options.deadline;
     const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
     _impl->acceptor.open(endpoint.protocol());
     _impl->acceptor.set_option(tcp::acceptor::reuse_address(true));
