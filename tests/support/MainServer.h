@@ -31,7 +31,8 @@ namespace ql::test {
 // SessionMetadataEvent; one that carries "sequence" for a token whose
 // session the server still holds is restored (ConnectionInfoEvent with
 // is_restored, then the messages after that sequence again) or answered
-// with a new session, as the test chose. Every message the server writes is
+// with a new session, as the test chose. A session is held by its token
+// until the next upgrade with that token that is not restored. Every message the server writes is
 // a gzip ServerMessage; the session's own messages carry real sequence
 // numbers (1, 2, ... per session), while keep-alives carry 0 as the
 // server framework writes them.
@@ -170,7 +171,10 @@ public:
 
     // How an upgrade that carries "sequence" for a held session is answered.
     enum class Restoration {
-        Restore,     // ConnectionInfoEvent(is_restored), then the messages after it
+        // ConnectionInfoEvent(is_restored), then what the session sent after
+        // the client's sequence again, numbered on from the event.
+        Restore,
+        RestoreWithoutReplay,
         NewSession,  // a new session: its session-metadata event, sequence from 1
         // ConnectionInfoEvent without is_restored, then a new session.
         NotRestoredThenNewSession,
