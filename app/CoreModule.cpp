@@ -52,6 +52,25 @@ engine::Routine WatchScreenSize() {
     }
 }
 
+// The platform's identifiers come from its plug-ins; a platform without
+// them (this desktop build has no Android classes) gives none, and the
+// Android id falls back to the engine's identifier of the installation.
+std::string AndroidId() {
+    try {
+        return DeviceUtility::GetAID();
+    } catch (const std::exception&) {
+        return engine::SystemInfo::DeviceUniqueIdentifier();
+    }
+}
+
+base::Task<std::optional<std::string>> PluginId(base::Task<std::optional<std::string>> (*get)()) {
+    try {
+        co_return co_await get();
+    } catch (const std::exception&) {
+    }
+    co_return std::nullopt;
+}
+
 }  // namespace
 
 std::string CoreModule::BuildVersion() {
@@ -108,11 +127,11 @@ base::Task<flatbuffers::Offset<fbs::networking::ClientMetadata>> CoreModule::App
     }
     values.CountryCode = NonEmpty(LocalizationManager::LocalCountryCode());
     values.AnalyticsDeviceId = NonEmpty(DeviceUtility::GetDeviceId());
-    values.Aid = NonEmpty(DeviceUtility::GetAID());
-    values.Gaid = NonEmpty(co_await DeviceUtility::GetGAID());
+    values.Aid = NonEmpty(AndroidId());
+    values.Gaid = NonEmpty(co_await PluginId(&DeviceUtility::GetGAID));
     values.Idfa = DeviceUtility::GetIDFA();
     values.Idfv = DeviceUtility::GetIDFV();
-    values.Asid = NonEmpty(co_await DeviceUtility::GetASID());
+    values.Asid = NonEmpty(co_await PluginId(&DeviceUtility::GetASID));
     values.AppVersion = _clientVersion;
     co_return values.Write(*builder);
 }
