@@ -4,6 +4,7 @@
 #include <random>
 
 #include "engine/Application.h"
+#include "protocol/Models_generated.h"
 
 namespace ql {
 
@@ -13,6 +14,13 @@ std::mutex g_pathMutex;
 std::string g_persistentDataPath;
 
 }  // namespace
+
+const std::array<fbs::clothing::ClothingGroupType, 12>& Constants::FilterTypeGroups() {
+    using G = fbs::clothing::ClothingGroupType;
+    static const std::array<G, 12> groups{G::All,    G::Accessory, G::Bottom, G::Extras, G::Eyes, G::Eyebrows,
+                                          G::FullBody, G::Hair,    G::Mouth,  G::Nose,   G::Shoe, G::Top};
+    return groups;
+}
 
 const std::set<std::string>& Constants::AvatarMouthStates() {
     static const std::set<std::string> states{"PlainMouth", "HappyMouth",     "SadMouth",   "AwkwardMouth",

@@ -2,19 +2,25 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/math/Vector2.h"
 
+namespace fbs::clothing {
+enum class ClothingGroupType : int8_t;
+}  // namespace fbs::clothing
+
 namespace ql {
 
 // Values many screens and the room renderer share: style class names,
 // input limits, the isometric tile geometry and depth layering of the 2D
 // room, a few enumeration sizes, the avatar's face states and idle
-// animations, and the persistent data path. PersistentDataPath is set once
-// by Initialize on the main thread at start-up and read anywhere after.
+// animations, the closet's filter groups and the persistent data path.
+// PersistentDataPath is set once by Initialize on the main thread at start-up
+// and read anywhere after.
 class Constants {
 public:
     // Style classes.
@@ -97,6 +103,8 @@ public:
         "RightEye", "RightEyeClosed", "RightLash", "RightPupil"};
     static const std::set<std::string>& AvatarRandomIdleAnimationsSet();
     static const std::vector<std::string>& AvatarRandomIdleAnimations();
+    // The clothing groups the closet filters by, in the order it lists them.
+    static const std::array<fbs::clothing::ClothingGroupType, 12>& FilterTypeGroups();
     static constexpr const char* DefaultFilterId = "all_default";
     static constexpr const char* LocalBodySizeIdPrefix = "humanoid-size";
     static constexpr const char* DefaultBodySizeId = "humanoid-size-default";

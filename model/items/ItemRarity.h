@@ -13,7 +13,7 @@ namespace engine {
 struct Color;
 }  // namespace engine
 
-class LocalizedString;
+struct LocalizedString;
 
 // The numeric order is the rarity order; None marks the default items every
 // avatar has. The wire enumeration has the same names and numbers.
