@@ -30,8 +30,9 @@ std::string ReadFixtureText(const std::string& name);
 
 // Answers descriptor requests from fixtures, in the order the test scripts
 // them (an empty answer once the script is used up), and records the ids of
-// every request. Stands in for the session until its send-and-await is
-// there; the requests it gets are the real tables the manager built.
+// every request: the manager's batching without a socket, for the suite
+// that also runs under ThreadSanitizer. The requests it gets are the tables
+// the manager built.
 class FixtureSender final : public IDescriptorRequestSender {
 public:
     base::Task<TableView<Response>> SendAsync(std::shared_ptr<AsyncContext> ctx, PooledBuilder builder,

@@ -1,11 +1,8 @@
 // The descriptor manager's batching, missing ids, invalidation and the
-// registration flow.
-//
-// Still open: these requests go through FixtureSender, which answers from
-// flatc-built fixtures in place of the session and the loopback main
-// server; the main server's websocket side is not served yet. The requests
-// it sees are the tables the manager built, and its answers are the bytes
-// a server would send.
+// registration flow, with the requests answered in process from flatc-built
+// fixtures (FixtureSender), so the suite also runs under ThreadSanitizer.
+// The same behaviour over the real session and the loopback main server is
+// DescriptorSessionTests.
 
 #include <gtest/gtest.h>
 

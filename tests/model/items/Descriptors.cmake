@@ -32,6 +32,10 @@ foreach(fixture IN ITEMS table_duplicate_ids table_entry_without_bytes)
   ql_descriptor_fixture(${fixture} ${tables_schema} fbs.tools.descriptors.ClothingTable)
 endforeach()
 ql_descriptor_fixture(table_damaged_entry ${QL_PROTOCOL_SCHEMA_DIR}/Misc.fbs fbs.misc.UBytesArray)
+# The same, as the user service's content that the loopback main server sends.
+foreach(fixture IN ITEMS user_descriptors_x_y user_descriptors_x user_descriptors_x_v2 user_descriptors_updated_x)
+  ql_descriptor_fixture(${fixture} ${user_schema} fbs.networking.socket.user.ServerContent)
+endforeach()
 add_custom_target(ql_descriptor_fixtures DEPENDS ${descriptor_fixture_outputs})
 
 set(descriptor_test_definitions
@@ -54,9 +58,10 @@ if(NOT QL_TSAN)
       DescriptorFixtures.cpp
       DescriptorUtilsTests.cpp
       BuiltInTableTests.cpp
+      DescriptorSessionTests.cpp
       EmoteAssetTests.cpp
       GameItemTests.cpp
-    DEPS ql_model_items ql_test_support GTest::gtest_main)
+    DEPS ql_model_items ql_platform ql_test_support GTest::gtest_main)
   add_dependencies(ql_descriptor_tests ql_descriptor_fixtures ql_builtin_assets)
   target_compile_definitions(ql_descriptor_tests PRIVATE ${descriptor_test_definitions}
     QL_FLATC="$<TARGET_FILE:flatbuffers::flatc>"
