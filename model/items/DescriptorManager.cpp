@@ -260,6 +260,23 @@ bool DescriptorManager::HoldsFresh(std::string_view descriptorId) const {
     return _shared->store.HoldsFresh(descriptorId);
 }
 
+struct detail::DescriptorStoreScan {
+    explicit DescriptorStoreScan(const DescriptorStore& store) : scan(store) {}
+    DescriptorStore::FreshnessScan scan;
+};
+
+DescriptorManager::FreshnessScan::FreshnessScan(const DescriptorManager& manager) {
+    // In the registration flow every wire descriptor is taken: no scan.
+    if (!manager._shared->store.IsRegistrationFlow.load(std::memory_order_acquire))
+        _scan = std::make_unique<detail::DescriptorStoreScan>(manager._shared->store);
+}
+
+DescriptorManager::FreshnessScan::~FreshnessScan() = default;
+
+bool DescriptorManager::FreshnessScan::HoldsFresh(std::string_view descriptorId) {
+    return _scan && _scan->scan.HoldsFresh(descriptorId);
+}
+
 bool DescriptorManager::IsRegistrationFlow() const {
     return _shared->store.IsRegistrationFlow.load(std::memory_order_acquire);
 }

@@ -25,6 +25,7 @@ struct ServerMessage;
 
 namespace detail {
 struct DescriptorManagerShared;
+struct DescriptorStoreScan;
 }
 
 // The application's descriptor cache and loader, registered as the
@@ -80,6 +81,17 @@ public:
     // need not replace them; never in the registration flow, where every
     // wire descriptor is taken.
     bool HoldsFresh(std::string_view descriptorId) const;
+    // The same for the ids of one message, answered under one lock (taken
+    // again now and then); the rule is read once, at the start.
+    class FreshnessScan {
+    public:
+        explicit FreshnessScan(const DescriptorManager& manager);
+        ~FreshnessScan();
+        bool HoldsFresh(std::string_view descriptorId);
+
+    private:
+        std::unique_ptr<detail::DescriptorStoreScan> _scan;
+    };
 
     bool IsRegistrationFlow() const;
     bool IsLoadWorkerRunning() const;

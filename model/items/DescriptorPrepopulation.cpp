@@ -17,22 +17,38 @@ bool AnyKind(const IItemDescriptor&) {
 
 // Converts the entry when the rule says so, then each dependency under the
 // same rule.
-template <class Table>
-void Collect(const ICachedDescriptorProvider& provider, const Table* table, DescriptorList& out) {
-    if (const auto id = DescriptorUtils::DescriptorId(table); id && !id->empty()) {
-        if (DescriptorPrepopulation::ShouldPrepopulate(provider, *id))
-            if (auto descriptor = DescriptorUtils::Deserialize(table))
-                out.push_back(std::move(descriptor));
-    }
+template <class Rule, class Table>
+void Collect(Rule& shouldTake, const Table* table, DescriptorList& out) {
+    if (const auto id = DescriptorUtils::DescriptorId(table); id && !id->empty() && shouldTake(*id))
+        if (auto descriptor = DescriptorUtils::Deserialize(table))
+            out.push_back(std::move(descriptor));
     if (const auto* dependencies = table->dependencies()) {
         for (const auto* dependency : *dependencies) {
             const auto id = DescriptorUtils::DescriptorId(dependency);
-            if (!id || id->empty() || !DescriptorPrepopulation::ShouldPrepopulate(provider, *id))
+            if (!id || id->empty() || !shouldTake(*id))
                 continue;
             if (auto descriptor = DescriptorUtils::Deserialize(dependency))
                 out.push_back(std::move(descriptor));
         }
     }
+}
+
+// Collects what the tables hold that the provider should take. The manager
+// answers the rule for the whole message under one lock.
+template <class Each>
+DescriptorList CollectAll(const ICachedDescriptorProvider& provider, Each&& each) {
+    DescriptorList converted;
+    if (const auto* manager = dynamic_cast<const DescriptorManager*>(&provider)) {
+        DescriptorManager::FreshnessScan scan(*manager);
+        auto rule = [&scan](std::string_view id) { return !scan.HoldsFresh(id); };
+        each(rule, converted);
+    } else {
+        auto rule = [&provider](std::string_view id) {
+            return DescriptorPrepopulation::ShouldPrepopulate(provider, id);
+        };
+        each(rule, converted);
+    }
+    return converted;
 }
 
 }  // namespace
@@ -58,10 +74,11 @@ bool DescriptorPrepopulation::ShouldPrepopulate(const ICachedDescriptorProvider&
 
 void DescriptorPrepopulation::Prepopulate(ICachedDescriptorProvider& provider, std::size_t count,
                                           const Getter& getter) {
-    DescriptorList converted;
-    for (std::size_t i = 0; i < count; ++i)
-        if (const auto* entry = getter(i))
-            Collect(provider, entry, converted);
+    const DescriptorList converted = CollectAll(provider, [&](auto& rule, DescriptorList& out) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (const auto* entry = getter(i))
+                Collect(rule, entry, out);
+    });
     if (!converted.empty())
         provider.Prepopulate(converted);
 }
@@ -69,8 +86,8 @@ void DescriptorPrepopulation::Prepopulate(ICachedDescriptorProvider& provider, s
 void DescriptorPrepopulation::Prepopulate(ICachedDescriptorProvider& provider, const fbs::item::GameItem* item) {
     if (!item)
         return;
-    DescriptorList converted;
-    Collect(provider, item, converted);
+    const DescriptorList converted =
+        CollectAll(provider, [&](auto& rule, DescriptorList& out) { Collect(rule, item, out); });
     if (!converted.empty())
         provider.Prepopulate(converted);
 }

@@ -44,8 +44,8 @@ bool DescriptorStore::TryGet(std::span<const std::string> ids, DescriptorMatch m
                 continue;
             }
             const auto it = _descriptors.find(id);
-            if (it != _descriptors.end() && match(*it->second)) {
-                answer.push_back(it->second);
+            if (it != _descriptors.end() && match(*it->second.descriptor)) {
+                answer.push_back(it->second.descriptor);
                 continue;
             }
             complete = false;
@@ -82,7 +82,11 @@ bool DescriptorStore::IsMissing(std::string_view id) const {
 
 bool DescriptorStore::HoldsFresh(std::string_view id) const {
     std::lock_guard lock(_mutex);
-    const auto fresh = [this](std::string_view key) -> const IItemDescriptor* {
+    return HoldsFreshLocked(id);
+}
+
+bool DescriptorStore::HoldsFreshLocked(std::string_view id) const {
+    const auto fresh = [this](std::string_view key) -> const Entry* {
         if (!_missingDescriptorIds.empty() && _missingDescriptorIds.contains(key))
             return nullptr;
         const auto it = _descriptors.find(key);
@@ -90,21 +94,21 @@ bool DescriptorStore::HoldsFresh(std::string_view id) const {
             return nullptr;
         if (!_invalidatedDescriptorIds.empty() && _invalidatedDescriptorIds.contains(key))
             return nullptr;
-        return it->second.get();
+        return &it->second;
     };
-    const IItemDescriptor* descriptor = fresh(id);
-    if (!descriptor)
+    const Entry* entry = fresh(id);
+    if (!entry)
         return false;
-    const std::string* next = descriptor->LinkedId();
-    if (!next || next->empty())
+    const std::string* next = entry->linkedId;
+    if (!next)
         return true;
     std::vector<std::string_view> passed{id};
-    while (next && !next->empty() && std::find(passed.begin(), passed.end(), *next) == passed.end()) {
+    while (next && std::find(passed.begin(), passed.end(), *next) == passed.end()) {
         passed.emplace_back(*next);
-        descriptor = fresh(*next);
-        if (!descriptor)
+        entry = fresh(*next);
+        if (!entry)
             return false;
-        next = descriptor->LinkedId();
+        next = entry->linkedId;
     }
     return true;
 }
@@ -115,7 +119,7 @@ void DescriptorStore::Store(const DescriptorList& descriptors) {
         if (!descriptor)
             continue;
         const std::string& id = descriptor->Id();
-        _descriptors.insert_or_assign(id, descriptor);
+        _descriptors.insert_or_assign(id, Entry(descriptor));
         _invalidatedDescriptorIds.erase(id);
         _missingDescriptorIds.erase(id);
     }
@@ -126,7 +130,7 @@ void DescriptorStore::Store(const DescriptorPtr& descriptor) {
         return;
     std::lock_guard lock(_mutex);
     const std::string& id = descriptor->Id();
-    _descriptors.insert_or_assign(id, descriptor);
+    _descriptors.insert_or_assign(id, Entry(descriptor));
     _invalidatedDescriptorIds.erase(id);
     _missingDescriptorIds.erase(id);
 }
@@ -135,7 +139,7 @@ void DescriptorStore::Reset(const DescriptorList& seed) {
     std::lock_guard lock(_mutex);
     _descriptors.clear();
     for (const auto& descriptor : seed)
-        _descriptors.insert_or_assign(descriptor->Id(), descriptor);
+        _descriptors.insert_or_assign(descriptor->Id(), Entry(descriptor));
     _missingDescriptorIds.clear();
     _invalidatedDescriptorIds.clear();
 }

@@ -71,9 +71,32 @@ public:
     // id it passed. One lock, nothing built.
     bool HoldsFresh(std::string_view id) const;
 
+    // HoldsFresh for many ids under one lock, let go and taken again every
+    // RelockInterval ids so that lookups on other threads wait for a part
+    // of a message only. Nothing may call back into the store meanwhile.
+    class FreshnessScan {
+    public:
+        static constexpr int RelockInterval = 256;
+        explicit FreshnessScan(const DescriptorStore& store) : _store(store), _lock(store._mutex) {}
+        bool HoldsFresh(std::string_view id) {
+            if (++_count % RelockInterval == 0) {
+                _lock.unlock();
+                _lock.lock();
+            }
+            return _store.HoldsFreshLocked(id);
+        }
+
+    private:
+        const DescriptorStore& _store;
+        std::unique_lock<std::mutex> _lock;
+        int _count = 0;
+    };
+
     std::atomic<bool> IsRegistrationFlow{false};
 
 private:
+    bool HoldsFreshLocked(std::string_view id) const;
+
     // Lookups by string_view, without building a key.
     struct Hash {
         using is_transparent = void;
@@ -81,8 +104,19 @@ private:
     };
     using IdSet = std::unordered_set<std::string, Hash, std::equal_to<>>;
 
+    // The descriptor with its link read once when stored, so the freshness
+    // rule touches the descriptor only when it is linked.
+    struct Entry {
+        explicit Entry(DescriptorPtr held) : descriptor(std::move(held)) {
+            const std::string* link = descriptor->LinkedId();
+            linkedId = link && !link->empty() ? link : nullptr;
+        }
+        DescriptorPtr descriptor;
+        const std::string* linkedId;
+    };
+
     mutable std::mutex _mutex;
-    std::unordered_map<std::string, DescriptorPtr, Hash, std::equal_to<>> _descriptors;
+    std::unordered_map<std::string, Entry, Hash, std::equal_to<>> _descriptors;
     IdSet _missingDescriptorIds;
     IdSet _invalidatedDescriptorIds;
     std::deque<DescriptorLoadRequest> _loadRequests;
