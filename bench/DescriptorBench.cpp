@@ -36,8 +36,8 @@ std::vector<uint8_t> ResponseBytes() {
     for (int i = 0; i < kDescriptors; ++i) {
         const std::string id = "clothing-" + std::to_string(i * 7919 % 100003);
         const std::string name = "Piece " + std::to_string(i);
-        const auto shop = fbs::item::CreateShopAttributes(builder, 0, 0, fbs::item::ItemRarity::Rare, 0, 0, false,
-                                                          true);
+        const auto shop =
+            fbs::item::CreateShopAttributes(builder, 0, 0, fbs::item::ItemRarity::Rare, 0, 0, false, true);
         const std::vector<flatbuffers::Offset<fbs::asset::AssetVersion>> versions{
             fbs::asset::CreateAssetVersion(builder, 3 + i % 5, 4)};
         const auto asset = fbs::asset::CreateAssetInfoDirect(builder, &versions);
@@ -92,7 +92,9 @@ BENCHMARK(BM_PrepopulateAllCachedAndFresh)->Unit(benchmark::kMicrosecond);
 
 struct Hash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    std::size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
 };
 
 void BM_BaselineReadIdAndProbeMap(benchmark::State& state) {

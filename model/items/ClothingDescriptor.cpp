@@ -22,7 +22,8 @@ std::optional<std::string> OptionalText(const flatbuffers::String* text) {
 
 }  // namespace
 
-ClothingDescriptor::ClothingDescriptor(std::string id, const fbs::clothing::ClothingDescriptor* raw, bool builtIn)
+ClothingDescriptor::ClothingDescriptor(std::string id, const fbs::clothing::ClothingDescriptor* raw,
+                                       bool builtIn)
     : _id(std::move(id)), _assetId(_id), _isBuiltIn(builtIn) {
     Update(raw);
 }

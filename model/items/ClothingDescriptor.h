@@ -35,17 +35,21 @@ public:
     // attributes; the asset id is the id unless one is given, and an absent
     // or empty skeleton is the humanoid one.
     ClothingDescriptor(std::string id, std::string name, fbs::clothing::ClothingType type,
-                       std::optional<std::string> assetId, bool builtIn, std::optional<std::string> skeletonId,
-                       std::optional<std::string> itemSkeletonId);
+                       std::optional<std::string> assetId, bool builtIn,
+                       std::optional<std::string> skeletonId, std::optional<std::string> itemSkeletonId);
 
     ItemDescriptorType Type() const override { return ItemDescriptorType::Clothing; }
     const std::string& Id() const override { return _id; }
     const std::string& Name() const override { return _name; }
     ItemRarity Rarity() const override;
     bool IsTradable() const override;
-    const std::shared_ptr<const ShopAttributes>& GetShopAttributes() const override { return _shopAttributes; }
+    const std::shared_ptr<const ShopAttributes>& GetShopAttributes() const override {
+        return _shopAttributes;
+    }
     bool ForCreator() const override { return _forCreator.load(std::memory_order_acquire); }
-    const std::string* ItemSkeletonId() const override { return _itemSkeletonId ? &*_itemSkeletonId : nullptr; }
+    const std::string* ItemSkeletonId() const override {
+        return _itemSkeletonId ? &*_itemSkeletonId : nullptr;
+    }
     const std::string* LinkedId() const override { return _linkedId ? &*_linkedId : nullptr; }
 
     // The one change a shared descriptor takes, hence const.

@@ -65,8 +65,8 @@ DescriptorList BuiltInCurrencies() {
 
 // The manager's lookup: in the registration flow the built-in tables answer
 // first, when they hold every id.
-bool TryGetInternal(const detail::DescriptorStore& store, std::span<const std::string> ids, DescriptorMatch match,
-                    DescriptorList* found, std::vector<std::string>* unanswered) {
+bool TryGetInternal(const detail::DescriptorStore& store, std::span<const std::string> ids,
+                    DescriptorMatch match, DescriptorList* found, std::vector<std::string>* unanswered) {
     if (store.IsRegistrationFlow.load(std::memory_order_acquire)) {
         if (const auto registration = RegistrationDescriptorManager::Instance()) {
             DescriptorList builtIn;
@@ -103,7 +103,8 @@ base::Task<std::vector<GameItemDescriptor>> FetchDescriptors(AsyncContext::Ptr c
     auto fetch = Async::Run([outcome, sender, ids = std::move(ids)](AsyncContext::Ptr ctx) -> base::Task<> {
         try {
             if (!sender)
-                throw base::InvalidOperationException("There is no session to send descriptor requests through.");
+                throw base::InvalidOperationException(
+                    "There is no session to send descriptor requests through.");
             PooledBuilder builder = FlatBufferBuilderPool::Get();
             std::vector<flatbuffers::Offset<flatbuffers::String>> strings;
             strings.reserve(ids.size());
@@ -129,7 +130,8 @@ base::Task<std::vector<GameItemDescriptor>> FetchDescriptors(AsyncContext::Ptr c
     co_return std::move(outcome->pairs);
 }
 
-base::Task<> ExecuteLoadRequestsAsync(AsyncContext::Ptr ctx, std::shared_ptr<detail::DescriptorManagerShared> shared,
+base::Task<> ExecuteLoadRequestsAsync(AsyncContext::Ptr ctx,
+                                      std::shared_ptr<detail::DescriptorManagerShared> shared,
                                       std::vector<DescriptorLoadRequest> requests) {
     auto& store = shared->store;
     std::exception_ptr failure;
@@ -165,7 +167,8 @@ base::Task<> ExecuteLoadRequestsAsync(AsyncContext::Ptr ctx, std::shared_ptr<det
         PostFailure(request.Task, failure);
 }
 
-base::Task<> LoadDescriptorsThread(AsyncContext::Ptr ctx, std::shared_ptr<detail::DescriptorManagerShared> shared) {
+base::Task<> LoadDescriptorsThread(AsyncContext::Ptr ctx,
+                                   std::shared_ptr<detail::DescriptorManagerShared> shared) {
     for (;;) {
         ctx->ThrowIfCancelled();
         std::vector<DescriptorLoadRequest> batch = shared->store.DrainQueue();
@@ -187,7 +190,8 @@ DescriptorManager::~DescriptorManager() {
     AsyncContext::Cancel(_loadThreadContext);
 }
 
-DescriptorListTask DescriptorManager::LoadDescriptors(std::vector<std::string> descriptorIds, DescriptorMatch match) {
+DescriptorListTask DescriptorManager::LoadDescriptors(std::vector<std::string> descriptorIds,
+                                                      DescriptorMatch match) {
     auto& store = _shared->store;
     DescriptorList found;
     if (store.IsRegistrationFlow.load(std::memory_order_acquire)) {
@@ -238,8 +242,8 @@ bool DescriptorManager::TryGetDescriptors(std::span<const std::string> descripto
     return false;
 }
 
-bool DescriptorManager::TryGetDescriptorsInternal(std::span<const std::string> descriptorIds, DescriptorMatch match,
-                                                  DescriptorList* descriptors,
+bool DescriptorManager::TryGetDescriptorsInternal(std::span<const std::string> descriptorIds,
+                                                  DescriptorMatch match, DescriptorList* descriptors,
                                                   std::vector<std::string>* unansweredIds) const {
     return TryGetInternal(_shared->store, descriptorIds, match, descriptors, unansweredIds);
 }
@@ -289,7 +293,8 @@ base::Task<> DescriptorManager::LoadAsync(std::shared_ptr<AsyncContext>) {
     ClearCache();
     _shared->store.ClearQueue();
     _shared->store.IsRegistrationFlow.store(true, std::memory_order_release);
-    Signal<>::AddListener<ServerMessage<user::DescriptorsUpdatedEvent>>({this, &DescriptorManager::OnDescriptorsUpdated});
+    Signal<>::AddListener<ServerMessage<user::DescriptorsUpdatedEvent>>(
+        {this, &DescriptorManager::OnDescriptorsUpdated});
     Signal<>::AddListener<SessionBegin>({this, &DescriptorManager::OnSessionBegin});
     Signal<>::AddListener<SessionEnd>({this, &DescriptorManager::OnSessionEnd});
     co_return;
@@ -329,8 +334,9 @@ void DescriptorManager::OnSessionEnd(const SessionEnd& signal) {
 }
 
 void DescriptorManager::StartLoadWorker() {
-    _loadThreadContext = Async::RunInThread(
-        [shared = _shared](AsyncContext::Ptr ctx) -> base::Task<> { return LoadDescriptorsThread(ctx, shared); });
+    _loadThreadContext = Async::RunInThread([shared = _shared](AsyncContext::Ptr ctx) -> base::Task<> {
+        return LoadDescriptorsThread(ctx, shared);
+    });
 }
 
 void DescriptorManager::StopLoadWorker() {

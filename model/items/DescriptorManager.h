@@ -26,7 +26,7 @@ struct ServerMessage;
 namespace detail {
 struct DescriptorManagerShared;
 struct DescriptorStoreScan;
-}
+}  // namespace detail
 
 // The application's descriptor cache and loader, registered as the
 // descriptor provider. Lookups answer from what is held; loads of ids it
@@ -58,7 +58,8 @@ public:
     ~DescriptorManager() override;
 
     // IDescriptorProvider.
-    DescriptorListTask LoadDescriptors(std::vector<std::string> descriptorIds, DescriptorMatch match) override;
+    DescriptorListTask LoadDescriptors(std::vector<std::string> descriptorIds,
+                                       DescriptorMatch match) override;
     void ClearCache() override;
     bool IsDescriptorMissing(std::string_view descriptorId) const override;
 
@@ -71,7 +72,8 @@ public:
     // The lookup that also lists the distinct asked ids it could not answer
     // (known-missing ones among them).
     bool TryGetDescriptorsInternal(std::span<const std::string> descriptorIds, DescriptorMatch match,
-                                   DescriptorList* descriptors, std::vector<std::string>* unansweredIds) const;
+                                   DescriptorList* descriptors,
+                                   std::vector<std::string>* unansweredIds) const;
 
     // Where batches are sent: the loaded session unless replaced. Null:
     // batches fail as while the session cannot send.
@@ -100,7 +102,8 @@ private:
     base::Task<> LoadAsync(std::shared_ptr<AsyncContext> ctx) override;
     void Unload() override;
 
-    void OnDescriptorsUpdated(const ServerMessage<fbs::networking::socket::user::DescriptorsUpdatedEvent>& message);
+    void OnDescriptorsUpdated(
+        const ServerMessage<fbs::networking::socket::user::DescriptorsUpdatedEvent>& message);
     void OnSessionBegin(const SessionBegin& signal);
     void OnSessionEnd(const SessionEnd& signal);
 

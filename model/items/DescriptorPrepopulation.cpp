@@ -83,7 +83,8 @@ void DescriptorPrepopulation::Prepopulate(ICachedDescriptorProvider& provider, s
         provider.Prepopulate(converted);
 }
 
-void DescriptorPrepopulation::Prepopulate(ICachedDescriptorProvider& provider, const fbs::item::GameItem* item) {
+void DescriptorPrepopulation::Prepopulate(ICachedDescriptorProvider& provider,
+                                          const fbs::item::GameItem* item) {
     if (!item)
         return;
     const DescriptorList converted =

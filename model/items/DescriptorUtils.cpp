@@ -32,16 +32,18 @@ DescriptorPtr DeserializeUnion(const Table* table) {
     switch (table->descriptor_type()) {
         case GameItemDescriptorType::clothing_ClothingDescriptor:
             if (const auto* raw = table->descriptor_as_clothing_ClothingDescriptor())
-                return std::make_shared<const ClothingDescriptor>(raw->id() ? raw->id()->str() : std::string(), raw,
-                                                            false);
+                return std::make_shared<const ClothingDescriptor>(
+                    raw->id() ? raw->id()->str() : std::string(), raw, false);
             return nullptr;
         case GameItemDescriptorType::emote_EmoteDescriptor:
             if (const auto* raw = table->descriptor_as_emote_EmoteDescriptor())
-                return std::make_shared<const EmoteDescriptor>(raw->id() ? raw->id()->str() : std::string(), raw, false);
+                return std::make_shared<const EmoteDescriptor>(raw->id() ? raw->id()->str() : std::string(),
+                                                               raw, false);
             return nullptr;
         case GameItemDescriptorType::item_CustomCurrencyDescriptor:
             if (const auto* raw = table->descriptor_as_item_CustomCurrencyDescriptor())
-                return std::make_shared<const CurrencyDescriptor>(raw->id() ? raw->id()->str() : std::string(), *raw);
+                return std::make_shared<const CurrencyDescriptor>(
+                    raw->id() ? raw->id()->str() : std::string(), *raw);
             return nullptr;
         // The kinds whose descriptor classes come with their items
         // (backgrounds, containers, furniture, pets, collectibles) build
@@ -87,12 +89,15 @@ std::optional<std::string_view> DescriptorUtils::DescriptorId(const fbs::item::G
     return UnionId(table);
 }
 
-std::optional<std::string_view> DescriptorUtils::DescriptorId(const fbs::item::GameItemDescriptorDepencency* table) {
+std::optional<std::string_view> DescriptorUtils::DescriptorId(
+    const fbs::item::GameItemDescriptorDepencency* table) {
     return UnionId(table);
 }
 
-uint32_t DescriptorUtils::GetAssetVersion(const fbs::asset::AssetInfo* assetInfo, int minSerializationFormat) {
-    return AssetVersions::Choose(assetInfo, minSerializationFormat == -1 ? DefaultFloor : minSerializationFormat);
+uint32_t DescriptorUtils::GetAssetVersion(const fbs::asset::AssetInfo* assetInfo,
+                                          int minSerializationFormat) {
+    return AssetVersions::Choose(assetInfo,
+                                 minSerializationFormat == -1 ? DefaultFloor : minSerializationFormat);
 }
 
 }  // namespace ql

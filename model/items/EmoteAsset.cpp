@@ -10,8 +10,7 @@
 namespace ql {
 
 void EmoteAsset::Register() {
-    AssetManager::RegisterAssetClass<EmoteAsset>(
-        [](const std::string& url) { return LoadAsync(url); });
+    AssetManager::RegisterAssetClass<EmoteAsset>([](const std::string& url) { return LoadAsync(url); });
 }
 
 bool EmoteAsset::TryGet(const std::string& emoteId, std::shared_ptr<EmoteAsset>& asset) {
@@ -20,7 +19,8 @@ bool EmoteAsset::TryGet(const std::string& emoteId, std::shared_ptr<EmoteAsset>&
     return Module<>::TryGet(assets) && assets->TryGetAsset<EmoteAsset>(emoteId, asset);
 }
 
-std::shared_ptr<AsyncTask<std::shared_ptr<EmoteAsset>>> EmoteAsset::LoadAsync(const EmoteDescriptor& descriptor) {
+std::shared_ptr<AsyncTask<std::shared_ptr<EmoteAsset>>> EmoteAsset::LoadAsync(
+    const EmoteDescriptor& descriptor) {
     std::shared_ptr<EmoteAsset> loaded;
     if (TryGet(descriptor.Id(), loaded))
         return AsyncTask<std::shared_ptr<EmoteAsset>>::Completed(std::move(loaded));
@@ -33,13 +33,15 @@ std::shared_ptr<AsyncTask<std::shared_ptr<Asset>>> EmoteAsset::LoadAsync(const s
     if (!Module<>::TryGet(provider))
         return AssetTask::Failed(std::make_exception_ptr(AssetNotFoundException(AssetType::Emote, url)));
     return DescriptorLoads::LoadDescriptor<EmoteDescriptor>(*provider, url)
-        ->RecoverExecute([url](std::exception_ptr) -> std::shared_ptr<AsyncTask<std::shared_ptr<const EmoteDescriptor>>> {
-            return AsyncTask<std::shared_ptr<const EmoteDescriptor>>::Failed(
-                std::make_exception_ptr(AssetNotFoundException(AssetType::Emote, url)));
-        })
+        ->RecoverExecute(
+            [url](std::exception_ptr) -> std::shared_ptr<AsyncTask<std::shared_ptr<const EmoteDescriptor>>> {
+                return AsyncTask<std::shared_ptr<const EmoteDescriptor>>::Failed(
+                    std::make_exception_ptr(AssetNotFoundException(AssetType::Emote, url)));
+            })
         ->ThenExecute([url](const std::shared_ptr<const EmoteDescriptor>& descriptor) {
             if (!descriptor)
-                return AssetTask::Failed(std::make_exception_ptr(AssetNotFoundException(AssetType::Emote, url)));
+                return AssetTask::Failed(
+                    std::make_exception_ptr(AssetNotFoundException(AssetType::Emote, url)));
             return Asset::LoadFromBundleAsync(AssetType::Emote, Attribute().Extension, descriptor->Id(),
                                               static_cast<uint32_t>(descriptor->AssetVersion()));
         });

@@ -24,7 +24,8 @@ public:
     // An animation of that emote already in memory.
     static bool TryGet(const std::string& emoteId, std::shared_ptr<EmoteAsset>& asset);
     // The loaded animation, or a load through the asset manager.
-    static std::shared_ptr<AsyncTask<std::shared_ptr<EmoteAsset>>> LoadAsync(const EmoteDescriptor& descriptor);
+    static std::shared_ptr<AsyncTask<std::shared_ptr<EmoteAsset>>> LoadAsync(
+        const EmoteDescriptor& descriptor);
     // The asset manager's loader; the url is the emote id. An emote whose
     // descriptor cannot be loaded fails with AssetNotFoundException; one
     // without a usable version fails in the bundle download.

@@ -21,14 +21,15 @@ EmoteDescriptor::EmoteDescriptor(std::string id, const fbs::emote::EmoteDescript
       _name(Text(raw->name())),
       _thumbnailUrl(Text(raw->thumbnail_url())),
       _imageUrl(Text(raw->image_url())),
-      _assetVersion(static_cast<int32_t>(
-          DescriptorUtils::GetAssetVersion(raw->asset(), DescriptorUtils::DefaultMinimumSerializationFormat))),
+      _assetVersion(static_cast<int32_t>(DescriptorUtils::GetAssetVersion(
+          raw->asset(), DescriptorUtils::DefaultMinimumSerializationFormat))),
       _isBuiltIn(builtIn) {
     if (raw->shop_attributes())
         _shopAttributes = std::make_shared<const ShopAttributes>(*raw->shop_attributes());
 }
 
-EmoteDescriptor::EmoteDescriptor(std::string id, bool builtIn) : _id(std::move(id)), _name(_id), _isBuiltIn(builtIn) {}
+EmoteDescriptor::EmoteDescriptor(std::string id, bool builtIn)
+    : _id(std::move(id)), _name(_id), _isBuiltIn(builtIn) {}
 
 ItemRarity EmoteDescriptor::Rarity() const {
     return _shopAttributes ? _shopAttributes->Rarity() : ItemRarity::None;

@@ -32,7 +32,9 @@ public:
     const std::string& Name() const override { return _name; }
     ItemRarity Rarity() const override;
     bool IsTradable() const override;
-    const std::shared_ptr<const ShopAttributes>& GetShopAttributes() const override { return _shopAttributes; }
+    const std::shared_ptr<const ShopAttributes>& GetShopAttributes() const override {
+        return _shopAttributes;
+    }
     bool ForCreator() const override { return _forCreator.load(std::memory_order_acquire); }
 
     const std::string& ThumbnailUrl() const { return _thumbnailUrl; }

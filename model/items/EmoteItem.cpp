@@ -24,7 +24,8 @@ std::shared_ptr<const EmoteDescriptor> EmoteDescriptorOf(const GameItem& gameIte
 }  // namespace
 
 EmoteItem::EmoteItem(const fbs::emote::EmoteItem& item, bool accountBound, bool isInRemoteInventory)
-    : TypedItem(item.descriptor_id() ? item.descriptor_id()->str() : std::string()), _accountBound(accountBound) {
+    : TypedItem(item.descriptor_id() ? item.descriptor_id()->str() : std::string()),
+      _accountBound(accountBound) {
     SetCount(static_cast<int32_t>(accountBound ? item.account_bound_amount() : item.owned_amount()));
     SetIsStarred(accountBound ? item.account_bound_starred() : item.starred());
     SetUpdatedAt(std::chrono::system_clock::time_point(std::chrono::seconds(item.updated_at())));

@@ -171,16 +171,19 @@ flatbuffers::Offset<fbs::item::GameItem> GameItem::Serialize(flatbuffers::FlatBu
     const auto text = builder.CreateString(Text);
     const auto subText = builder.CreateString(SubText);
     const auto imageUrl = builder.CreateString(ImageUrl);
-    const auto metadata = Metadata ? Metadata->Serialize(builder) : flatbuffers::Offset<fbs::item::ItemMetadata>();
+    const auto metadata =
+        Metadata ? Metadata->Serialize(builder) : flatbuffers::Offset<fbs::item::ItemMetadata>();
     const DescriptorPtr descriptor = Descriptor();
-    std::shared_ptr<const ShopAttributes> shopAttributes = descriptor ? descriptor->GetShopAttributes() : nullptr;
+    std::shared_ptr<const ShopAttributes> shopAttributes =
+        descriptor ? descriptor->GetShopAttributes() : nullptr;
     const DescriptorMetadata descriptorMetadata(Id, descriptor ? descriptor->Name() : std::string(),
                                                 shopAttributes ? shopAttributes : ShopAttributes::Unknown());
     const auto descriptorOffset = descriptorMetadata.Serialize(builder);
     int32_t expiresIn = 0;
     if (HasExpiration)
         expiresIn = static_cast<int32_t>(
-            std::chrono::duration_cast<std::chrono::seconds>(Expiration - std::chrono::system_clock::now()).count());
+            std::chrono::duration_cast<std::chrono::seconds>(Expiration - std::chrono::system_clock::now())
+                .count());
     fbs::item::GameItemBuilder table(builder);
     table.add_id(id);
     table.add_type(Type);

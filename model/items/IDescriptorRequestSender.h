@@ -34,7 +34,8 @@ public:
 
     virtual ~IDescriptorRequestSender() = default;
 
-    virtual base::Task<TableView<Response>> SendAsync(std::shared_ptr<AsyncContext> ctx, PooledBuilder builder,
+    virtual base::Task<TableView<Response>> SendAsync(std::shared_ptr<AsyncContext> ctx,
+                                                      PooledBuilder builder,
                                                       flatbuffers::Offset<Request> request) = 0;
 };
 

@@ -12,7 +12,9 @@ namespace ql {
 
 ItemKey::ItemKey(std::optional<ItemType> type, std::optional<std::string> id, bool accountBound,
                  std::optional<std::string> stackId)
-    : _id(std::move(id)), _type(type), _stackId(stackId ? std::move(*stackId) : std::string()),
+    : _id(std::move(id)),
+      _type(type),
+      _stackId(stackId ? std::move(*stackId) : std::string()),
       _isAccountBound(accountBound) {}
 
 ItemKey::ItemKey(const GameItem& gameItem)
@@ -78,7 +80,9 @@ std::string ItemKey::ToString() const {
 
 std::size_t ItemKey::Hash() const {
     std::size_t hash = _id ? std::hash<std::string>{}(*_id) : 0x9e3779b9u;
-    const auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
+    const auto mix = [&hash](std::size_t value) {
+        hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
+    };
     mix(_type ? static_cast<std::size_t>(*_type) + 1 : 0);
     mix(std::hash<std::string>{}(_stackId));
     mix(_isAccountBound ? 1 : 0);

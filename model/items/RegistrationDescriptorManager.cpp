@@ -38,7 +38,8 @@ void RegistrationDescriptorManager::LoadBuiltInTables() {
     LoadBuiltInTable("emotes", &ReadEntry<fbs::emote::EmoteDescriptor, EmoteDescriptor>);
 }
 
-void RegistrationDescriptorManager::LoadBuiltInTable(const std::string& tableId, const Deserializer& deserializer) {
+void RegistrationDescriptorManager::LoadBuiltInTable(const std::string& tableId,
+                                                     const Deserializer& deserializer) {
     std::vector<uint8_t> bytes;
     try {
         bytes = Module<>::Get<IFileManager>()->ReadAllBytes(TablePathPrefix + tableId + ".fb");
@@ -60,8 +61,8 @@ void RegistrationDescriptorManager::LoadBuiltInTable(const std::string& tableId,
         }
     }
     Prepopulate(descriptors);
-    Log::Info("RegistrationDescriptorManager.LoadBuiltInTable." + tableId + ": Loaded Builtin  (count=" +
-              std::to_string(descriptors.size()) + ")");
+    Log::Info("RegistrationDescriptorManager.LoadBuiltInTable." + tableId +
+              ": Loaded Builtin  (count=" + std::to_string(descriptors.size()) + ")");
 }
 
 void RegistrationDescriptorManager::Prepopulate(const DescriptorList& descriptors) {
@@ -72,7 +73,8 @@ void RegistrationDescriptorManager::Prepopulate(const DescriptorList& descriptor
 }
 
 bool RegistrationDescriptorManager::TryGetDescriptors(std::span<const std::string> descriptorIds,
-                                                      DescriptorMatch match, DescriptorList& descriptors) const {
+                                                      DescriptorMatch match,
+                                                      DescriptorList& descriptors) const {
     descriptors.clear();
     bool complete = true;
     std::lock_guard lock(_mutex);

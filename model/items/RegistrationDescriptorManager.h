@@ -39,7 +39,8 @@ class RegistrationDescriptorManager final : public Module<RegistrationDescriptor
 public:
     // Builds the descriptor of one entry's nested buffer, which it verifies
     // first; `what` names the entry in the error of a damaged one.
-    using Deserializer = std::function<DescriptorPtr(std::span<const uint8_t> buffer, const std::string& what)>;
+    using Deserializer =
+        std::function<DescriptorPtr(std::span<const uint8_t> buffer, const std::string& what)>;
 
     static constexpr const char* TablePathPrefix = "builtin:///cdn/item-descriptors/en/";
 
@@ -69,7 +70,6 @@ public:
     DescriptorList GetCreatorDescriptors() const;
 
 private:
-
     base::Task<> LoadAsync(std::shared_ptr<AsyncContext> ctx) override;
     void Unload() override;
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace ql::detail {
 
 namespace {
@@ -144,7 +143,8 @@ void DescriptorStore::Reset(const DescriptorList& seed) {
     _invalidatedDescriptorIds.clear();
 }
 
-std::vector<std::string> DescriptorStore::IdsToLoad(const std::vector<DescriptorLoadRequest>& requests) const {
+std::vector<std::string> DescriptorStore::IdsToLoad(
+    const std::vector<DescriptorLoadRequest>& requests) const {
     std::vector<std::string> all;
     for (const auto& request : requests)
         all.insert(all.end(), request.DescriptorIds.begin(), request.DescriptorIds.end());

@@ -53,8 +53,7 @@ public:
 
     // Marks each asked id that is not the id of one of `stored` as missing;
     // returns them in order.
-    std::vector<std::string> MarkMissing(const std::vector<std::string>& asked,
-                                         const DescriptorList& stored);
+    std::vector<std::string> MarkMissing(const std::vector<std::string>& asked, const DescriptorList& stored);
 
     // Marks the held ones among `ids` stale and forgets that any was missing.
     void Invalidate(const std::vector<std::string>& ids);
@@ -100,7 +99,9 @@ private:
     // Lookups by string_view, without building a key.
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+        std::size_t operator()(std::string_view text) const noexcept {
+            return std::hash<std::string_view>{}(text);
+        }
     };
     using IdSet = std::unordered_set<std::string, Hash, std::equal_to<>>;
 

@@ -79,8 +79,8 @@ TEST_F(BuiltInTableTest, TheShippedArchiveHoldsTheClothingAndTheEmotes) {
     EXPECT_FALSE(skin->RequiresOwnership());
     EXPECT_TRUE(skin->IsHumanoid());
     EXPECT_EQ(skin->AssetVersion(), 2);
-    const auto chain =
-        CachedDescriptorLookups::GetDescriptorWithLinked<ClothingDescriptor>(_registration.get(), "hairfront-bob");
+    const auto chain = CachedDescriptorLookups::GetDescriptorWithLinked<ClothingDescriptor>(
+        _registration.get(), "hairfront-bob");
     ASSERT_EQ(chain.Linked.size(), 1u);
     EXPECT_EQ(chain.Linked[0]->Id(), "hairback-bob");
 
@@ -100,8 +100,9 @@ TEST_F(BuiltInTableTest, AnAbsentTableIsSkippedWithoutALine) {
     engine::LogRecorder log;
     ASSERT_TRUE(BindWith({{kClothingEntry, BuiltTable("avatar_items")}}));
 
-    EXPECT_EQ(TableLines(log),
-              (Ids{"RegistrationDescriptorManager.LoadBuiltInTable.avatar_items: Loaded Builtin  (count=34)"}));
+    EXPECT_EQ(
+        TableLines(log),
+        (Ids{"RegistrationDescriptorManager.LoadBuiltInTable.avatar_items: Loaded Builtin  (count=34)"}));
     EXPECT_TRUE(_registration->GetDescriptors<EmoteDescriptor>().empty());
     EXPECT_TRUE(log.Messages(engine::LogType::Warning).empty());
 }
@@ -110,8 +111,9 @@ TEST_F(BuiltInTableTest, ALaterEntryWithAnIdAlreadyReadWins) {
     engine::LogRecorder log;
     ASSERT_TRUE(BindWith({{kClothingEntry, test::ReadFixtureText("table_duplicate_ids")}}));
 
-    EXPECT_EQ(TableLines(log),
-              (Ids{"RegistrationDescriptorManager.LoadBuiltInTable.avatar_items: Loaded Builtin  (count=3)"}));
+    EXPECT_EQ(
+        TableLines(log),
+        (Ids{"RegistrationDescriptorManager.LoadBuiltInTable.avatar_items: Loaded Builtin  (count=3)"}));
     const auto dup = BuiltIn<ClothingDescriptor>("dup");
     ASSERT_NE(dup, nullptr);
     EXPECT_EQ(dup->Name(), "Second");

@@ -6,18 +6,18 @@
 #include <iterator>
 #include <thread>
 
+#include "app/networking/LogoutException.h"
+#include "app/signals/SessionBegin.h"
+#include "app/signals/SessionEnd.h"
 #include "base/Task.h"
 #include "base/ThreadPool.h"
+#include "core/Signal.h"
 #include "core/async/Async.h"
 #include "core/async/AsyncContext.h"
 #include "core/content/FileManager.h"
 #include "core/modules/ModuleInjector.h"
 #include "engine/Engine.h"
 #include "engine/ScriptableObject.h"
-#include "app/signals/SessionBegin.h"
-#include "app/signals/SessionEnd.h"
-#include "app/networking/LogoutException.h"
-#include "core/Signal.h"
 #include "model/items/DescriptorManager.h"
 #include "model/items/RegistrationDescriptorManager.h"
 #include "protocol/User_generated.h"
@@ -38,9 +38,8 @@ std::string ReadFixtureText(const std::string& name) {
     return {bytes.begin(), bytes.end()};
 }
 
-base::Task<TableView<FixtureSender::Response>> FixtureSender::SendAsync(std::shared_ptr<AsyncContext> ctx,
-                                                                        PooledBuilder builder,
-                                                                        flatbuffers::Offset<Request> request) {
+base::Task<TableView<FixtureSender::Response>> FixtureSender::SendAsync(
+    std::shared_ptr<AsyncContext> ctx, PooledBuilder builder, flatbuffers::Offset<Request> request) {
     builder->Finish(request);
     std::vector<std::string> ids;
     if (const auto* asked = flatbuffers::GetRoot<Request>(builder->GetBufferPointer())->descriptor_ids())
@@ -59,8 +58,8 @@ base::Task<TableView<FixtureSender::Response>> FixtureSender::SendAsync(std::sha
     co_await ctx->Yield();
     if (reply.error)
         std::rethrow_exception(reply.error);
-    auto bytes = std::make_shared<std::vector<uint8_t>>(ReadFixture(reply.fixture.empty() ? "descriptors_empty"
-                                                                                          : reply.fixture));
+    auto bytes = std::make_shared<std::vector<uint8_t>>(
+        ReadFixture(reply.fixture.empty() ? "descriptors_empty" : reply.fixture));
     flatbuffers::Verifier verifier(bytes->data(), bytes->size());
     if (!verifier.VerifyBuffer<Response>(nullptr))
         throw std::runtime_error("fixture " + reply.fixture + " is not a GetDescriptorsResponse");

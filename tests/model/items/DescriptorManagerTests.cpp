@@ -50,13 +50,15 @@ Ids IdsOf(const DescriptorList& descriptors) {
 }
 
 DescriptorPtr Shirt(const std::string& id, const std::string& name = "Shirt") {
-    return std::make_shared<const ClothingDescriptor>(id, name, fbs::clothing::ClothingType::Shirt, std::nullopt,
-                                                      false, std::nullopt, std::nullopt);
+    return std::make_shared<const ClothingDescriptor>(id, name, fbs::clothing::ClothingType::Shirt,
+                                                      std::nullopt, false, std::nullopt, std::nullopt);
 }
 
 class DescriptorManagerTest : public test::DescriptorTest {
 protected:
-    Task Load(Ids ids, DescriptorMatch match = &AnyKind) { return _manager->LoadDescriptors(std::move(ids), match); }
+    Task Load(Ids ids, DescriptorMatch match = &AnyKind) {
+        return _manager->LoadDescriptors(std::move(ids), match);
+    }
 
     bool Finish(const Task& task) {
         return RunUntil([&] { return task->IsCompleted(); });
@@ -229,7 +231,8 @@ TEST_F(DescriptorManagerTest, PairsAreStoredWithTheirDependenciesAndUnknownKinds
     _sender->AnswerWith("descriptors_hair_with_dependency");
     const auto hair = Load({"hairfront-1"});
     ASSERT_TRUE(Finish(hair));
-    const auto chain = CachedDescriptorLookups::GetDescriptorWithLinked(_manager.get(), "hairfront-1", &AnyKind);
+    const auto chain =
+        CachedDescriptorLookups::GetDescriptorWithLinked(_manager.get(), "hairfront-1", &AnyKind);
     EXPECT_EQ(IdsOf(chain.Linked), (Ids{"hairback-1"}));
 }
 
@@ -324,8 +327,8 @@ TEST_F(DescriptorManagerTest, EveryClearLeavesTheFixedCurrencies) {
     for (int round = 0; round < 2; ++round) {
         _manager->ClearCache();
         EXPECT_EQ(Held("x"), nullptr);
-        for (const char* id : {"Bubbles", "Gold", "Grab", "LuckyTokens", "Energy", "PromoTokens", "RoomBoostTokens",
-                               "RoomVoiceTokens", "TesselCoins", "Cash"}) {
+        for (const char* id : {"Bubbles", "Gold", "Grab", "LuckyTokens", "Energy", "PromoTokens",
+                               "RoomBoostTokens", "RoomVoiceTokens", "TesselCoins", "Cash"}) {
             const auto currency = std::dynamic_pointer_cast<const CurrencyDescriptor>(Held(id));
             ASSERT_NE(currency, nullptr) << id;
             EXPECT_EQ(currency->Id(), id);

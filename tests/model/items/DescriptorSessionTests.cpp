@@ -59,7 +59,8 @@ class DescriptorSessionTest : public test::DescriptorTest {
 protected:
     void SetUp() override {
         DescriptorTest::SetUp();
-        CredentialStorage::SetCurrent(std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
+        CredentialStorage::SetCurrent(
+            std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
         ApplicationIdentity::SetVendorId("vendor-7");
         _server.AnswerLoginsWith("user-1");
         RemoteEnvironment::Fields fields;
@@ -166,7 +167,8 @@ TEST_F(DescriptorSessionTest, LoadsInOneWindowShareOneRequestAndAnOmittedIdIsMis
 }
 
 TEST_F(DescriptorSessionTest, AnErrorResponseFailsTheWholeBatch) {
-    _server.React(socket::ClientServiceType::User, kRequestTag, Reaction::Error({.message = "No descriptors"}));
+    _server.React(socket::ClientServiceType::User, kRequestTag,
+                  Reaction::Error({.message = "No descriptors"}));
     const auto first = Load({"x"});
     const auto second = Load({"y"});
     ASSERT_TRUE(Finish(first));

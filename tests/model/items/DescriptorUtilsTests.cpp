@@ -129,8 +129,8 @@ public:
         const auto character = _builder.CreateString(characterId);
         flatbuffers::Offset<fbs::item::ShopAttributes> shop;
         if (withShopAttributes)
-            shop = fbs::item::CreateShopAttributes(_builder, 0, 0, fbs::item::ItemRarity::Legendary, 0, 0, false,
-                                                   true);
+            shop = fbs::item::CreateShopAttributes(_builder, 0, 0, fbs::item::ItemRarity::Legendary, 0, 0,
+                                                   false, true);
         fbs::clothing::ClothingDescriptorBuilder table(_builder);
         table.add_id(idOffset);
         table.add_type(type);
@@ -214,14 +214,15 @@ TEST(EmoteDescriptorTest, OnlyAHighRarityThatIsNeitherBuiltInNorForTheCreatorIsR
         bool restricted;
     };
     const std::vector<Case> cases = {
-        {ItemRarity::Rare, false, false},      {ItemRarity::Epic, false, true},
-        {ItemRarity::Mythical, false, true},   {ItemRarity::Legendary, true, false},
+        {ItemRarity::Rare, false, false},    {ItemRarity::Epic, false, true},
+        {ItemRarity::Mythical, false, true}, {ItemRarity::Legendary, true, false},
         {std::nullopt, false, false},
     };
     for (const auto& c : cases) {
         const EmoteTable table(c.rarity);
         const EmoteDescriptor emote("dance", table.Root(), c.builtIn);
-        EXPECT_EQ(emote.IsRestricted(), c.restricted) << static_cast<int>(c.rarity.value_or(ItemRarity::None));
+        EXPECT_EQ(emote.IsRestricted(), c.restricted)
+            << static_cast<int>(c.rarity.value_or(ItemRarity::None));
         if (c.restricted) {
             emote.SetUsedForCreator();
             EXPECT_FALSE(emote.IsRestricted());

@@ -42,14 +42,15 @@ struct Record {
 class RecordBuffer {
 public:
     explicit RecordBuffer(const Record& record) {
-        const auto id = record.id ? _builder.CreateString(*record.id) : flatbuffers::Offset<flatbuffers::String>();
+        const auto id =
+            record.id ? _builder.CreateString(*record.id) : flatbuffers::Offset<flatbuffers::String>();
         const auto text = _builder.CreateString(record.text);
         flatbuffers::Offset<fbs::clothing::ClothingDescriptor> carried;
         if (record.carried) {
             const auto shop = fbs::item::CreateShopAttributes(_builder, 0, 0, *record.carried);
             carried = fbs::clothing::CreateClothingDescriptorDirect(
-                _builder, record.id->c_str(), "Carried name", fbs::clothing::ClothingType::Hat, 0, nullptr, nullptr,
-                shop);
+                _builder, record.id->c_str(), "Carried name", fbs::clothing::ClothingType::Hat, 0, nullptr,
+                nullptr, shop);
         }
         fbs::item::GameItemBuilder table(_builder);
         if (record.carried) {
@@ -115,7 +116,8 @@ TEST_F(GameItemTest, ACachedDescriptorsNameAndRarityReplaceTheRecords) {
     EXPECT_TRUE(item.IsWon);
 
     // A descriptor the record carries is cached first, and its rarity taken.
-    const RecordBuffer carrying({GameItemType::Clothing, "tiara", false, "old text", fbs::item::ItemRarity::Rare});
+    const RecordBuffer carrying(
+        {GameItemType::Clothing, "tiara", false, "old text", fbs::item::ItemRarity::Rare});
     const GameItem carried(carrying.Root(), false);
     EXPECT_EQ(carried.Text, "Carried name");
     EXPECT_EQ(carried.Rarity, ItemRarity::Rare);
@@ -189,7 +191,8 @@ TEST_F(GameItemTest, AnEmoteGameItemBecomesAnEmoteItemOfItsDescriptor) {
 
     // A descriptor of another kind under the id refuses.
     _manager->Prepopulate({std::make_shared<const ClothingDescriptor>(
-        "dance", "Dance shoes", fbs::clothing::ClothingType::Shoes, std::nullopt, false, std::nullopt, std::nullopt)});
+        "dance", "Dance shoes", fbs::clothing::ClothingType::Shoes, std::nullopt, false, std::nullopt,
+        std::nullopt)});
     EXPECT_THROW(item.ToItem(false), base::InvalidOperationException);
 }
 
@@ -208,9 +211,10 @@ TEST_F(GameItemTest, TheWrittenRecordDecodesWithDescriptorMetadataAndNoUnion) {
         std::ofstream out(bin, std::ios::binary);
         out.write(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize());
     }
-    const std::string command = std::string(QL_FLATC) + " --json --raw-binary --strict-json --root-type fbs.item.GameItem -I " +
-                                QL_PROTOCOL_SCHEMA_DIR + " -o " + dir.Path().string() + " " + QL_PROTOCOL_SCHEMA_DIR +
-                                "/Models.fbs -- " + bin.string();
+    const std::string command = std::string(QL_FLATC) +
+                                " --json --raw-binary --strict-json --root-type fbs.item.GameItem -I " +
+                                QL_PROTOCOL_SCHEMA_DIR + " -o " + dir.Path().string() + " " +
+                                QL_PROTOCOL_SCHEMA_DIR + "/Models.fbs -- " + bin.string();
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(dir.Path() / "item.json");
     const std::string json{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
