@@ -54,6 +54,7 @@
 #include "core/modules/Module.h"
 #include "core/modules/ModuleLoader.h"
 #include "model/items/DescriptorManager.h"
+#include "model/items/EmoteAsset.h"
 #include "model/items/RegistrationDescriptorManager.h"
 #include "core/undo/UndoManager.h"
 #include "engine/Application.h"
@@ -461,6 +462,9 @@ int Run(const Arguments& args) {
                   ")");
 
     ChooseRemoteEnvironment(args.environments);
+    // Asset classes with loaders of their own, known to the asset manager
+    // before anything asks for one.
+    ql::EmoteAsset::Register();
 
     // The services of the client, loaded one after another once the
     // start-up work is done and unloaded in reverse before the task
