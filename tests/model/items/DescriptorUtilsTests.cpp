@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "model/items/ClothingDescriptor.h"
+#include "model/items/Currencies.h"
+#include "model/items/ItemDescriptorExtensions.h"
 #include "model/items/DescriptorUtils.h"
 #include "model/items/EmoteDescriptor.h"
 #include "model/items/GameItemDescriptor.h"
@@ -245,6 +247,34 @@ TEST(EmoteDescriptorTest, UpdateMakesItBuiltInExactlyForAPath) {
     EXPECT_TRUE(emote.IsBuiltIn());
     emote.Update(std::nullopt);
     EXPECT_FALSE(emote.IsBuiltIn());
+}
+
+}  // namespace
+}  // namespace ql
+
+namespace ql {
+namespace {
+
+TEST(ItemDescriptorExtensionsTest, RarityNoneOrTheCreatorsMarkMakesADescriptorFree) {
+    const ClothingTable plainTable("tee", fbs::clothing::ClothingType::Shirt, "", false);
+    const ClothingDescriptor plain("tee", plainTable.Root(), false);
+    const ClothingTable rareTable("crown", fbs::clothing::ClothingType::Hat, "", true);
+    const ClothingDescriptor crown("crown", rareTable.Root(), false);
+    EXPECT_TRUE(ItemDescriptorExtensions::IsFree(plain));
+    EXPECT_FALSE(ItemDescriptorExtensions::IsFree(crown));
+    crown.SetForCreator(true);
+    EXPECT_TRUE(ItemDescriptorExtensions::IsFree(crown));
+}
+
+TEST(ItemDescriptorExtensionsTest, TheGameItemKindFollowsTheDescriptorKindOrTheCurrency) {
+    const ClothingTable table("tee", fbs::clothing::ClothingType::Shirt, "", false);
+    EXPECT_EQ(ItemDescriptorExtensions::ToGameItemType(ClothingDescriptor("tee", table.Root(), false)),
+              GameItemType::Clothing);
+    EXPECT_EQ(ItemDescriptorExtensions::ToGameItemType(EmoteDescriptor("wave", false)), GameItemType::Emote);
+    EXPECT_EQ(ItemDescriptorExtensions::ToGameItemType(CurrencyDescriptor(fbs::item::CurrencyType::Gold)),
+              GameItemType::Gold);
+    EXPECT_EQ(ItemDescriptorExtensions::ToGameItemType(CurrencyDescriptor(fbs::item::CurrencyType::LuckyTokens)),
+              GameItemType::LuckyTokens);
 }
 
 }  // namespace
