@@ -82,11 +82,13 @@ constexpr bool RowsInValueOrder() {
     return true;
 }
 static_assert(RowsInValueOrder(), "a row out of place would answer for another type");
-static_assert(Rows.size() == std::extent_v<std::remove_reference_t<decltype(fbs::clothing::EnumValuesClothingType())>>);
+static_assert(Rows.size() ==
+              std::extent_v<std::remove_reference_t<decltype(fbs::clothing::EnumValuesClothingType())>>);
 
 const Row* Find(ClothingType type) {
     const auto value = static_cast<int>(type);
-    return value >= 0 && value < static_cast<int>(Rows.size()) ? &Rows[static_cast<std::size_t>(value)] : nullptr;
+    return value >= 0 && value < static_cast<int>(Rows.size()) ? &Rows[static_cast<std::size_t>(value)]
+                                                               : nullptr;
 }
 
 bool Has(ClothingType type, Trait trait) {

@@ -29,12 +29,14 @@ const std::shared_ptr<const ShopAttributes>& NoShopAttributes() {
 CurrencyDescriptor::CurrencyDescriptor(CurrencyType currencyType)
     : _gameItemType(CurrencyTypeExtensions::ToGameItemType(currencyType)) {
     if (currencyType == CurrencyType::CustomCurrency)
-        throw base::ArgumentException("currencyType must not be CustomCurrency", base::Parameter{"currencyType"});
+        throw base::ArgumentException("currencyType must not be CustomCurrency",
+                                      base::Parameter{"currencyType"});
     _id = CurrencyTypeExtensions::Name(currencyType);
     _name = _id;
 }
 
-CurrencyDescriptor::CurrencyDescriptor(std::string descriptorId, const fbs::item::CustomCurrencyDescriptor& raw)
+CurrencyDescriptor::CurrencyDescriptor(std::string descriptorId,
+                                       const fbs::item::CustomCurrencyDescriptor& raw)
     : _id(std::move(descriptorId)),
       _name(Text(raw.name())),
       _gameItemType(GameItemType::CustomCurrency),
@@ -66,11 +68,25 @@ bool CurrencyItem::IsCustomCurrency() const {
     return _gameItemType == GameItemType::CustomCurrency;
 }
 
-CustomCurrency::CustomCurrency(const fbs::item::CustomCurrency& raw) : Id(Text(raw.id())), Amount(raw.amount()) {}
+CustomCurrency::CustomCurrency(const fbs::item::CustomCurrency& raw)
+    : Id(Text(raw.id())), Amount(raw.amount()) {}
 
 CurrencyCostDescriptor::CurrencyCostDescriptor(std::shared_ptr<const CurrencyCost> cost,
                                                std::shared_ptr<const CurrencyDescriptor> descriptor)
     : _cost(std::move(cost)), _descriptor(std::move(descriptor)) {}
+
+std::shared_ptr<const CurrencyCostDescriptor> CurrencyCostDescriptor::FromGameItem(
+    GameItemType type, int32_t amount, const DescriptorPtr& descriptor) {
+    const auto currency = GameItemTypeExtensions::ToCurrencyType(type);
+    if (!currency)
+        throw base::ArgumentException("GameItemType " + GameItemTypeExtensions::Name(type) +
+                                      " is not a currency");
+    auto currencyDescriptor = std::dynamic_pointer_cast<const CurrencyDescriptor>(descriptor);
+    if (!currencyDescriptor)
+        throw base::ArgumentException("GameItem is missing currency descriptor");
+    return std::make_shared<const CurrencyCostDescriptor>(
+        std::make_shared<const CurrencyCost>(*currency, amount), std::move(currencyDescriptor));
+}
 
 std::shared_ptr<const CurrencyCostDescriptor> CurrencyCostDescriptor::MultipliedBy(int32_t multiplier) const {
     return std::make_shared<const CurrencyCostDescriptor>(_cost->MultipliedBy(multiplier), _descriptor);
@@ -84,18 +100,23 @@ std::string CurrencyCostDescriptor::DisplayName(bool showAmount) const {
         case CurrencyType::Gold:
             return showAmount ? Strings::num_gold.FormatPlural(amount) : Strings::gold.ToString();
         case CurrencyType::Grab:
-            return showAmount ? Strings::num_spin_tokens.FormatPlural(amount) : Strings::spin_tokens.ToString();
+            return showAmount ? Strings::num_spin_tokens.FormatPlural(amount)
+                              : Strings::spin_tokens.ToString();
         case CurrencyType::LuckyTokens:
-            return showAmount ? Strings::num_lucky_tokens.FormatPlural(amount) : Strings::lucky_tokens.ToString();
+            return showAmount ? Strings::num_lucky_tokens.FormatPlural(amount)
+                              : Strings::lucky_tokens.ToString();
         case CurrencyType::PromoTokens:
-            return showAmount ? Strings::num_promo_tokens.FormatPlural(amount) : Strings::promo_tokens.ToString();
+            return showAmount ? Strings::num_promo_tokens.FormatPlural(amount)
+                              : Strings::promo_tokens.ToString();
         case CurrencyType::RoomBoostTokens:
             return showAmount ? Strings::num_room_boost_tokens.FormatPlural(amount)
                               : Strings::room_boost_tokens.ToString();
         case CurrencyType::RoomVoiceTokens:
-            return showAmount ? Strings::num_voice_tokens.FormatPlural(amount) : Strings::voice_tokens.ToString();
+            return showAmount ? Strings::num_voice_tokens.FormatPlural(amount)
+                              : Strings::voice_tokens.ToString();
         case CurrencyType::TesselCoins:
-            return showAmount ? Strings::num_tessel_coins.FormatPlural(amount) : Strings::tessel_coins.ToString();
+            return showAmount ? Strings::num_tessel_coins.FormatPlural(amount)
+                              : Strings::tessel_coins.ToString();
         case CurrencyType::Cash:
             return showAmount ? Strings::cash_amount.FormatPlural(amount) : Strings::cash.ToString();
         case CurrencyType::CustomCurrency: {
@@ -148,7 +169,8 @@ std::shared_ptr<AsyncTask<CurrencyCostDescriptorList>> CurrencyLookups::LoadCurr
             for (const auto& cost : currencies) {
                 const auto it = byId.find(cost->CurrencyId());
                 if (it == byId.end()) {
-                    Log::Info("Missing custom currency descriptor for " + cost->CustomCurrencyId().value_or(""));
+                    Log::Info("Missing custom currency descriptor for " +
+                              cost->CustomCurrencyId().value_or(""));
                     continue;
                 }
                 priced.push_back(std::make_shared<const CurrencyCostDescriptor>(cost, it->second));
@@ -161,11 +183,12 @@ std::shared_ptr<AsyncTask<std::shared_ptr<const CurrencyCostDescriptor>>> Curren
     IDescriptorProvider& provider, std::shared_ptr<const CurrencyCost> cost) {
     const std::string currencyId = cost->CurrencyId();
     std::vector<std::shared_ptr<const CurrencyCost>> costs{std::move(cost)};
-    return LoadCurrencies(provider, std::move(costs))->ThenReturn([currencyId](const CurrencyCostDescriptorList& priced) {
-        if (priced.empty())
-            throw MissingDescriptorException(currencyId);
-        return priced.front();
-    });
+    return LoadCurrencies(provider, std::move(costs))
+        ->ThenReturn([currencyId](const CurrencyCostDescriptorList& priced) {
+            if (priced.empty())
+                throw MissingDescriptorException(currencyId);
+            return priced.front();
+        });
 }
 
 CurrencyWallet::CurrencyWallet() {
@@ -175,9 +198,10 @@ CurrencyWallet::CurrencyWallet() {
 void CurrencyWallet::Clear() {
     for (std::size_t i = 0; i < _regularCurrencies.size(); ++i) {
         const auto type = static_cast<CurrencyType>(i);
-        _regularCurrencies[i] = type == CurrencyType::CustomCurrency
-                                    ? nullptr
-                                    : std::make_shared<CurrencyItem>(std::make_shared<const CurrencyDescriptor>(type));
+        _regularCurrencies[i] =
+            type == CurrencyType::CustomCurrency
+                ? nullptr
+                : std::make_shared<CurrencyItem>(std::make_shared<const CurrencyDescriptor>(type));
     }
     _customCurrencies.clear();
 }
@@ -191,8 +215,9 @@ std::shared_ptr<CurrencyItem> CurrencyWallet::GetItem(CurrencyType currencyType,
         return _regularCurrencies[index];
     }
     if (!customCurrencyId || customCurrencyId->empty())
-        throw base::ArgumentException("CustomCurrency is not allowed for currencyType unless customCurrencyId is defined",
-                                      base::Parameter{"currencyType"});
+        throw base::ArgumentException(
+            "CustomCurrency is not allowed for currencyType unless customCurrencyId is defined",
+            base::Parameter{"currencyType"});
     if (const auto it = _customCurrencies.find(*customCurrencyId); it != _customCurrencies.end())
         return it->second;
     auto item = std::make_shared<CurrencyItem>(GetCustomCurrencyDescriptor(*customCurrencyId));
@@ -203,7 +228,8 @@ std::shared_ptr<CurrencyItem> CurrencyWallet::GetItem(CurrencyType currencyType,
 std::shared_ptr<const CurrencyDescriptor> CurrencyWallet::GetCustomCurrencyDescriptor(
     const std::string& customCurrencyId) const {
     std::shared_ptr<const CurrencyDescriptor> descriptor;
-    if (!CachedDescriptorLookups::TryGetDescriptor(ItemDescriptorProvider().get(), customCurrencyId, descriptor))
+    if (!CachedDescriptorLookups::TryGetDescriptor(ItemDescriptorProvider().get(), customCurrencyId,
+                                                   descriptor))
         throw MissingDescriptorException(customCurrencyId);
     return descriptor;
 }

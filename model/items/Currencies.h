@@ -9,52 +9,15 @@
 #include <vector>
 
 #include "model/items/CurrencyCost.h"
+#include "model/items/CurrencyDescriptor.h"
 #include "model/items/DescriptorProviders.h"
 #include "model/items/Item.h"
 
 namespace fbs::item {
 struct CustomCurrency;
-struct CustomCurrencyDescriptor;
 }  // namespace fbs::item
 
 namespace ql {
-
-// The descriptor of a currency: one of the ten fixed ones, known without
-// asking the server, or a custom currency the server defines.
-class CurrencyDescriptor : public IItemDescriptor {
-public:
-    // A fixed currency, its id and name the value's name ("Gold");
-    // ArgumentException for CustomCurrency.
-    explicit CurrencyDescriptor(CurrencyType currencyType);
-    // A custom currency; descriptorId is the union member's id.
-    CurrencyDescriptor(std::string descriptorId, const fbs::item::CustomCurrencyDescriptor& raw);
-
-    ItemDescriptorType Type() const override { return ItemDescriptorType::Currency; }
-    const std::string& Id() const override { return _id; }
-    const std::string& Name() const override { return _name; }
-    ItemRarity Rarity() const override { return ItemRarity::None; }
-    bool IsTradable() const override { return !_isAccountBound; }
-    const std::shared_ptr<const ShopAttributes>& GetShopAttributes() const override;
-
-    GameItemType ItemKind() const { return _gameItemType; }
-    const std::string& Description() const { return _description; }
-    bool IsLocal() const { return false; }
-    // A custom currency that may not be traded; fixed currencies: false.
-    bool IsAccountBound() const { return _isAccountBound; }
-    const std::string& PackUrl() const { return _packUrl; }
-    const std::string& RegularUrl() const { return _regularUrl; }
-    const std::string& ThumbnailUrl() const { return _thumbnailUrl; }
-
-private:
-    std::string _id;
-    std::string _name;
-    GameItemType _gameItemType;
-    std::string _description;
-    bool _isAccountBound = false;
-    std::string _packUrl;
-    std::string _regularUrl;
-    std::string _thumbnailUrl;
-};
 
 // A balance of one currency; the balance is the item's count.
 class CurrencyItem : public TypedItem<CurrencyDescriptor> {
@@ -95,6 +58,12 @@ class CurrencyCostDescriptor {
 public:
     CurrencyCostDescriptor(std::shared_ptr<const CurrencyCost> cost,
                            std::shared_ptr<const CurrencyDescriptor> descriptor);
+    // A currency received as a game item of this kind, amount and
+    // descriptor: ArgumentException "GameItemType {0} is not a currency" for
+    // another kind, "GameItem is missing currency descriptor" when the
+    // descriptor is not a currency's. The cost keeps no custom id.
+    static std::shared_ptr<const CurrencyCostDescriptor> FromGameItem(GameItemType type, int32_t amount,
+                                                                      const DescriptorPtr& descriptor);
 
     const std::shared_ptr<const CurrencyCost>& Cost() const { return _cost; }
     const std::shared_ptr<const CurrencyDescriptor>& Descriptor() const { return _descriptor; }
@@ -115,7 +84,8 @@ using CurrencyCostDescriptorList = std::vector<std::shared_ptr<const CurrencyCos
 class CurrencyLookups {
 public:
     // The cost's currency from the cache, without a server request.
-    static bool TryGetCurrency(const ICachedDescriptorProvider* provider, const std::shared_ptr<const CurrencyCost>& cost,
+    static bool TryGetCurrency(const ICachedDescriptorProvider* provider,
+                               const std::shared_ptr<const CurrencyCost>& cost,
                                std::shared_ptr<const CurrencyCostDescriptor>& descriptor);
     // Every cost with its currency, in cost order; a cost whose currency the
     // server does not know is left out with one information line.
@@ -143,7 +113,8 @@ public:
     // MissingDescriptorException when its descriptor is not cached.
     std::shared_ptr<CurrencyItem> GetItem(CurrencyType currencyType,
                                           const std::optional<std::string>& customCurrencyId);
-    std::shared_ptr<const CurrencyDescriptor> GetCustomCurrencyDescriptor(const std::string& customCurrencyId) const;
+    std::shared_ptr<const CurrencyDescriptor> GetCustomCurrencyDescriptor(
+        const std::string& customCurrencyId) const;
 
 private:
     std::array<std::shared_ptr<CurrencyItem>, 11> _regularCurrencies;

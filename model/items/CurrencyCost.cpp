@@ -13,11 +13,17 @@ using fbs::item::CurrencyType;
 using fbs::item::GameItemType;
 
 // Indexed by CurrencyType; the order of the wire enumeration.
-constexpr std::array<GameItemType, 11> CurrencyItemTypes{
-    GameItemType::Bubbles,     GameItemType::Gold,         GameItemType::Grab,
-    GameItemType::LuckyTokens, GameItemType::Energy,       GameItemType::PromoTokens,
-    GameItemType::RoomBoostTokens, GameItemType::RoomVoiceTokens, GameItemType::TesselCoins,
-    GameItemType::Cash,        GameItemType::CustomCurrency};
+constexpr std::array<GameItemType, 11> CurrencyItemTypes{GameItemType::Bubbles,
+                                                         GameItemType::Gold,
+                                                         GameItemType::Grab,
+                                                         GameItemType::LuckyTokens,
+                                                         GameItemType::Energy,
+                                                         GameItemType::PromoTokens,
+                                                         GameItemType::RoomBoostTokens,
+                                                         GameItemType::RoomVoiceTokens,
+                                                         GameItemType::TesselCoins,
+                                                         GameItemType::Cash,
+                                                         GameItemType::CustomCurrency};
 
 bool IsCurrencyValue(CurrencyType type) {
     return static_cast<std::size_t>(type) < CurrencyItemTypes.size();
@@ -49,7 +55,8 @@ std::shared_ptr<const CurrencyCost> CurrencyCost::MultipliedBy(int32_t multiplie
     return std::make_shared<const CurrencyCost>(_type, _amount * multiplier, _customCurrencyId);
 }
 
-flatbuffers::Offset<fbs::item::CurrencyCost> CurrencyCost::Serialize(flatbuffers::FlatBufferBuilder& builder) const {
+flatbuffers::Offset<fbs::item::CurrencyCost> CurrencyCost::Serialize(
+    flatbuffers::FlatBufferBuilder& builder) const {
     const auto customId = _customCurrencyId ? builder.CreateString(*_customCurrencyId) : 0;
     fbs::item::CurrencyCostBuilder cost(builder);
     cost.add_amount(_amount);

@@ -28,7 +28,8 @@ class CurrencyCost {
 public:
     // A missing table is a cost of 0 Gold.
     explicit CurrencyCost(const fbs::item::CurrencyCost* table);
-    CurrencyCost(CurrencyType type, int32_t amount, std::optional<std::string> customCurrencyId = std::nullopt);
+    CurrencyCost(CurrencyType type, int32_t amount,
+                 std::optional<std::string> customCurrencyId = std::nullopt);
 
     CurrencyType Type() const { return _type; }
     int32_t Amount() const { return _amount; }
@@ -64,6 +65,5 @@ public:
     // The name of the value ("Gold"); empty outside the enumeration.
     static std::string Name(CurrencyType type);
 };
-
 
 }  // namespace ql

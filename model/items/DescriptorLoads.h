@@ -16,7 +16,8 @@ public:
     // The first descriptor of the answer; an empty answer fails the task
     // with MissingDescriptorException of the id.
     static std::shared_ptr<AsyncTask<DescriptorPtr>> LoadDescriptor(IDescriptorProvider& provider,
-                                                                    std::string descriptorId, DescriptorMatch match);
+                                                                    std::string descriptorId,
+                                                                    DescriptorMatch match);
 
     // Completed at once when the cache holds the whole chain. Otherwise loads
     // the asked id and the first missing link, then reads the chain again:
@@ -37,14 +38,16 @@ public:
     static std::shared_ptr<AsyncTask<std::shared_ptr<const T>>> LoadDescriptor(IDescriptorProvider& provider,
                                                                                std::string descriptorId) {
         return LoadDescriptor(provider, std::move(descriptorId), &IsDescriptorOf<T>)
-            ->ThenReturn([](const DescriptorPtr& found) { return std::dynamic_pointer_cast<const T>(found); });
+            ->ThenReturn(
+                [](const DescriptorPtr& found) { return std::dynamic_pointer_cast<const T>(found); });
     }
 
     template <class T>
     static std::shared_ptr<AsyncTask<DescriptorWithLinked<T>>> LoadDescriptorWithLinked(
         IDescriptorProvider& provider, std::shared_ptr<const ICachedDescriptorProvider> cache,
         std::string descriptorId) {
-        return LoadDescriptorWithLinked(provider, std::move(cache), std::move(descriptorId), &IsDescriptorOf<T>)
+        return LoadDescriptorWithLinked(provider, std::move(cache), std::move(descriptorId),
+                                        &IsDescriptorOf<T>)
             ->ThenReturn([](const DescriptorWithLinked<IItemDescriptor>& found) {
                 return CachedDescriptorLookups::Cast<T>(found);
             });

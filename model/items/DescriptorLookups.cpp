@@ -22,7 +22,8 @@ bool CachedDescriptorLookups::TryGetDescriptor(const ICachedDescriptorProvider* 
 }
 
 bool CachedDescriptorLookups::TryGetDescriptorWithLinked(const ICachedDescriptorProvider* provider,
-                                                         const std::string& descriptorId, DescriptorMatch match,
+                                                         const std::string& descriptorId,
+                                                         DescriptorMatch match,
                                                          DescriptorWithLinked<IItemDescriptor>& result,
                                                          std::string& missingDescriptorId) {
     result = {};
@@ -79,18 +80,20 @@ std::shared_ptr<AsyncTask<DescriptorPtr>> DescriptorLoads::LoadDescriptor(IDescr
 }
 
 std::shared_ptr<AsyncTask<DescriptorWithLinked<IItemDescriptor>>> DescriptorLoads::LoadDescriptorWithLinked(
-    IDescriptorProvider& provider, std::shared_ptr<const ICachedDescriptorProvider> cache, std::string descriptorId,
-    DescriptorMatch match) {
+    IDescriptorProvider& provider, std::shared_ptr<const ICachedDescriptorProvider> cache,
+    std::string descriptorId, DescriptorMatch match) {
     using Result = DescriptorWithLinked<IItemDescriptor>;
     Result result;
     std::string missing;
-    if (CachedDescriptorLookups::TryGetDescriptorWithLinked(cache.get(), descriptorId, match, result, missing))
+    if (CachedDescriptorLookups::TryGetDescriptorWithLinked(cache.get(), descriptorId, match, result,
+                                                            missing))
         return AsyncTask<Result>::Completed(std::move(result));
     std::vector<std::string> ids{descriptorId, missing};
     return provider.LoadDescriptors(std::move(ids), match)
-        ->ThenReturn([cache = std::move(cache), descriptorId = std::move(descriptorId), match](const DescriptorList&) {
-            return CachedDescriptorLookups::GetDescriptorWithLinked(cache.get(), descriptorId, match);
-        });
+        ->ThenReturn(
+            [cache = std::move(cache), descriptorId = std::move(descriptorId), match](const DescriptorList&) {
+                return CachedDescriptorLookups::GetDescriptorWithLinked(cache.get(), descriptorId, match);
+            });
 }
 
 }  // namespace ql

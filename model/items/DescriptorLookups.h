@@ -36,15 +36,15 @@ public:
     // to the asked id or repeats an id it has already passed. Fails when the
     // asked id or a link is not cached (as a descriptor `match` accepts), with
     // that id in missingDescriptorId and nothing in the results.
-    static bool TryGetDescriptorWithLinked(const ICachedDescriptorProvider* provider, const std::string& descriptorId,
-                                           DescriptorMatch match, DescriptorWithLinked<IItemDescriptor>& result,
+    static bool TryGetDescriptorWithLinked(const ICachedDescriptorProvider* provider,
+                                           const std::string& descriptorId, DescriptorMatch match,
+                                           DescriptorWithLinked<IItemDescriptor>& result,
                                            std::string& missingDescriptorId);
 
     // The same, throwing MissingDescriptorException of the first id that
     // could not be resolved.
-    static DescriptorWithLinked<IItemDescriptor> GetDescriptorWithLinked(const ICachedDescriptorProvider* provider,
-                                                                         const std::string& descriptorId,
-                                                                         DescriptorMatch match);
+    static DescriptorWithLinked<IItemDescriptor> GetDescriptorWithLinked(
+        const ICachedDescriptorProvider* provider, const std::string& descriptorId, DescriptorMatch match);
 
     template <class T>
     static bool TryGetDescriptor(const ICachedDescriptorProvider* provider, const std::string& descriptorId,
@@ -65,8 +65,9 @@ public:
     }
 
     template <class T>
-    static bool TryGetDescriptorWithLinked(const ICachedDescriptorProvider* provider, const std::string& descriptorId,
-                                           DescriptorWithLinked<T>& result, std::string& missingDescriptorId) {
+    static bool TryGetDescriptorWithLinked(const ICachedDescriptorProvider* provider,
+                                           const std::string& descriptorId, DescriptorWithLinked<T>& result,
+                                           std::string& missingDescriptorId) {
         DescriptorWithLinked<IItemDescriptor> found;
         const bool ok = TryGetDescriptorWithLinked(provider, descriptorId, &IsDescriptorOf<T>, found,
                                                    missingDescriptorId);
@@ -75,8 +76,8 @@ public:
     }
 
     template <class T>
-    static bool TryGetDescriptorWithLinked(const ICachedDescriptorProvider* provider, const std::string& descriptorId,
-                                           DescriptorWithLinked<T>& result) {
+    static bool TryGetDescriptorWithLinked(const ICachedDescriptorProvider* provider,
+                                           const std::string& descriptorId, DescriptorWithLinked<T>& result) {
         std::string missing;
         return TryGetDescriptorWithLinked(provider, descriptorId, result, missing);
     }

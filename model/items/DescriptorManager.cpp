@@ -14,7 +14,7 @@
 #include "core/async/Async.h"
 #include "core/async/AsyncContext.h"
 #include "core/async/AsyncTaskManager.h"
-#include "model/items/Currencies.h"
+#include "model/items/CurrencyDescriptor.h"
 #include "model/items/GameItemDescriptor.h"
 #include "model/items/IDescriptorRequestSender.h"
 #include "model/items/IItemDescriptor.h"

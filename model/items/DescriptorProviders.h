@@ -23,7 +23,8 @@ public:
 
     // The descriptors among the answer that `match` accepts. Ids are passed
     // as given, duplicates kept.
-    virtual DescriptorListTask LoadDescriptors(std::vector<std::string> descriptorIds, DescriptorMatch match) = 0;
+    virtual DescriptorListTask LoadDescriptors(std::vector<std::string> descriptorIds,
+                                               DescriptorMatch match) = 0;
     virtual void ClearCache() = 0;
     // The server said it has no descriptor of this id.
     virtual bool IsDescriptorMissing(std::string_view descriptorId) const = 0;

@@ -3,9 +3,10 @@
 #include <string>
 
 #include "model/items/ClothingDescriptor.h"
-#include "model/items/Currencies.h"
+#include "model/items/CurrencyDescriptor.h"
 #include "model/items/EmoteDescriptor.h"
 #include "model/items/IItemDescriptor.h"
+#include "model/items/ItemRecords.h"
 #include "protocol/AssetVersions.h"
 #include "protocol/Models_generated.h"
 
@@ -18,12 +19,6 @@ using fbs::item::GameItemDescriptorType;
 // The format a minimum of -1 stands for; not the client's own format read
 // at run time, so a client that learns a newer format keeps this floor.
 constexpr int DefaultFloor = 4;
-
-bool IsKnownTag(GameItemDescriptorType tag) {
-    const auto value = static_cast<uint8_t>(tag);
-    return value >= static_cast<uint8_t>(GameItemDescriptorType::profileBackground_ProfileBackground) &&
-           value <= static_cast<uint8_t>(GameItemDescriptorType::event_Collectible);
-}
 
 template <class Table>
 DescriptorPtr DeserializeUnion(const Table* table) {
@@ -55,16 +50,9 @@ DescriptorPtr DeserializeUnion(const Table* table) {
 
 template <class Table>
 std::optional<std::string_view> UnionId(const Table* table) {
-    if (!table || !IsKnownTag(table->descriptor_type()))
+    if (!table)
         return std::nullopt;
-    const auto* member = static_cast<const flatbuffers::Table*>(table->descriptor());
-    if (!member)
-        return std::nullopt;
-    // Slot 0 of every member table is its id.
-    const auto* id = member->GetPointer<const flatbuffers::String*>(flatbuffers::FieldIndexToOffset(0));
-    if (!id)
-        return std::nullopt;
-    return std::string_view(id->data(), id->size());
+    return ItemRecords::DescriptorId(table->descriptor_type(), table->descriptor());
 }
 
 }  // namespace

@@ -21,12 +21,13 @@ constexpr int CountOf = static_cast<int>(std::extent_v<std::remove_reference_t<V
 
 static_assert(Constants::IsoDirectionCount == CountOf<decltype(fbs::geometry::EnumValuesIsoDirection())>);
 static_assert(Constants::ClothingTypeCount == CountOf<decltype(fbs::clothing::EnumValuesClothingType())>);
-static_assert(Constants::ClothingGroupTypeCount == CountOf<decltype(fbs::clothing::EnumValuesClothingGroupType())>);
+static_assert(Constants::ClothingGroupTypeCount ==
+              CountOf<decltype(fbs::clothing::EnumValuesClothingGroupType())>);
 // The client's rarities are the wire's, by name and number.
 static_assert(Constants::ItemRarityCount == CountOf<decltype(fbs::item::EnumValuesItemRarity())>);
 static_assert(Constants::ItemRarityCount == static_cast<int>(ItemRarity::Mythical) + 1);
 // Every kind but Unknown, whose value -1 sits before the others.
-static_assert(Constants::ItemDescriptorTypeCount ==
-              static_cast<int>(ItemDescriptorType::Container) - static_cast<int>(ItemDescriptorType::Unknown));
+static_assert(Constants::ItemDescriptorTypeCount == static_cast<int>(ItemDescriptorType::Container) -
+                                                        static_cast<int>(ItemDescriptorType::Unknown));
 
 }  // namespace ql

@@ -9,6 +9,7 @@
 #include "model/items/EmoteItem.h"
 #include "model/items/Item.h"
 #include "model/items/ItemMetaData.h"
+#include "model/items/ItemRecords.h"
 #include "model/items/ShopAttributes.h"
 #include "protocol/Models_generated.h"
 
@@ -167,39 +168,25 @@ const ItemKey& GameItem::Key() const {
 }
 
 flatbuffers::Offset<fbs::item::GameItem> GameItem::Serialize(flatbuffers::FlatBufferBuilder& builder) const {
-    const auto id = builder.CreateString(Id);
-    const auto text = builder.CreateString(Text);
-    const auto subText = builder.CreateString(SubText);
-    const auto imageUrl = builder.CreateString(ImageUrl);
-    const auto metadata =
-        Metadata ? Metadata->Serialize(builder) : flatbuffers::Offset<fbs::item::ItemMetadata>();
-    const DescriptorPtr descriptor = Descriptor();
-    std::shared_ptr<const ShopAttributes> shopAttributes =
-        descriptor ? descriptor->GetShopAttributes() : nullptr;
-    const DescriptorMetadata descriptorMetadata(Id, descriptor ? descriptor->Name() : std::string(),
-                                                shopAttributes ? shopAttributes : ShopAttributes::Unknown());
-    const auto descriptorOffset = descriptorMetadata.Serialize(builder);
-    int32_t expiresIn = 0;
+    GameItemRecord record;
+    record.Id = Id;
+    record.Type = Type;
+    record.Amount = Amount;
+    record.Text = Text;
+    record.SubText = SubText;
     if (HasExpiration)
-        expiresIn = static_cast<int32_t>(
-            std::chrono::duration_cast<std::chrono::seconds>(Expiration - std::chrono::system_clock::now())
-                .count());
-    fbs::item::GameItemBuilder table(builder);
-    table.add_id(id);
-    table.add_type(Type);
-    table.add_amount(Amount);
-    table.add_text(text);
-    table.add_sub_text(subText);
-    table.add_expires_in(expiresIn);
-    table.add_has_expiration(HasExpiration);
-    table.add_image_url(imageUrl);
-    table.add_highlighted(Highlighted);
-    table.add_account_bound(IsAccountBound);
-    if (!metadata.IsNull())
-        table.add_metadata(metadata);
-    table.add_is_pinned(IsPinned);
-    table.add_descriptor_metadata(descriptorOffset);
-    return table.Finish();
+        record.ExpiresAt = Expiration;
+    record.ImageUrl = ImageUrl;
+    record.Highlighted = Highlighted;
+    record.AccountBound = IsAccountBound;
+    record.IsPinned = IsPinned;
+    if (Metadata)
+        record.Metadata = *Metadata;
+    const DescriptorPtr descriptor = Descriptor();
+    const auto shopAttributes = descriptor ? descriptor->GetShopAttributes() : nullptr;
+    record.Descriptor = DescriptorMetadata(Id, descriptor ? descriptor->Name() : std::string(),
+                                           shopAttributes ? shopAttributes : ShopAttributes::Unknown());
+    return record.Serialize(builder, std::chrono::system_clock::now(), {});
 }
 
 std::shared_ptr<Item> GameItem::ToItem(bool isInRemoteInventory) const {

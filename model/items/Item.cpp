@@ -38,8 +38,8 @@ Item::Item(const DescriptorPtr& descriptor) : _descriptorId(descriptor ? descrip
 DescriptorPtr Item::Descriptor() const {
     DescriptorPtr descriptor;
     const auto provider = ItemDescriptorProvider();
-    if (!CachedDescriptorLookups::TryGetDescriptor(provider.get(), _descriptorId, &IsDescriptorOf<IItemDescriptor>,
-                                                   descriptor))
+    if (!CachedDescriptorLookups::TryGetDescriptor(provider.get(), _descriptorId,
+                                                   &IsDescriptorOf<IItemDescriptor>, descriptor))
         throw MissingDescriptorException(_descriptorId);
     return descriptor;
 }

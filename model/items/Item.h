@@ -104,13 +104,12 @@ class TypedItem : public Item {
 public:
     // Null when there is none; InvalidOperationException ("Specified cast is
     // not valid.") when the cached descriptor is of another class.
-    std::shared_ptr<const TDescriptor> TypedDescriptor() const {
-        return CastDescriptor(Descriptor());
-    }
+    std::shared_ptr<const TDescriptor> TypedDescriptor() const { return CastDescriptor(Descriptor()); }
 
 protected:
     explicit TypedItem(std::string descriptorId) : Item(std::move(descriptorId)) { TypedDescriptor(); }
-    explicit TypedItem(const std::shared_ptr<const TDescriptor>& descriptor) : Item(DescriptorPtr(descriptor)) {}
+    explicit TypedItem(const std::shared_ptr<const TDescriptor>& descriptor)
+        : Item(DescriptorPtr(descriptor)) {}
 
 private:
     static std::shared_ptr<const TDescriptor> CastDescriptor(const DescriptorPtr& descriptor) {

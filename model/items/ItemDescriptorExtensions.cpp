@@ -1,6 +1,6 @@
 #include "model/items/ItemDescriptorExtensions.h"
 
-#include "model/items/Currencies.h"
+#include "model/items/CurrencyDescriptor.h"
 #include "protocol/Models_generated.h"
 
 namespace ql {

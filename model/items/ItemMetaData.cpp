@@ -15,7 +15,8 @@ std::optional<std::string> OptionalString(const flatbuffers::String* value) {
 
 }  // namespace
 
-flatbuffers::Offset<fbs::item::NFTMetadata> NFTMetadata::Serialize(flatbuffers::FlatBufferBuilder& builder) const {
+flatbuffers::Offset<fbs::item::NFTMetadata> NFTMetadata::Serialize(
+    flatbuffers::FlatBufferBuilder& builder) const {
     const auto tokenId = TokenId ? builder.CreateString(*TokenId) : 0;
     const auto contract = builder.CreateString(Contract);
     const auto table = fbs::item::CreateNFTMetadata(builder, tokenId, contract);
@@ -35,7 +36,8 @@ flatbuffers::Offset<fbs::item::NFIItemMetadata> NFIItemMetadata::Serialize(
 
 ItemMetaData::ItemMetaData(const fbs::item::ItemMetadata& table) {
     if (const auto* nft = table.nft_metadata())
-        _nft = NFTMetadata{nft->contract() ? nft->contract()->str() : std::string(), OptionalString(nft->token_id())};
+        _nft = NFTMetadata{nft->contract() ? nft->contract()->str() : std::string(),
+                           OptionalString(nft->token_id())};
     if (table.nfi_template_metadata())
         _nfiTemplate = NFITemplateMetadata{};
     if (const auto* nfi = table.nfi_metadata())
@@ -50,7 +52,8 @@ const std::string* ItemMetaData::StackId() const {
     return _nfi && _nfi->StackId ? &*_nfi->StackId : nullptr;
 }
 
-flatbuffers::Offset<fbs::item::ItemMetadata> ItemMetaData::Serialize(flatbuffers::FlatBufferBuilder& builder) const {
+flatbuffers::Offset<fbs::item::ItemMetadata> ItemMetaData::Serialize(
+    flatbuffers::FlatBufferBuilder& builder) const {
     const auto nft = _nft ? _nft->Serialize(builder) : 0;
     const auto nfiTemplate = CreateNFITemplateMetadata(_nfiTemplate, builder);
     const auto nfi = _nfi ? _nfi->Serialize(builder) : 0;
@@ -79,8 +82,8 @@ void ItemMetaData::AppendHash(HashBuilder& hash) const {
 }
 
 void MetaDataHashExtensions::AppendHash(HashBuilder& hash, const NFTMetadata& nft) {
-    hash.AddString(nft.Contract).AddString(nft.TokenId ? std::optional<std::string_view>(*nft.TokenId)
-                                                       : std::nullopt);
+    hash.AddString(nft.Contract)
+        .AddString(nft.TokenId ? std::optional<std::string_view>(*nft.TokenId) : std::nullopt);
 }
 
 void MetaDataHashExtensions::AppendHash(HashBuilder& hash, const NFITemplateMetadata&) {
@@ -88,7 +91,8 @@ void MetaDataHashExtensions::AppendHash(HashBuilder& hash, const NFITemplateMeta
 }
 
 void MetaDataHashExtensions::AppendHash(HashBuilder& hash, const NFIItemMetadata& nfi) {
-    hash.AddString(nfi.StackId ? std::optional<std::string_view>(*nfi.StackId) : std::nullopt).AddInt(nfi.Number);
+    hash.AddString(nfi.StackId ? std::optional<std::string_view>(*nfi.StackId) : std::nullopt)
+        .AddInt(nfi.Number);
 }
 
 }  // namespace ql

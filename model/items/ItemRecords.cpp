@@ -1,6 +1,5 @@
 #include "model/items/ItemRecords.h"
 
-
 #include "protocol/Models_generated.h"
 #include "protocol/ProtocolException.h"
 
@@ -68,7 +67,8 @@ VerifiedBuffer<fbs::item::GameItemDescriptor> ItemRecords::OpenDescriptor(const 
     return VerifiedBuffer<fbs::item::GameItemDescriptor>::Open(entry.content(), "A nested item descriptor");
 }
 
-std::optional<std::string_view> ItemRecords::DescriptorId(fbs::item::GameItemDescriptorType tag, const void* member) {
+std::optional<std::string_view> ItemRecords::DescriptorId(fbs::item::GameItemDescriptorType tag,
+                                                          const void* member) {
     using Type = fbs::item::GameItemDescriptorType;
     if (!member)
         return std::nullopt;

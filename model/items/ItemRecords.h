@@ -81,7 +81,8 @@ public:
     // The id in slot 0 of a descriptor union's member; none for NONE, for a
     // tag this client does not know and for a member without an id. `member`
     // comes from the union's value accessor of a verified table.
-    static std::optional<std::string_view> DescriptorId(fbs::item::GameItemDescriptorType tag, const void* member);
+    static std::optional<std::string_view> DescriptorId(fbs::item::GameItemDescriptorType tag,
+                                                        const void* member);
 };
 
 }  // namespace ql

@@ -3,6 +3,7 @@
 #include "app/constants/Constants.h"
 #include "base/Exceptions.h"
 #include "model/items/CurrencyCost.h"
+#include "model/items/Item.h"
 #include "protocol/Models_generated.h"
 
 namespace ql {
@@ -65,10 +66,14 @@ DescriptorMetadata::DescriptorMetadata(std::string id, std::string name,
       _name(std::move(name)),
       _shopAttributes(shopAttributes ? std::move(shopAttributes) : ShopAttributes::Unknown()) {}
 
+DescriptorMetadata::DescriptorMetadata(const Item& item)
+    : DescriptorMetadata(item.DescriptorId(), item.Name(), item.GetShopAttributes()) {}
+
 flatbuffers::Offset<fbs::item::DescriptorMetadata> DescriptorMetadata::Serialize(
     flatbuffers::FlatBufferBuilder& builder) const {
     const auto name = builder.CreateString(_name);
-    const auto attributes = (_shopAttributes ? _shopAttributes : ShopAttributes::Unknown())->Serialize(builder);
+    const auto attributes =
+        (_shopAttributes ? _shopAttributes : ShopAttributes::Unknown())->Serialize(builder);
     const auto table = fbs::item::CreateDescriptorMetadata(builder, name, attributes);
     // The server requires both; the schema leaves them unmarked so that the
     // tables it sends verify without them, so the check is made here.

@@ -23,6 +23,7 @@ enum class ColorTag : int8_t;
 namespace ql {
 
 class CurrencyCost;
+class Item;
 using ColorTag = fbs::item::ColorTag;
 
 // How the shop treats a described item. Immutable; shared by shared_ptr.
@@ -34,8 +35,8 @@ public:
     // cannot be sold. TradableAt counts from the Unix epoch.
     explicit ShopAttributes(const fbs::item::ShopAttributes& table);
     // BecomesTradableAt stays the zero time point.
-    ShopAttributes(CostPtr cost, CostPtr sellPrice, bool exclude, bool isTradable, std::vector<ColorTag> colorTags,
-                   ItemRarity rarity);
+    ShopAttributes(CostPtr cost, CostPtr sellPrice, bool exclude, bool isTradable,
+                   std::vector<ColorTag> colorTags, ItemRarity rarity);
 
     // A new value on every call: no cost, no sell price, rarity None.
     static std::shared_ptr<const ShopAttributes> Unknown();
@@ -69,13 +70,17 @@ public:
     // otherwise.
     DescriptorMetadata(std::string id, const fbs::item::DescriptorMetadata& table);
     // Null attributes become the unknown ones.
-    DescriptorMetadata(std::string id, std::string name, std::shared_ptr<const ShopAttributes> shopAttributes);
+    DescriptorMetadata(std::string id, std::string name,
+                       std::shared_ptr<const ShopAttributes> shopAttributes);
+    // The item's descriptor id, name and shop attributes.
+    explicit DescriptorMetadata(const Item& item);
 
     const std::string& Id() const { return _id; }
     const std::string& Name() const { return _name; }
     const std::shared_ptr<const ShopAttributes>& GetShopAttributes() const { return _shopAttributes; }
 
-    flatbuffers::Offset<fbs::item::DescriptorMetadata> Serialize(flatbuffers::FlatBufferBuilder& builder) const;
+    flatbuffers::Offset<fbs::item::DescriptorMetadata> Serialize(
+        flatbuffers::FlatBufferBuilder& builder) const;
 
 private:
     std::string _id;

@@ -20,13 +20,38 @@ using E = ClothingTypeExtensions;
 // m bottom, u full body, k back, d deselectable, s stackable), then the
 // linked type when it is another.
 const char* const Table[32] = {
-    "Accessory ds",     "Extras hfds",    "Skin",           "FullBody u",       "Accessory hnds",
-    "Eyes hf",          "Eyebrows hf FaceHair", "Eyebrows hfds Eyebrow", "Extras hfds", "Accessory hfds",
-    "Accessory ds",     "HairBack hok",   "Hair ho HairBack", "Accessory ds",   "Accessory hods",
-    "Extras ds",        "Mouth hf",       "Accessory hnds", "Nose hf",          "Bottom m",
-    "Top t",            "Shoe d",         "Bottom m",       "Bottom m",         "Accessory ds",
-    "Accessory bds",    "FullBody u",     "Shoe ds",        "Aura ds",          "Accessory t",
-    "Accessory",        "Accessory",
+    "Accessory ds",
+    "Extras hfds",
+    "Skin",
+    "FullBody u",
+    "Accessory hnds",
+    "Eyes hf",
+    "Eyebrows hf FaceHair",
+    "Eyebrows hfds Eyebrow",
+    "Extras hfds",
+    "Accessory hfds",
+    "Accessory ds",
+    "HairBack hok",
+    "Hair ho HairBack",
+    "Accessory ds",
+    "Accessory hods",
+    "Extras ds",
+    "Mouth hf",
+    "Accessory hnds",
+    "Nose hf",
+    "Bottom m",
+    "Top t",
+    "Shoe d",
+    "Bottom m",
+    "Bottom m",
+    "Accessory ds",
+    "Accessory bds",
+    "FullBody u",
+    "Shoe ds",
+    "Aura ds",
+    "Accessory t",
+    "Accessory",
+    "Accessory",
 };
 
 G GroupNamed(const std::string& name) {
@@ -119,8 +144,8 @@ TEST(ClothingGroups, DisplayNames) {
 
 TEST(ClothingGroups, TheClosetFiltersByTwelveGroups) {
     EXPECT_EQ(Constants::FilterTypeGroups(),
-              (std::array<G, 12>{G::All, G::Accessory, G::Bottom, G::Extras, G::Eyes, G::Eyebrows, G::FullBody,
-                                 G::Hair, G::Mouth, G::Nose, G::Shoe, G::Top}));
+              (std::array<G, 12>{G::All, G::Accessory, G::Bottom, G::Extras, G::Eyes, G::Eyebrows,
+                                 G::FullBody, G::Hair, G::Mouth, G::Nose, G::Shoe, G::Top}));
 }
 
 TEST(ItemTraits, KeepTheirNameAndRarity) {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "TestDescriptorProvider.h"
 #include "app/networking/MissingDescriptorException.h"
 #include "base/Exceptions.h"
 #include "core/Log.h"
 #include "model/items/Currencies.h"
 #include "model/items/DescriptorLookups.h"
 #include "protocol/Models_generated.h"
-#include "TestDescriptorProvider.h"
 
 namespace ql {
 namespace {
@@ -17,19 +17,23 @@ using G = fbs::item::GameItemType;
 // A custom currency descriptor as the server describes it.
 std::shared_ptr<const CurrencyDescriptor> Custom(const std::string& id, bool tradable) {
     flatbuffers::FlatBufferBuilder builder;
-    builder.Finish(fbs::item::CreateCustomCurrencyDescriptorDirect(builder, id.c_str(), ("name of " + id).c_str(),
-                                                                   "thumb", "regular", "pack", "about", tradable));
+    builder.Finish(fbs::item::CreateCustomCurrencyDescriptorDirect(
+        builder, id.c_str(), ("name of " + id).c_str(), "thumb", "regular", "pack", "about", tradable));
     const auto* raw = flatbuffers::GetRoot<fbs::item::CustomCurrencyDescriptor>(builder.GetBufferPointer());
     return std::make_shared<const CurrencyDescriptor>(id, *raw);
 }
 
 TEST(CurrencyDescriptors, FixedCurrenciesAreNamedByTheirType) {
-    const std::vector<std::pair<C, G>> fixed{
-        {C::Bubbles, G::Bubbles},         {C::Gold, G::Gold},
-        {C::Grab, G::Grab},               {C::LuckyTokens, G::LuckyTokens},
-        {C::Energy, G::Energy},           {C::PromoTokens, G::PromoTokens},
-        {C::RoomBoostTokens, G::RoomBoostTokens}, {C::RoomVoiceTokens, G::RoomVoiceTokens},
-        {C::TesselCoins, G::TesselCoins}, {C::Cash, G::Cash}};
+    const std::vector<std::pair<C, G>> fixed{{C::Bubbles, G::Bubbles},
+                                             {C::Gold, G::Gold},
+                                             {C::Grab, G::Grab},
+                                             {C::LuckyTokens, G::LuckyTokens},
+                                             {C::Energy, G::Energy},
+                                             {C::PromoTokens, G::PromoTokens},
+                                             {C::RoomBoostTokens, G::RoomBoostTokens},
+                                             {C::RoomVoiceTokens, G::RoomVoiceTokens},
+                                             {C::TesselCoins, G::TesselCoins},
+                                             {C::Cash, G::Cash}};
     for (const auto& [type, itemType] : fixed) {
         const CurrencyDescriptor descriptor(type);
         const std::string name = fbs::item::EnumNameCurrencyType(type);
@@ -46,7 +50,8 @@ TEST(CurrencyDescriptors, FixedCurrenciesAreNamedByTheirType) {
         CurrencyDescriptor descriptor(C::CustomCurrency);
         FAIL();
     } catch (const base::ArgumentException& e) {
-        EXPECT_EQ(std::string(e.what()), "currencyType must not be CustomCurrency (Parameter 'currencyType')");
+        EXPECT_EQ(std::string(e.what()),
+                  "currencyType must not be CustomCurrency (Parameter 'currencyType')");
     }
 }
 
@@ -89,6 +94,30 @@ TEST(CurrencyItems, AGameItemKeepsItsCustomIdOnlyForACustomCurrency) {
     EXPECT_EQ(CurrencyItem(std::make_shared<const CurrencyDescriptor>(C::Gold)).CustomCurrencyId(), "Gold");
 }
 
+TEST(CurrencyCostDescriptors, AGameItemMustBeACurrencyWithACurrencyDescriptor) {
+    const auto stars = Custom("stars", true);
+    const auto priced = CurrencyCostDescriptor::FromGameItem(G::CustomCurrency, 4, stars);
+    EXPECT_EQ(priced->Cost()->Type(), C::CustomCurrency);
+    EXPECT_EQ(priced->Cost()->Amount(), 4);
+    // The name comes from the descriptor; the cost keeps no custom id.
+    EXPECT_FALSE(priced->Cost()->CustomCurrencyId());
+    EXPECT_EQ(priced->Descriptor(), stars);
+
+    const auto message = [](G type, const DescriptorPtr& descriptor) {
+        try {
+            CurrencyCostDescriptor::FromGameItem(type, 1, descriptor);
+        } catch (const base::ArgumentException& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message(G::Trophy, stars), "GameItemType Trophy is not a currency");
+    EXPECT_EQ(message(G::TidePassStars, stars), "GameItemType TidePassStars is not a currency");
+    EXPECT_EQ(message(G::Gold, std::make_shared<test::TestDescriptor>("Gold")),
+              "GameItem is missing currency descriptor");
+    EXPECT_EQ(message(G::Gold, nullptr), "GameItem is missing currency descriptor");
+}
+
 TEST(CurrencyWallets, ANewWalletHoldsEveryFixedCurrencyAtZero) {
     test::RegisteredProvider provider;
     CurrencyWallet wallet;
@@ -98,14 +127,16 @@ TEST(CurrencyWallets, ANewWalletHoldsEveryFixedCurrencyAtZero) {
     EXPECT_EQ(gold->DescriptorId(), "Gold");
     EXPECT_EQ(gold->ToGameItemType(), G::Gold);
     // The id is ignored for a fixed currency.
-    EXPECT_EQ(wallet.GetItem(C::TesselCoins, std::string("whatever")), wallet.GetItem(C::TesselCoins, std::nullopt));
+    EXPECT_EQ(wallet.GetItem(C::TesselCoins, std::string("whatever")),
+              wallet.GetItem(C::TesselCoins, std::nullopt));
     try {
         wallet.GetItem(C::CustomCurrency, std::string());
         FAIL();
     } catch (const base::ArgumentException& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "CustomCurrency is not allowed for currencyType unless customCurrencyId is defined (Parameter "
-                  "'currencyType')");
+        EXPECT_EQ(
+            std::string(e.what()),
+            "CustomCurrency is not allowed for currencyType unless customCurrencyId is defined (Parameter "
+            "'currencyType')");
     }
     EXPECT_THROW(wallet.GetItem(C::CustomCurrency, std::nullopt), base::ArgumentException);
 }
@@ -118,7 +149,8 @@ TEST(CurrencyWallets, GoldIsHeldInTheCacheAfterEveryClear) {
         provider->ClearCache();
         wallet.Clear();
         std::shared_ptr<const CurrencyDescriptor> gold;
-        ASSERT_TRUE(CachedDescriptorLookups::TryGetDescriptor(provider.provider.get(), "Gold", gold)) << round;
+        ASSERT_TRUE(CachedDescriptorLookups::TryGetDescriptor(provider.provider.get(), "Gold", gold))
+            << round;
         EXPECT_EQ(gold->ItemKind(), G::Gold);
         std::shared_ptr<const CurrencyCostDescriptor> priced;
         EXPECT_TRUE(CurrencyLookups::TryGetCurrency(provider.provider.get(), CurrencyCost::OneGold, priced));
@@ -177,8 +209,8 @@ TEST(CurrencyLoads, ACostWhoseCurrencyTheServerDoesNotKnowIsLeftOut) {
     ASSERT_EQ(provider->loads.size(), 1u);
     EXPECT_EQ(provider->loads[0], (std::vector<std::string>{"Gold", "unheard", "Bubbles"}));
 
-    const auto one = CurrencyLookups::LoadCurrency(*provider.provider,
-                                                   std::make_shared<const CurrencyCost>(C::CustomCurrency, 1, "unheard"));
+    const auto one = CurrencyLookups::LoadCurrency(
+        *provider.provider, std::make_shared<const CurrencyCost>(C::CustomCurrency, 1, "unheard"));
     ASSERT_TRUE(one->IsFaulted());
     try {
         std::rethrow_exception(one->Error());

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "TestDescriptorProvider.h"
 #include "app/networking/MissingDescriptorException.h"
 #include "model/items/DescriptorLoads.h"
-#include "TestDescriptorProvider.h"
 
 namespace ql {
 namespace {
@@ -67,12 +67,14 @@ TEST(DescriptorLookups, ChainsOfLinkedDescriptors) {
             provider.Add(std::make_shared<TestDescriptor>(id, linked));
         DescriptorWithLinked<TestDescriptor> result;
         std::string missing = "stale";
-        EXPECT_EQ(CachedDescriptorLookups::TryGetDescriptorWithLinked(&provider, "A", result, missing), c.found);
+        EXPECT_EQ(CachedDescriptorLookups::TryGetDescriptorWithLinked(&provider, "A", result, missing),
+                  c.found);
         EXPECT_EQ(missing, c.missing);
         EXPECT_EQ(Ids(result.Linked), c.linked);
         EXPECT_EQ(result.Descriptor != nullptr, c.found);
         if (c.found) {
-            EXPECT_EQ(CachedDescriptorLookups::GetDescriptorWithLinked<TestDescriptor>(&provider, "A").Linked.size(),
+            EXPECT_EQ(CachedDescriptorLookups::GetDescriptorWithLinked<TestDescriptor>(&provider, "A")
+                          .Linked.size(),
                       c.linked.size());
         } else {
             try {

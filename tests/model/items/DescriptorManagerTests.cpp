@@ -19,7 +19,7 @@
 #include "core/async/AsyncTask.h"
 #include "engine/Debug.h"
 #include "model/items/ClothingDescriptor.h"
-#include "model/items/Currencies.h"
+#include "model/items/CurrencyDescriptor.h"
 #include "model/items/DescriptorLookups.h"
 #include "model/items/DescriptorManager.h"
 #include "model/items/DescriptorPrepopulation.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/items/ClothingDescriptor.h"
-#include "model/items/Currencies.h"
+#include "model/items/CurrencyDescriptor.h"
 #include "model/items/ItemDescriptorExtensions.h"
 #include "model/items/DescriptorUtils.h"
 #include "model/items/EmoteDescriptor.h"

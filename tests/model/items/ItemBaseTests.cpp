@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "TestDescriptorProvider.h"
 #include "app/networking/MissingDescriptorException.h"
 #include "core/HashBuilder.h"
 #include "model/items/Item.h"
 #include "model/items/ItemMetaData.h"
+#include "model/items/ShopAttributes.h"
 #include "protocol/FlatBufferCheckException.h"
 #include "protocol/Models_generated.h"
-#include "TestDescriptorProvider.h"
 
 namespace ql {
 namespace {
@@ -148,6 +149,21 @@ TEST_F(ItemBase, DefaultItemsEffectsAndGameItemKinds) {
         EXPECT_EQ(CountedItem("bound", false, type).ToGameItemType(), gameItemType) << static_cast<int>(type);
 }
 
+TEST_F(ItemBase, DescriptorMetadataOfAnItem) {
+    auto hat = std::make_shared<TestDescriptor>("hat");
+    hat->_attributes = std::make_shared<const ShopAttributes>(nullptr, nullptr, true, false,
+                                                              std::vector<ColorTag>{}, ItemRarity::Epic);
+    provider->Add(hat);
+    const DescriptorMetadata withAttributes(CountedItem("hat", false));
+    EXPECT_EQ(withAttributes.Id(), "hat");
+    EXPECT_EQ(withAttributes.Name(), "name of hat");
+    EXPECT_EQ(withAttributes.GetShopAttributes(), hat->_attributes);
+    // A descriptor without attributes stands as the unknown ones.
+    const DescriptorMetadata without(CountedItem("bound", false));
+    ASSERT_NE(without.GetShopAttributes(), nullptr);
+    EXPECT_EQ(without.GetShopAttributes()->Rarity(), ItemRarity::None);
+}
+
 uint64_t HashOf(const ItemMetaData& metadata) {
     HashBuilder hash = HashBuilder::Create();
     metadata.AppendHash(hash);
@@ -159,14 +175,16 @@ TEST(ItemMetaDataTests, HashesThePresentPartsInOrder) {
     EXPECT_EQ(HashOf(ItemMetaData(std::nullopt, NFITemplateMetadata{}, std::nullopt)),
               HashBuilder::Create().AddBool(true).ToHash());
     const ItemMetaData all(NFTMetadata{"c", "t"}, NFITemplateMetadata{}, NFIItemMetadata{"s", 7});
-    EXPECT_EQ(HashOf(all),
-              HashBuilder::Create().AddString("c").AddString("t").AddBool(true).AddString("s").AddInt(7).ToHash());
+    EXPECT_EQ(
+        HashOf(all),
+        HashBuilder::Create().AddString("c").AddString("t").AddBool(true).AddString("s").AddInt(7).ToHash());
     // The same values in other parts hash apart.
     EXPECT_NE(HashOf(ItemMetaData(std::nullopt, std::nullopt, NFIItemMetadata{"s", 7})),
               HashOf(ItemMetaData(NFTMetadata{"s", std::nullopt}, std::nullopt, std::nullopt)));
 }
 
-const fbs::item::ItemMetadata& RoundTrip(flatbuffers::FlatBufferBuilder& builder, const ItemMetaData& metadata) {
+const fbs::item::ItemMetadata& RoundTrip(flatbuffers::FlatBufferBuilder& builder,
+                                         const ItemMetaData& metadata) {
     builder.Finish(metadata.Serialize(builder));
     flatbuffers::Verifier verifier(builder.GetBufferPointer(), builder.GetSize());
     EXPECT_TRUE(verifier.VerifyBuffer<fbs::item::ItemMetadata>(nullptr));

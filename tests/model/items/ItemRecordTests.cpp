@@ -41,11 +41,11 @@ GameItemRecord Hat() {
     item.Text = "A hat";
     item.AccountBound = true;
     item.Metadata = ItemMetaData(std::nullopt, NFITemplateMetadata{}, NFIItemMetadata{"stack", 4});
-    item.Descriptor = DescriptorMetadata(
-        "hat", "Hat",
-        std::make_shared<const ShopAttributes>(std::make_shared<const CurrencyCost>(fbs::item::CurrencyType::Gold, 30),
-                                               nullptr, false, true, std::vector<ColorTag>{ColorTag::Red},
-                                               ItemRarity::Rare));
+    item.Descriptor =
+        DescriptorMetadata("hat", "Hat",
+                           std::make_shared<const ShopAttributes>(
+                               std::make_shared<const CurrencyCost>(fbs::item::CurrencyType::Gold, 30),
+                               nullptr, false, true, std::vector<ColorTag>{ColorTag::Red}, ItemRarity::Rare));
     return item;
 }
 
@@ -135,7 +135,8 @@ TEST(ItemRecordReads, APrizeWithoutItsItemIsRefused) {
 TEST(ItemRecordReads, AContainerItemWithoutItsContainerIsRefused) {
     flatbuffers::FlatBufferBuilder builder;
     builder.Finish(fbs::container::CreateContainerItem(builder, 0, 0, 3));
-    EXPECT_THROW(ItemRecords::ContainerOf(Verified<fbs::container::ContainerItem>(builder)), ProtocolException);
+    EXPECT_THROW(ItemRecords::ContainerOf(Verified<fbs::container::ContainerItem>(builder)),
+                 ProtocolException);
 
     flatbuffers::FlatBufferBuilder full;
     const auto container = fbs::container::CreateContainerDirect(full, "egg");
@@ -152,7 +153,8 @@ TEST(ItemRecordReads, ACampaignWithoutItsRewardTrackIsRefused) {
 
     flatbuffers::FlatBufferBuilder full;
     const auto rewards = fbs::mission::CreateCampaignRewardsDirect(full, "track");
-    full.Finish(fbs::mission::CreateCampaignV2Direct(full, "run", "campaign", nullptr, nullptr, 7, 0, 0, rewards));
+    full.Finish(
+        fbs::mission::CreateCampaignV2Direct(full, "run", "campaign", nullptr, nullptr, 7, 0, 0, rewards));
     EXPECT_EQ(ItemRecords::RewardsOf(Verified<fbs::mission::CampaignV2>(full)).id()->str(), "track");
 }
 
@@ -167,8 +169,8 @@ flatbuffers::DetachedBuffer Entry(const std::vector<uint8_t>& content, bool with
 TEST(ItemRecordReads, NestedDescriptorsAreVerifiedBeforeTheyAreRead) {
     flatbuffers::FlatBufferBuilder inner;
     const auto emote = fbs::emote::CreateEmoteDescriptorDirect(inner, "wave");
-    inner.Finish(fbs::item::CreateGameItemDescriptor(inner, fbs::item::GameItemDescriptorType::emote_EmoteDescriptor,
-                                                     emote.Union()));
+    inner.Finish(fbs::item::CreateGameItemDescriptor(
+        inner, fbs::item::GameItemDescriptorType::emote_EmoteDescriptor, emote.Union()));
     const std::vector<uint8_t> good(inner.GetBufferPointer(), inner.GetBufferPointer() + inner.GetSize());
 
     const auto entry = Entry(good);
@@ -199,16 +201,21 @@ TEST(ItemRecordReads, DescriptorIdsOfEveryUnionMember) {
         {T::profileBackground_ProfileBackground,
          fbs::profileBackground::CreateProfileBackgroundDirect(builder, "background").Union()},
         {T::container_Container, fbs::container::CreateContainerDirect(builder, "container").Union()},
-        {T::clothing_ClothingDescriptor, fbs::clothing::CreateClothingDescriptorDirect(builder, "clothing").Union()},
-        {T::furniture_FurnitureDescriptor, fbs::furniture::CreateFurnitureDescriptorDirect(builder, "furniture").Union()},
+        {T::clothing_ClothingDescriptor,
+         fbs::clothing::CreateClothingDescriptorDirect(builder, "clothing").Union()},
+        {T::furniture_FurnitureDescriptor,
+         fbs::furniture::CreateFurnitureDescriptorDirect(builder, "furniture").Union()},
         {T::emote_EmoteDescriptor, fbs::emote::CreateEmoteDescriptorDirect(builder, "emote").Union()},
-        {T::item_CustomCurrencyDescriptor, fbs::item::CreateCustomCurrencyDescriptorDirect(builder, "currency").Union()},
-        {T::character_CharacterDescriptor, fbs::character::CreateCharacterDescriptorDirect(builder, "character").Union()},
+        {T::item_CustomCurrencyDescriptor,
+         fbs::item::CreateCustomCurrencyDescriptorDirect(builder, "currency").Union()},
+        {T::character_CharacterDescriptor,
+         fbs::character::CreateCharacterDescriptorDirect(builder, "character").Union()},
         {T::event_Collectible, fbs::events::CreateCollectibleDirect(builder, "collectible").Union()},
     };
     std::vector<flatbuffers::Offset<fbs::item::GameItemDescriptorDepencency>> dependencies;
     for (const Member& member : members)
-        dependencies.push_back(fbs::item::CreateGameItemDescriptorDepencency(builder, member.tag, member.value));
+        dependencies.push_back(
+            fbs::item::CreateGameItemDescriptorDepencency(builder, member.tag, member.value));
     // A tag this client does not know, with a table behind it.
     dependencies.push_back(fbs::item::CreateGameItemDescriptorDepencency(
         builder, static_cast<T>(9), fbs::emote::CreateEmoteDescriptorDirect(builder, "future").Union()));
@@ -216,7 +223,7 @@ TEST(ItemRecordReads, DescriptorIdsOfEveryUnionMember) {
     const auto& read = Verified<fbs::item::GameItemDescriptor>(builder);
 
     EXPECT_EQ(ItemRecords::DescriptorId(read.descriptor_type(), read.descriptor()), std::nullopt);
-    const std::vector<const char*> ids{"background", "container", "clothing", "furniture",
+    const std::vector<const char*> ids{"background", "container", "clothing",  "furniture",
                                        "emote",      "currency",  "character", "collectible"};
     ASSERT_EQ(read.dependencies()->size(), ids.size() + 1);
     for (std::size_t i = 0; i < ids.size(); ++i) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/constants/Constants.h"
-#include "base/Exceptions.h"
 #include "app/localization/LocalizedString.h"
+#include "base/Exceptions.h"
 #include "engine/math/Color.h"
 #include "model/items/CurrencyCost.h"
 #include "model/items/ItemRarity.h"
@@ -55,8 +55,8 @@ TEST(CurrencyCosts, CurrencyIdsMultiplesAndItemKinds) {
 }
 
 TEST(CurrencyCosts, WriteAndReadBack) {
-    for (const CurrencyCost& cost : {CurrencyCost(C::CustomCurrency, -4, "stars"), CurrencyCost(C::Bubbles, 9),
-                                     CurrencyCost(C::Cash, 0)}) {
+    for (const CurrencyCost& cost : {CurrencyCost(C::CustomCurrency, -4, "stars"),
+                                     CurrencyCost(C::Bubbles, 9), CurrencyCost(C::Cash, 0)}) {
         flatbuffers::FlatBufferBuilder builder;
         const auto& table = Finished(builder, cost.Serialize(builder));
         EXPECT_EQ(table.custom_currency_id() != nullptr, cost.CustomCurrencyId().has_value());
@@ -71,9 +71,9 @@ TEST(ShopAttributesTests, ReadFromATable) {
     flatbuffers::FlatBufferBuilder builder;
     const auto sell = fbs::item::CreateCurrencyCost(builder, 3, C::Gold);
     const std::vector<fbs::item::ColorTag> tags{fbs::item::ColorTag::Gray, fbs::item::ColorTag::Red};
-    const auto& table = Finished(
-        builder, fbs::item::CreateShopAttributesDirect(builder, 0, 5, fbs::item::ItemRarity::Epic, sell, 0, false,
-                                                       true, &tags, true, 0));
+    const auto& table =
+        Finished(builder, fbs::item::CreateShopAttributesDirect(builder, 0, 5, fbs::item::ItemRarity::Epic,
+                                                                sell, 0, false, true, &tags, true, 0));
     const ShopAttributes attributes(table);
     // No cost on the wire still costs something: 0 Gold.
     ASSERT_NE(attributes.Cost(), nullptr);
@@ -89,18 +89,20 @@ TEST(ShopAttributesTests, ReadFromATable) {
     EXPECT_EQ(attributes.BecomesTradableAt(), Constants::UnixEpoch);
 
     flatbuffers::FlatBufferBuilder later;
-    const auto& dated = Finished(later, fbs::item::CreateShopAttributes(later, 0, 0, fbs::item::ItemRarity::None, 0, 0,
-                                                                        false, false, 0, false, 86400));
+    const auto& dated =
+        Finished(later, fbs::item::CreateShopAttributes(later, 0, 0, fbs::item::ItemRarity::None, 0, 0, false,
+                                                        false, 0, false, 86400));
     const ShopAttributes tomorrow(dated);
     EXPECT_EQ(tomorrow.SellPrice(), nullptr);
     EXPECT_EQ(tomorrow.BecomesTradableAt(), Constants::UnixEpoch + std::chrono::days(1));
 }
 
 TEST(ShopAttributesTests, WriteAndReadBackWithoutTheTradableTime) {
-    const ShopAttributes written(std::make_shared<const CurrencyCost>(C::Gold, 40),
-                                 std::make_shared<const CurrencyCost>(C::CustomCurrency, 2, "stars"), true, true,
-                                 {fbs::item::ColorTag::Blue, fbs::item::ColorTag::Pink, fbs::item::ColorTag::Blue},
-                                 ItemRarity::Legendary);
+    const ShopAttributes written(
+        std::make_shared<const CurrencyCost>(C::Gold, 40),
+        std::make_shared<const CurrencyCost>(C::CustomCurrency, 2, "stars"), true, true,
+        {fbs::item::ColorTag::Blue, fbs::item::ColorTag::Pink, fbs::item::ColorTag::Blue},
+        ItemRarity::Legendary);
     flatbuffers::FlatBufferBuilder builder;
     const auto& table = Finished(builder, written.Serialize(builder));
     EXPECT_EQ(table.tradable_at(), 0);
@@ -184,7 +186,8 @@ TEST(Rarities, NoneIsColouredLikeCommonAndValuesOutsideAreRefused) {
               c(ItemRarityExtensions::ToBackgroundColor(ItemRarity::Common)));
     EXPECT_EQ(c(ItemRarityExtensions::ToTextColor(ItemRarity::None)),
               c(ItemRarityExtensions::ToTextColor(ItemRarity::Common)));
-    EXPECT_EQ(c(ItemRarityExtensions::ToColor(ItemRarity::None)), c(ItemRarityExtensions::ToColor(ItemRarity::Common)));
+    EXPECT_EQ(c(ItemRarityExtensions::ToColor(ItemRarity::None)),
+              c(ItemRarityExtensions::ToColor(ItemRarity::Common)));
     EXPECT_EQ(c(ItemRarityExtensions::ToProgressBarColor(ItemRarity::None)),
               c(ItemRarityExtensions::ToProgressBarColor(ItemRarity::Common)));
     // The mythical colours differ by use.

@@ -20,7 +20,10 @@ class TestDescriptor : public IItemDescriptor {
 public:
     TestDescriptor(std::string id, std::string linkedId = {}, ItemRarity rarity = ItemRarity::Common,
                    bool tradable = true)
-        : _id(std::move(id)), _name("name of " + _id), _linkedId(std::move(linkedId)), _rarity(rarity),
+        : _id(std::move(id)),
+          _name("name of " + _id),
+          _linkedId(std::move(linkedId)),
+          _rarity(rarity),
           _tradable(tradable) {}
 
     ItemDescriptorType Type() const override { return ItemDescriptorType::Clothing; }
@@ -96,7 +99,9 @@ public:
     }
 
     void ClearCache() override { cache.clear(); }
-    bool IsDescriptorMissing(std::string_view id) const override { return missing.count(std::string(id)) > 0; }
+    bool IsDescriptorMissing(std::string_view id) const override {
+        return missing.count(std::string(id)) > 0;
+    }
 
     void Add(const DescriptorPtr& descriptor) { cache[descriptor->Id()] = descriptor; }
 
