@@ -36,6 +36,7 @@
 #include "net/RemoteEnvironment.h"
 #include "net/Session.h"
 #include "net/SessionSend.h"
+#include "net/ThreadedWebSocket.h"
 #include "platform/CredentialStorage.h"
 #include "platform/FileCredentialStore.h"
 #include "protocol/ClientContentExtensions.h"
@@ -103,6 +104,7 @@ struct SessionRig {
         Bind<ql::HttpManager>();
         session = Bind<ql::Session>();
         session->SetReadPass(paced ? ql::Session::DefaultReadPass : 0ms);
+        session->SetSocketWritePass(paced ? ql::ThreadedWebSocket::WritePass : 0ms);
         ql::RemoteEnvironment::Fields fields;
         fields.HttpUrl = server->HttpUrl();
         fields.WebSocketUrl = server->SocketUrl();
@@ -150,22 +152,24 @@ struct SessionRig {
         }
     }
 
+    // Timed inside the caller's context, from the call to the answer: the
+    // frame that starts the context is not the request's.
     double RoundTrip() {
-        auto done = std::make_shared<bool>(false);
+        auto millis = std::make_shared<double>(-1);
         auto s = session;
-        const auto start = Clock::now();
-        ql::Async::Run([s, done](ql::AsyncContext::Ptr ctx) -> ql::base::Task<> {
+        ql::Async::Run([s, millis](ql::AsyncContext::Ptr ctx) -> ql::base::Task<> {
             ql::PooledBuilder fbb = ql::FlatBufferBuilderPool::Get();
             const auto request = user::CreateGetUserProfileRequestDirect(*fbb, "user-2");
+            const auto start = Clock::now();
             try {
                 co_await s->SendAsync<user::GetUserProfileRequest, user::GetUserProfileResponse>(ctx, std::move(fbb),
                                                                                                  request);
             } catch (...) {
             }
-            *done = true;
+            *millis = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         });
-        RunUntil([&] { return *done; });
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        RunUntil([&] { return *millis >= 0; });
+        return *millis;
     }
 };
 
