@@ -580,6 +580,7 @@ base::Task<> Session::ConnectAsync(std::string userId, std::string sessionToken)
     std::exception_ptr failure;
     try {
         auto socket = std::make_shared<ThreadedWebSocket>(BuildSocketUrl(_userId, _sessionToken), true);
+        socket->SetWritePass(_socketWritePass.load());
         {
             std::lock_guard lock(_mutex);
             _socket = socket;

@@ -111,6 +111,9 @@ public:
     // The reader's pause between passes; 0 runs it without pause.
     std::chrono::milliseconds ReadPass() const { return _readPass.load(); }
     void SetReadPass(std::chrono::milliseconds value) { _readPass = value; }
+    // The socket writer's pause between passes, for the next socket.
+    std::chrono::milliseconds SocketWritePass() const { return _socketWritePass.load(); }
+    void SetSocketWritePass(std::chrono::milliseconds value) { _socketWritePass = value; }
     // The clock of the restoration window (UTC); the system clock by default.
     void SetClock(Clock clock);
     std::chrono::system_clock::time_point Now() const;
@@ -247,6 +250,7 @@ private:
     std::atomic<std::chrono::milliseconds> _keepAliveTimeout{DefaultKeepAliveTimeout};
     std::atomic<std::chrono::milliseconds> _requestTimeout{DefaultRequestTimeout};
     std::atomic<std::chrono::milliseconds> _readPass{DefaultReadPass};
+    std::atomic<std::chrono::milliseconds> _socketWritePass{std::chrono::milliseconds(10)};
 
     // Guards the context fields, the socket, the state source, the queues,
     // the sequence and the error handlers; never held while calling out.

@@ -44,6 +44,8 @@ public:
         ++socketAsked;
         return socketConnected;
     }
+    // The scheduler sends nothing itself.
+    base::Task<> WriteRequestAsync(ClientRequest) override { co_return; }
 
     bool connected = true;
     bool socketConnected = true;

@@ -41,6 +41,8 @@ void SessionTest::SetUp() {
     ApplicationState::SetPaused(false);
     ApplicationState::SetNativeState(NativeApplicationState::Active);
     Presence::Reset();
+    // Lookups cache the first module found; each test binds its own.
+    ModuleInjector::ResetForTests();
     core = Bind<CoreModule>();
     settings = Bind<Settings>();
     http = Bind<HttpManager>();
@@ -100,6 +102,7 @@ void SessionTest::TearDown() {
     ApplicationState::SetPaused(false);
     Presence::Reset();
     CredentialStorage::SetCurrent(nullptr);
+    ModuleInjector::ResetForTests();
     for (const auto& line : log->Violations())
         ADD_FAILURE() << "a secret reached the log: " << line.substr(0, 200);
     log.reset();

@@ -43,8 +43,10 @@ namespace ql::test {
 // same id. Every other request is answered as scripted for its (service,
 // tag); without a script it is recorded and left unanswered.
 //
-// Commands that write to the socket (pushes, faults) go to the latest
-// connection that was accepted; given before any was, they wait for it.
+// Commands that write to the socket (pushes, faults) go to the websocket
+// accepted last while it is open; while none is, they wait for the next one
+// and follow its opening. A frame that is not a ClientMessage is neither
+// recorded nor answered.
 //
 // Threading: every member may be called from any thread. Waits are bounded
 // by their timeout.
