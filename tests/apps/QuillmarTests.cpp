@@ -118,8 +118,9 @@ TEST_F(QuillmarTest, RunsTheFramesAskedAndKeepsItsFoldersPrivateAndLogsOneLinePe
     EXPECT_EQ(client->Stderr().find("ERROR"), std::string::npos) << client->Stderr();
     EXPECT_EQ(client->Stderr().find("no built-in content archive"), std::string::npos) << client->Stderr();
     const std::string all = client->Stdout() + client->Stderr();
-    EXPECT_NE(all.find("RegistrationDescriptorManager.LoadBuiltInTable.avatar_items: Loaded Builtin  (count=34)"),
-              std::string::npos)
+    EXPECT_NE(
+        all.find("RegistrationDescriptorManager.LoadBuiltInTable.avatar_items: Loaded Builtin  (count=34)"),
+        std::string::npos)
         << all;
     EXPECT_NE(all.find("RegistrationDescriptorManager.LoadBuiltInTable.emotes: Loaded Builtin  (count=12)"),
               std::string::npos);

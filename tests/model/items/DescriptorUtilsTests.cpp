@@ -12,10 +12,10 @@
 
 #include "model/items/ClothingDescriptor.h"
 #include "model/items/CurrencyDescriptor.h"
-#include "model/items/ItemDescriptorExtensions.h"
 #include "model/items/DescriptorUtils.h"
 #include "model/items/EmoteDescriptor.h"
 #include "model/items/GameItemDescriptor.h"
+#include "model/items/ItemDescriptorExtensions.h"
 #include "model/items/ShopAttributes.h"
 #include "protocol/Models_generated.h"
 #include "protocol/User_generated.h"
@@ -273,8 +273,9 @@ TEST(ItemDescriptorExtensionsTest, TheGameItemKindFollowsTheDescriptorKindOrTheC
     EXPECT_EQ(ItemDescriptorExtensions::ToGameItemType(EmoteDescriptor("wave", false)), GameItemType::Emote);
     EXPECT_EQ(ItemDescriptorExtensions::ToGameItemType(CurrencyDescriptor(fbs::item::CurrencyType::Gold)),
               GameItemType::Gold);
-    EXPECT_EQ(ItemDescriptorExtensions::ToGameItemType(CurrencyDescriptor(fbs::item::CurrencyType::LuckyTokens)),
-              GameItemType::LuckyTokens);
+    EXPECT_EQ(
+        ItemDescriptorExtensions::ToGameItemType(CurrencyDescriptor(fbs::item::CurrencyType::LuckyTokens)),
+        GameItemType::LuckyTokens);
 }
 
 }  // namespace
