@@ -919,8 +919,11 @@ void Session::HandleErrorMessage(const QueuedMessage& message) {
     const auto exception = ErrorResponseMapping::ErrorResponseToException(std::nullopt, error);
     if (HandleException(exception))
         return;
-    if (!UncaughtExceptions::HandleException(exception))
-        Log::Exception(exception);
+    if (UncaughtExceptions::HandleException(exception))
+        return;
+    // The exception's text is the server's; the log gets it escaped.
+    Log::Exception(std::make_exception_ptr(base::Exception("Session: unhandled " + ShortTypeName(exception) + ": " +
+                                                           EscapeControl(base::ExceptionMessage(exception)))));
 }
 
 void Session::CheckSocketConnection() {

@@ -73,6 +73,7 @@
 #include "core/Signal.h"
 #include "app/signals/SessionConnectionLost.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/Screen.h"
 
 namespace {
 
@@ -592,6 +593,7 @@ int Run(const Arguments& args) {
     panelSettings.scale = 3;
     ql::engine::Panel panel(panelSettings);
     panel.SetScreenSize(1170, 2532);
+    ql::engine::Screen::SetSize(1170, 2532);
     auto root = std::make_shared<ql::engine::VisualElement>("root");
     root->AddToClassList("panel");
     root->style().flexGrow = 1;

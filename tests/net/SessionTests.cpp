@@ -17,6 +17,8 @@
 #include "core/ICrashReportHandler.h"
 #include "core/async/AsyncCancelException.h"
 #include "net/HttpException.h"
+#include "net/ServerMessageDispatcher.h"
+#include "protocol/Room_generated.h"
 #include "net/ThreadedWebSocket.h"
 #include "protocol/ProtocolException.h"
 #include "tests/net/SessionTestSupport.h"
@@ -412,6 +414,58 @@ TEST_F(SessionTest, AListenerThatThrowsDoesNotStopTheNextMessage) {
     Signal<>::RemoveListener(listener);
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(session->State(), SessionState::Connected);
+}
+
+// A room event of the room the user is in (which has no instance id).
+std::vector<std::uint8_t> AvatarJoinedMessage(std::uint32_t sequence) {
+    namespace room = fbs::networking::socket::room;
+    flatbuffers::FlatBufferBuilder fbb;
+    const auto joined = room::CreateAvatarJoinedEvent(fbb);
+    room::iso::ServerContentBuilder content(fbb);
+    content.add_content_type(room::iso::AnyServerContent::room_AvatarJoinedEvent);
+    content.add_content(joined.Union());
+    fbb.Finish(content.Finish());
+    return Envelope(socket::ServerServiceType::IsoRoom, Bytes(fbb), std::nullopt, sequence);
+}
+
+bool InARoomWithoutInstance(std::optional<std::string_view>& instanceId) {
+    instanceId.reset();
+    return true;
+}
+
+TEST_F(SessionTest, HeldRoomEventsFollowTheOthersOnceResumed) {
+    ServerMessageDispatcher::SetCurrentRoomHook(&InARoomWithoutInstance);
+    ConnectFully();
+    std::vector<std::string> seen;
+    SignalDelegate<ServerMessage<fbs::networking::socket::room::AvatarJoinedEvent>> onJoined(
+        [&](const auto&) { seen.emplace_back("joined"); });
+    SignalDelegate<ServerMessage<socket::user::GetUserProfileResponse>> onProfile(
+        [&](const ServerMessage<socket::user::GetUserProfileResponse>& m) { seen.emplace_back(m.Id.value_or("")); });
+    Signal<>::AddListener(onJoined);
+    Signal<>::AddListener(onProfile);
+    session->PauseRoomEvents();
+    Push(AvatarJoinedMessage(2));
+    Push(ProfileResponseMessage("a", 3));
+    ASSERT_TRUE(RunUntil([&] { return session->LastKnownSequence() == 3u; }));
+    RunFor(100ms);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a"})) << "the room event waits";
+    Push(ProfileResponseMessage("b", 4));
+    ASSERT_TRUE(RunUntil([&] { return session->LastKnownSequence() == 4u; }));
+    session->ResumeRoomEvents();
+    RunUntil([&] { return seen.size() == 3; });
+    Signal<>::RemoveListener(onJoined);
+    Signal<>::RemoveListener(onProfile);
+    ServerMessageDispatcher::SetCurrentRoomHook(nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "joined"}));
+}
+
+TEST_F(SessionTest, ServerTextIsLoggedWithControlCharactersEscaped) {
+    ConnectFully();
+    Push(ErrorMessage("x", "line\nSession.Connected\x1b[2J", {}, 2));
+    RunUntil([&] { return log->Contains("Session.Error: Error: line"); });
+    EXPECT_TRUE(log->Contains("Session.Error: Error: line\\nSession.Connected\\x1b[2J  (logout=False"));
+    for (const auto& line : log->Lines())
+        EXPECT_EQ(line.find('\x1b'), std::string::npos);
 }
 
 // --- Loss and restoration -----------------------------------------------------
