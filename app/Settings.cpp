@@ -6,7 +6,10 @@
 
 #include "app/RoundTripTime.h"
 #include "app/imaging/ImageExtensions.h"
+#include "app/globalization/CultureInfo.h"
+#include "app/localization/LocalizationManager.h"
 #include "app/signals/MusicVolumeChanged.h"
+#include "app/signals/SessionMetadata.h"
 #include "app/signals/PerformanceSettingChanged.h"
 #include "app/signals/SoundVolumeChanged.h"
 #include "app/signals/SynchronizedSettingValueChanged.h"
@@ -17,6 +20,7 @@
 #include "core/Signal.h"
 #include "engine/PlayerPrefs.h"
 #include "platform/CredentialStorage.h"
+#include "protocol/Models_generated.h"
 #include "platform/Taptic.h"
 
 namespace ql {
@@ -590,11 +594,63 @@ base::Task<> Settings::LoadAsync(std::shared_ptr<AsyncContext>) {
 
     Taptic::SetTapticsOn(HapticFeedback());
     ImageExtensions::SetDisableImageLoading(DisableImageLoading());
+    if (!_listening) {
+        Signal<SessionMetadata>::AddListener({this, &Settings::OnSessionMetadata});
+        _listening = true;
+    }
     co_return;
 }
 
 void Settings::Unload() {
+    if (_listening) {
+        Signal<SessionMetadata>::RemoveListener({this, &Settings::OnSessionMetadata});
+        _listening = false;
+    }
     PlayerPrefs::Save();
+}
+
+void Settings::UpdateSelectedContentLanguages(std::vector<ContentLanguage> languages) {
+    std::vector<std::string> codes;
+    codes.reserve(languages.size());
+    for (const auto& language : languages)
+        codes.push_back(language.Code());
+    _selectedContentLanguages = std::move(languages);
+    SetContentLanguages(codes);
+}
+
+std::vector<ContentLanguage> Settings::StoredContentLanguageSelection() const {
+    std::vector<ContentLanguage> stored;
+    for (const auto& code : ContentLanguages())
+        if (!code.empty())
+            stored.emplace_back(code);
+    if (!stored.empty())
+        return stored;
+    std::string code = InputLanguage().value_or(std::string());
+    if (code.empty())
+        code = LocalizationManager::GetCurrentCultureInfo()->TwoLetterISOLanguageName();
+    for (const auto& language : _availableContentLanguages)
+        if (language.Code() == code)
+            return {language};
+    return {ContentLanguage("en")};
+}
+
+void Settings::OnSessionMetadata(const SessionMetadata& metadata) {
+    const auto* user = metadata.User;
+    if (!user)
+        return;
+    _showEnablePinWarning = user->show_enable_pin_warning();
+    _pinEnabled = user->pin_enabled();
+    std::vector<ContentLanguage> available;
+    if (const auto* codes = user->available_content_languages()) {
+        available.reserve(codes->size());
+        for (const auto* code : *codes)
+            available.emplace_back(code ? code->str() : std::string());
+    }
+    // Lower-case codes sort alike in every culture's order.
+    std::stable_sort(available.begin(), available.end(),
+                     [](const ContentLanguage& a, const ContentLanguage& b) { return a.Code() < b.Code(); });
+    _availableContentLanguages = std::move(available);
+    _selectedContentLanguages = StoredContentLanguageSelection();
 }
 
 }  // namespace ql

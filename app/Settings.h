@@ -11,6 +11,7 @@
 #include "app/GraphicsQuality.h"
 #include "app/NewUserJourneyState.h"
 #include "app/RenderScale.h"
+#include "app/localization/ContentLanguage.h"
 #include "core/modules/IModule.h"
 #include "core/modules/Module.h"
 #include "platform/analytics/FirstSeenAnalyticsData.h"
@@ -18,6 +19,8 @@
 #include "platform/analytics/TimeSpent.h"
 
 namespace ql {
+
+struct SessionMetadata;
 
 // The client's small persisted values over the engine's settings store.
 //
@@ -260,6 +263,29 @@ public:
     // of the device, volumes and the environment stay.
     static void ClearUserData();
 
+    // The account's settings that the server owns, set from each session's
+    // metadata while the module is loaded: the safety-lock flags and the
+    // content languages (offered ones sorted by code; the picked ones the
+    // stored codes, else the input or UI language when offered, else "en").
+    bool ShowEnablePinWarning() const { return _showEnablePinWarning; }
+    void SetShowEnablePinWarning(bool value) { _showEnablePinWarning = value; }
+    bool PinEnabled() const { return _pinEnabled; }
+    void SetPinEnabled(bool value) { _pinEnabled = value; }
+    const std::vector<ContentLanguage>& AvailableContentLanguages() const { return _availableContentLanguages; }
+    void SetAvailableContentLanguages(std::vector<ContentLanguage> value) {
+        _availableContentLanguages = std::move(value);
+    }
+    const std::vector<ContentLanguage>& SelectedContentLanguages() const { return _selectedContentLanguages; }
+    void SetSelectedContentLanguages(std::vector<ContentLanguage> value) {
+        _selectedContentLanguages = std::move(value);
+    }
+    // Sets the picked languages and stores their codes.
+    void UpdateSelectedContentLanguages(std::vector<ContentLanguage> languages);
+    // The stored selection as above, given the offered languages.
+    std::vector<ContentLanguage> StoredContentLanguageSelection() const;
+
+    void OnSessionMetadata(const SessionMetadata& metadata);
+
 private:
     base::Task<> LoadAsync(std::shared_ptr<AsyncContext> ctx) override;
     void Unload() override;
@@ -274,6 +300,11 @@ private:
     float _voiceCallsVolume = DefaultVolume;
     float _voiceChannelsVolume = DefaultVolume;
     ql::GraphicsQuality _graphicsQuality = ql::GraphicsQuality::Default;
+    bool _showEnablePinWarning = false;
+    bool _pinEnabled = false;
+    std::vector<ContentLanguage> _availableContentLanguages;
+    std::vector<ContentLanguage> _selectedContentLanguages;
+    bool _listening = false;
 };
 
 }  // namespace ql

@@ -1,6 +1,7 @@
 #include "engine/Application.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/Engine.h"
 #include "engine/EngineState.h"
@@ -20,7 +21,12 @@ Engine& RequireEngine(const char* what) {
     return *Engine::Instance();
 }
 
+std::atomic<bool> g_paused{false};
+
 }  // namespace
+
+bool Application::IsPaused() { return g_paused.load(std::memory_order_acquire); }
+void Application::SetPaused(bool paused) { g_paused.store(paused, std::memory_order_release); }
 
 std::string Application::TemporaryCachePath() {
     return detail::RequireState("Application::TemporaryCachePath").temporaryCachePath.string();

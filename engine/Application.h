@@ -26,6 +26,13 @@ public:
 
     // Raised once, when the application is asked to quit or shuts down.
     static void AddQuittingListener(base::Delegate<void()> listener);
+
+    // Whether the platform has paused the application (sent it to the
+    // background). Kept apart from the running engine, so any thread may
+    // read it, also before an engine runs; the platform layer (or a test)
+    // sets it.
+    static bool IsPaused();
+    static void SetPaused(bool paused);
     static void RemoveQuittingListener(const base::Delegate<void()>& listener);
 };
 

@@ -1,5 +1,6 @@
 #include "engine/SystemInfo.h"
 
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -62,6 +63,18 @@ std::string SystemInfo::DeviceModel() {
     std::string model;
     if (in && std::getline(in, model) && !model.empty()) return model;
     return "Unknown";
+}
+
+std::string SystemInfo::OperatingSystem() {
+    struct utsname name {};
+    if (::uname(&name) != 0 || name.sysname[0] == '\0') return "Unknown";
+    return std::string(name.sysname) + " " + name.release;
+}
+
+std::string SystemInfo::DeviceName() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return "Unknown";
+    return host;
 }
 
 std::string SystemInfo::DeviceUniqueIdentifier() {

@@ -125,6 +125,12 @@ std::vector<std::shared_ptr<RemoteEnvironment>> RemoteEnvironment::Parse(const s
         Fields fields;
         fields.HttpUrl = Text(entry, "httpUrl");
         fields.WebSocketUrl = Text(entry, "webSocketUrl");
+        // The session appends "userId=" and its other parameters directly:
+        // a socket URL that does not end where the query begins would put
+        // them into the path.
+        if (!fields.WebSocketUrl.empty() && fields.WebSocketUrl.back() != '?' && fields.WebSocketUrl.back() != '&')
+            throw base::FormatException("The socket URL of remote environment '" + name +
+                                        "' must end in '?' or '&', where its query begins");
         fields.CdnUrl = Text(entry, "cdnUrl");
         fields.ItemCdnUrl = Text(entry, "itemCdnUrl");
         fields.DescriptorUrl = Text(entry, "descriptorUrl");

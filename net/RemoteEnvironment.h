@@ -65,7 +65,8 @@ public:
 
     // The environments of a configuration file, in order: a JSON object
     // {"environments": [{"name": ..., "httpUrl": ..., ...}]}. Throws
-    // FormatException for a document of another shape and IOException when
+    // FormatException for a document of another shape, and for a socket
+    // URL that does not end in "?" or "&" (its parameters are appended) and IOException when
     // the file cannot be read, is not a regular file (a FIFO, a device) or
     // is larger than MaxFileBytes. A host pattern longer than
     // MaxHostMatchLength is logged and recognises no host.

@@ -58,6 +58,10 @@ void ThreadedWebSocket::SetConnectTimeout(std::chrono::milliseconds timeout) {
     _connection->connectTimeout = timeout;
 }
 
+void ThreadedWebSocket::SetWritePass(std::chrono::milliseconds pass) {
+    _connection->writePass = pass;
+}
+
 void ThreadedWebSocket::SetTrustedCaFile(std::string path) {
     _connection->trustedCaFile = std::move(path);
 }

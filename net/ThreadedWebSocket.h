@@ -42,6 +42,9 @@ public:
 
     // Settings; they take effect at the next ConnectAsync.
     void SetConnectTimeout(std::chrono::milliseconds timeout);
+    // The writing loop's pause between passes (WritePass by default); 0
+    // polls without pause, for measurements.
+    void SetWritePass(std::chrono::milliseconds pass);
     // A PEM file of authorities trusted besides the system's.
     void SetTrustedCaFile(std::string path);
     // The largest message read, compressed or not.

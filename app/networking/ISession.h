@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/TaskFwd.h"
+#include "protocol/ClientRequest.h"
+
 namespace ql {
 
 // What the app foundation reads of the server session: the session module
@@ -14,6 +17,9 @@ public:
     // True when the session has a socket and the socket reports itself
     // connected.
     virtual bool IsSocketConnected() const = 0;
+    // Writes a converted request (one that awaits no answer) once the
+    // session is connected; ends when it is queued on the socket.
+    virtual base::Task<> WriteRequestAsync(ClientRequest request) = 0;
 };
 
 }  // namespace ql

@@ -53,6 +53,9 @@
 #include "core/content/FileManager.h"
 #include "core/modules/Module.h"
 #include "core/modules/ModuleLoader.h"
+#include "model/items/DescriptorManager.h"
+#include "model/items/EmoteAsset.h"
+#include "model/items/RegistrationDescriptorManager.h"
 #include "core/undo/UndoManager.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
@@ -63,6 +66,14 @@
 #include "engine/ui/VisualElement.h"
 #include "net/HttpManager.h"
 #include "net/RemoteEnvironment.h"
+#include "net/Session.h"
+#include "app/application/ApplicationIdentity.h"
+#include "app/networking/LoginCredentials.h"
+#include "app/signals/SessionBegin.h"
+#include "core/Signal.h"
+#include "app/signals/SessionConnectionLost.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Screen.h"
 
 namespace {
 
@@ -92,7 +103,7 @@ void InstallSignalHandlers() {
 }
 
 constexpr const char* kUsage =
-    "usage: quillmar [--frames N] [--environments FILE] [--deep-link URL] [--screenshot FILE]\n";
+    "usage: quillmar [--frames N] [--environments FILE] [--server URL] [--deep-link URL] [--screenshot FILE]\n";
 
 void PrintHelp() {
     std::printf(
@@ -105,6 +116,9 @@ void PrintHelp() {
         "                        until it is interrupted (Ctrl-C, SIGTERM or SIGHUP), saving on the way out\n"
         "  --environments FILE   read the server deployments from FILE instead of the shipped\n"
         "                        data/environments.json beside the executable\n"
+        "  --server URL          sign in to the main server at URL (http://host:port or https://...)\n"
+        "                        instead of a configured deployment: its HTTP endpoint is URL/api and its\n"
+        "                        socket ws(s)://host:port/socket; the stored login of that server is used\n"
         "  --deep-link URL       open the app link URL once started (the first of several counts); when\n"
         "                        a client already runs, hand the link to it and exit\n"
         "  --screenshot FILE     when the run ends, draw the client's screen (a 390x844 phone screen at\n"
@@ -127,6 +141,7 @@ struct Arguments {
     long frames = -1;          // until stopped
     std::string environments;  // the shipped configuration when empty
     std::string screenshot;    // none when empty
+    std::string server;        // a configured deployment when empty
     bool help = false;
     // The command line as given, for the link option's own reading.
     std::vector<std::string> all;
@@ -176,6 +191,10 @@ Arguments Parse(int argc, char** argv) {
             args.environments = value();
             if (args.environments.empty())
                 throw UsageError("--environments needs a file name");
+        } else if (name == "--server") {
+            args.server = value();
+            if (args.server.rfind("http://", 0) != 0 && args.server.rfind("https://", 0) != 0)
+                throw UsageError("--server: '" + args.server + "' is not an http:// or https:// URL");
         } else if (name == "--screenshot") {
             args.screenshot = value();
             if (args.screenshot.empty())
@@ -251,12 +270,33 @@ void LockDataFolder(const fs::path& folder) {
     }
 }
 
-// Picks the environment of this run before any module loads: the start-up
+// Picks the environment of this run before any module loads: a first start
 // stores "Production" as the environment name, then the configured
 // environment of the stored name (ignoring case) becomes current, the first
 // configured one when none has that name, and its item host becomes the
-// asset layer's content base.
-void ChooseRemoteEnvironment(const std::string& configured) {
+// asset layer's content base. --server replaces the configured ones.
+// The deployment of --server URL: its HTTP endpoint URL/api and its socket
+// on the same host and port.
+std::shared_ptr<ql::RemoteEnvironment> LoopbackEnvironment(std::string url) {
+    while (!url.empty() && url.back() == '/')
+        url.pop_back();
+    const bool secure = url.rfind("https://", 0) == 0;
+    const std::string authority = url.substr(secure ? 8 : 7);
+    if (authority.empty() || authority.find('/') != std::string::npos)
+        throw StartupError("--server: '" + url + "' must name only a host and port");
+    ql::RemoteEnvironment::Fields fields;
+    fields.HttpUrl = url + "/api";
+    fields.WebSocketUrl = std::string(secure ? "wss://" : "ws://") + authority + "/socket?";
+    return ql::RemoteEnvironment::Create("Loopback", std::move(fields));
+}
+
+void ChooseRemoteEnvironment(const std::string& configured, const std::string& server) {
+    if (!server.empty()) {
+        auto loopback = LoopbackEnvironment(server);
+        ql::RemoteEnvironment::SetCurrent(loopback);
+        ql::Log::Info("Application: remote environment " + loopback->Name());
+        return;
+    }
     const fs::path path = configured.empty() ? ShippedEnvironments() : fs::path(configured);
     std::vector<std::shared_ptr<ql::RemoteEnvironment>> environments;
     try {
@@ -264,7 +304,10 @@ void ChooseRemoteEnvironment(const std::string& configured) {
     } catch (const ql::base::Exception& e) {
         throw StartupError(e.what());
     }
-    ql::Settings::SetRemoteEnvironment("Production");
+    // Only a first start stores the default; a name stored since (the
+    // developer menu's choice, the environment of the last session) stays.
+    if (!ql::engine::PlayerPrefs::HasKey(ql::Settings::RemoteEnvironmentKey))
+        ql::Settings::SetRemoteEnvironment("Production");
     auto current = ql::RemoteEnvironment::Select(environments, ql::Settings::RemoteEnvironment());
     if (!current)
         throw StartupError(path.string() + " configures no remote environment");
@@ -372,6 +415,63 @@ struct LinkIntake {
     }
 };
 
+// What the app shell asks of the session in this player: it signs in with
+// the stored login of the current environment, or by device when there is
+// none; when a session begins it writes the environment's name back (the
+// per-environment keys follow it) and keeps the login, the token going to
+// protected storage; after a loss it reconnects on the next frame.
+class SessionShell {
+public:
+    void Start() {
+        auto session = ql::Session::Instance();
+        if (!session)
+            return;
+        ql::Signal<>::AddListener(_onBegin);
+        ql::Signal<>::AddListener(_onLost);
+        _listening = true;
+        ql::LoginCredentials credentials;
+        if (ql::Settings::HasValidLoginInfo()) {
+            credentials = ql::LoginCredentials::Session(ql::Settings::LoginUserId().value_or(std::string()),
+                                                        ql::Settings::LoginSessionToken().value_or(std::string()));
+        } else {
+            credentials.LoginType = ql::AnyLoginType::LoginDeviceId;
+            credentials.AccessToken = ql::Settings::DeviceId().value_or(ql::ApplicationIdentity::VendorId());
+        }
+        session->Connect(std::move(credentials));
+    }
+
+    void Stop() {
+        if (!_listening)
+            return;
+        ql::Signal<>::RemoveListener(_onBegin);
+        ql::Signal<>::RemoveListener(_onLost);
+        _listening = false;
+    }
+
+private:
+    static void OnBegin(const ql::SessionBegin&) {
+        auto session = ql::Session::Instance();
+        if (!session)
+            return;
+        if (const auto environment = ql::RemoteEnvironment::Current())
+            ql::Settings::SetRemoteEnvironment(environment->Name());
+        ql::Settings::SetLoginUserId(session->UserId());
+        ql::Settings::SetLoginSessionToken(session->SessionToken());
+        ql::engine::PlayerPrefs::Save();
+    }
+
+    static void OnLost(const ql::SessionConnectionLost&) {
+        ql::Async::RunNextFrameOnMainThread([] {
+            if (auto session = ql::Session::Instance())
+                session->Reconnect();
+        });
+    }
+
+    ql::SignalDelegate<ql::SessionBegin> _onBegin{&SessionShell::OnBegin};
+    ql::SignalDelegate<ql::SessionConnectionLost> _onLost{&SessionShell::OnLost};
+    bool _listening = false;
+};
+
 int Run(const Arguments& args) {
     // A later start with a link hands it to the client already running.
     const fs::path intakeFolder = ql::LinkIntakeChannel::DefaultFolder();
@@ -458,7 +558,10 @@ int Run(const Arguments& args) {
                   " processors, queued-work concurrency " + std::to_string(ql::Async::QueueConcurrency()) +
                   ")");
 
-    ChooseRemoteEnvironment(args.environments);
+    ChooseRemoteEnvironment(args.environments, args.server);
+    // Asset classes with loaders of their own, known to the asset manager
+    // before anything asks for one.
+    ql::EmoteAsset::Register();
 
     // The services of the client, loaded one after another once the
     // start-up work is done and unloaded in reverse before the task
@@ -472,7 +575,13 @@ int Run(const Arguments& args) {
              ql::engine::ScriptableObject::CreateInstance<ql::FileManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::DownloadManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::AssetManager>(),
+             // The built-in tables before the descriptor manager, which
+             // answers from them until a session begins, and both before the
+             // session, whose beginning the manager must hear.
+             ql::engine::ScriptableObject::CreateInstance<ql::RegistrationDescriptorManager>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::DescriptorManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::HttpManager>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::Session>(),
              ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::AppCommandScheduler>()});
     ql::Constants::Initialize();
@@ -484,6 +593,7 @@ int Run(const Arguments& args) {
     panelSettings.scale = 3;
     ql::engine::Panel panel(panelSettings);
     panel.SetScreenSize(1170, 2532);
+    ql::engine::Screen::SetSize(1170, 2532);
     auto root = std::make_shared<ql::engine::VisualElement>("root");
     root->AddToClassList("panel");
     root->style().flexGrow = 1;
@@ -492,8 +602,9 @@ int Run(const Arguments& args) {
     ql::AppearanceManager::Load(root);
     ql::Log::Info("Application: appearance " + ql::AppearanceManager::RootUssClass());
 
+    auto shell = std::make_shared<SessionShell>();
     auto start = ql::Async::Run(
-        [modules, intake, arguments = args.all](ql::AsyncContext::Ptr ctx) -> ql::base::Task<> {
+        [modules, intake, shell, arguments = args.all](ql::AsyncContext::Ptr ctx) -> ql::base::Task<> {
             co_await StartAsync(ctx);
             ql::Log::Info("Application: loading modules");
             co_await modules->LoadModulesAsync(ctx);
@@ -502,6 +613,7 @@ int Run(const Arguments& args) {
             // is one of them.
             ql::UrlPreProcessor::ProcessStartupLinks(std::nullopt, arguments);
             intake->Open();
+            shell->Start();
             if (const auto environment = ql::RemoteEnvironment::Current()) {
                 std::shared_ptr<ql::IAssetManager> assets;
                 std::shared_ptr<ql::IFileManager> files;
@@ -539,6 +651,7 @@ int Run(const Arguments& args) {
     ql::Log::Info("Application.Dispose");
     channel.reset();
     intake->closed = true;
+    shell->Stop();
     modules->UnloadModules();
     ql::AppearanceManager::Unload();
     ql::AppFocusForwarder::Uninstall();

@@ -525,10 +525,31 @@ private:
         AsyncContext::Ptr context;
         bool finished = false;
 
+        bool started = false;
+        bool abandoned = false;
+
         void Store(AsyncContext::Ptr started) {
             std::lock_guard lock(mutex);
             if (!finished)
                 context = std::move(started);
+        }
+        // The function's first step: false when the task was cancelled
+        // before the function began, which then never runs.
+        bool Begin() {
+            std::lock_guard lock(mutex);
+            if (abandoned)
+                return false;
+            started = true;
+            return true;
+        }
+        // On a cancellation: true when the function has not begun and now
+        // never will, so the canceller ends the task itself.
+        bool Abandon() {
+            std::lock_guard lock(mutex);
+            if (started)
+                return false;
+            abandoned = true;
+            return true;
         }
         void Forget() {
             AsyncContext::Ptr dropped;
@@ -786,7 +807,7 @@ private:
 
     template <class F>
     static base::Task<> RunSystemTask(F function, Resolve resolve, Reject reject,
-                                      std::shared_ptr<ContextSlot> slot);
+                                      std::shared_ptr<ContextSlot> slot, TokenPtr chainToken);
     static base::Task<VoidResult> FrameDelayAsync(int frames);
     static base::Task<VoidResult> DelayAsync(int milliseconds);
 

@@ -18,7 +18,11 @@ namespace ql {
 template <class T>
 template <class F>
 base::Task<> AsyncTask<T>::RunSystemTask(F function, Resolve resolve, Reject reject,
-                                         std::shared_ptr<ContextSlot> slot) {
+                                         std::shared_ptr<ContextSlot> slot, TokenPtr chainToken) {
+    if (!slot->Begin()) {
+        slot->Forget();
+        co_return;
+    }
     std::exception_ptr error;
     bool succeeded = false;
     T value{};
@@ -31,6 +35,7 @@ base::Task<> AsyncTask<T>::RunSystemTask(F function, Resolve resolve, Reject rej
     } catch (...) {
         error = std::current_exception();
     }
+    chainToken->SetOnCancelled(nullptr);
     try {
         if (succeeded)
             resolve(std::move(value));
@@ -49,12 +54,28 @@ typename AsyncTask<T>::Ptr AsyncTask<T>::CreateFromSystemTask(F function, System
     auto slot = std::make_shared<ContextSlot>();
     auto task = WithJob(
         [function = std::move(function), runner = std::move(runner), slot](
-            const std::shared_ptr<IAsyncTaskExecutionState>&, Resolve resolve, Reject reject) mutable {
+            const std::shared_ptr<IAsyncTaskExecutionState>& state, Resolve resolve, Reject reject) mutable {
+            // A cancelled chain reaches the task's observers only once the
+            // function has finished; cancelling the context at once makes it
+            // finish now instead of when its own waits end.
+            auto chainToken = state->CancellationToken();
+            chainToken->SetOnCancelled([slot, reject] {
+                // A context cancelled before its run begins never calls
+                // the function, so nothing else would end the task.
+                const bool abandoned = slot->Abandon();
+                slot->Cancel();
+                if (abandoned)
+                    reject(NewAsyncTaskCancelledException());
+            });
             // The runner keeps this function until the context's run ends.
-            auto context = runner([function, resolve, reject, slot]() mutable -> base::Task<> {
-                return RunSystemTask(function, resolve, reject, slot);
+            auto context = runner([function, resolve, reject, slot, chainToken]() mutable -> base::Task<> {
+                return RunSystemTask(function, resolve, reject, slot, chainToken);
             });
             slot->Store(std::move(context));
+            if (state->IsCancelled() && slot->Abandon()) {
+                slot->Cancel();
+                reject(NewAsyncTaskCancelledException());
+            }
         },
         AsyncTaskManager::ImmediateDispatcher());
     return task->Tap([slot](const Ptr& ended) {

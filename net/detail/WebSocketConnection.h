@@ -109,6 +109,7 @@ struct ThreadedWebSocket::Connection : std::enable_shared_from_this<Connection> 
     ThreadedWebSocket* owner;
     const bool gzip;
     std::chrono::milliseconds connectTimeout = DefaultConnectTimeout;
+    std::chrono::milliseconds writePass = WritePass;
     std::string trustedCaFile;
     std::size_t maxMessageSize = DefaultMaxMessageSize;
     std::size_t maxInflatedSize = Gzip::DefaultMaxInflatedSize;
@@ -419,7 +420,7 @@ struct ThreadedWebSocket::Connection::LinkOf final : Link {
 
     // Writing loop.
     void ScheduleWrite() {
-        writeTimer.expires_after(WritePass);
+        writeTimer.expires_after(c.writePass);
         writeTimer.async_wait([self = Self()](const beast::error_code& error) {
             if (!error)
                 self->WriteNext();

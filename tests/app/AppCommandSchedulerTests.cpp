@@ -44,6 +44,11 @@ public:
         ++socketAsked;
         return socketConnected;
     }
+    // The scheduler sends nothing; a request would be a fault of the test.
+    base::Task<> WriteRequestAsync(ClientRequest) override {
+        ADD_FAILURE() << "the scheduler wrote a request";
+        co_return;
+    }
 
     bool connected = true;
     bool socketConnected = true;

@@ -113,9 +113,17 @@ TEST_F(QuillmarTest, RunsTheFramesAskedAndKeepsItsFoldersPrivateAndLogsOneLinePe
     for (std::string text; std::getline(lines, text); ++count)
         EXPECT_TRUE(std::regex_match(text, line)) << text;
     EXPECT_GT(count, 5);
-    // No built-in archive ships: one warning, and nothing else complains.
+    // Nothing complains, and the built-in archive beside the executable
+    // answers with both descriptor tables.
     EXPECT_EQ(client->Stderr().find("ERROR"), std::string::npos) << client->Stderr();
-    EXPECT_NE(client->Stderr().find("no built-in content archive"), std::string::npos);
+    EXPECT_EQ(client->Stderr().find("no built-in content archive"), std::string::npos) << client->Stderr();
+    const std::string all = client->Stdout() + client->Stderr();
+    EXPECT_NE(
+        all.find("RegistrationDescriptorManager.LoadBuiltInTable.avatar_items: Loaded Builtin  (count=34)"),
+        std::string::npos)
+        << all;
+    EXPECT_NE(all.find("RegistrationDescriptorManager.LoadBuiltInTable.emotes: Loaded Builtin  (count=12)"),
+              std::string::npos);
 }
 
 TEST_F(QuillmarTest, StoppingWhileTheStartUpStillRunsIsNoError) {

@@ -22,7 +22,7 @@ Environments Three() {
     return RemoteEnvironment::Parse(R"({"environments": [
         {"name": "Production", "httpUrl": "https://api.example/", "hostMatch": "^(www\\.)?quill\\.example$",
          "analytics": [{"name": "first"}, {"name": "second"}], "features": ["ArtTool"]},
-        {"name": "Staging", "webSocketUrl": "wss://s.example/"},
+        {"name": "Staging", "webSocketUrl": "wss://s.example/socket?"},
         {"name": "Dev", "cdnUrl": "https://cdn.dev/", "itemCdnUrl": "https://items.dev/",
          "descriptorUrl": "https://d.dev/", "webApiUrl": "https://w.dev/"}]})");
 }
@@ -35,7 +35,7 @@ TEST(RemoteEnvironment, ParsesFieldsInOrderAndEnablesEach) {
     ASSERT_EQ(all[0]->Analytics().size(), 2u);
     EXPECT_EQ(all[0]->Analytics()[1].Name, "second");
     EXPECT_EQ(all[0]->HostPrefix(), "production");
-    EXPECT_EQ(all[1]->WebSocketUrl(), "wss://s.example/");
+    EXPECT_EQ(all[1]->WebSocketUrl(), "wss://s.example/socket?");
     EXPECT_TRUE(all[1]->Features().empty());
     EXPECT_EQ(all[2]->LegacyCdnUrl(), "https://cdn.dev/");
     EXPECT_EQ(all[2]->ItemCdnUrl(), "https://items.dev/");
@@ -157,6 +157,21 @@ TEST(RemoteEnvironment, OverlongHostPatternsAndHostsMatchNothing) {
     EXPECT_FALSE(environments[1]->CheckHostMatch(std::string(100000, 'a') + "c"));
 }
 
+TEST(RemoteEnvironment, ASocketUrlThatDoesNotEndWhereTheQueryBeginsIsRefused) {
+    for (const char* url : {"wss://s.example/", "wss://s.example/socket", "wss://s.example/?a=b"}) {
+        SCOPED_TRACE(url);
+        const std::string json =
+            std::string(R"({"environments": [{"name": "Staging", "webSocketUrl": ")") + url + R"("}]})";
+        EXPECT_THROW(RemoteEnvironment::Parse(json), base::FormatException);
+    }
+    for (const char* url : {"wss://s.example/socket?", "wss://s.example/?a=b&", ""}) {
+        SCOPED_TRACE(url);
+        const std::string json =
+            std::string(R"({"environments": [{"name": "Staging", "webSocketUrl": ")") + url + R"("}]})";
+        EXPECT_EQ(RemoteEnvironment::Parse(json).at(0)->WebSocketUrl(), url);
+    }
+}
+
 TEST(RemoteEnvironment, ShippedConfigurationStartsWithProduction) {
     const auto shipped = RemoteEnvironment::Load(QL_SHIPPED_ENVIRONMENTS);
     ASSERT_FALSE(shipped.empty());
@@ -165,6 +180,7 @@ TEST(RemoteEnvironment, ShippedConfigurationStartsWithProduction) {
         SCOPED_TRACE(environment->Name());
         EXPECT_EQ(environment->HttpUrl().rfind("https://", 0), 0u);
         EXPECT_EQ(environment->WebSocketUrl().rfind("wss://", 0), 0u);
+        EXPECT_EQ(environment->WebSocketUrl().back(), '?') << "the session's parameters start the query";
     }
     EXPECT_TRUE(shipped.front()->CheckHostMatch("cdn.quillmar.example"));
     EXPECT_FALSE(shipped.front()->CheckHostMatch("quillmar.example.attacker"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <stdexcept>
@@ -166,10 +167,17 @@ Task<ResourcePtr> ResourceAfterFrames(int frames, ResourcePtr resource) {
     co_return resource;
 }
 
+// Waits turns that no cancellation can cut short.
+Task<ResourcePtr> ResourceAfterUncancellableFrames(int frames, ResourcePtr resource) {
+    for (int i = 0; i < frames; ++i)
+        co_await base::Yield();
+    co_return resource;
+}
+
 TEST_F(AsyncTest, FromSystemTaskCancelledReportsWhenItsFunctionEndsAndDisposesItsValue) {
     auto resource = std::make_shared<Resource>();
-    auto task =
-        ResourceTask::CreateFromSystemTaskOnMain([resource] { return ResourceAfterFrames(3, resource); });
+    auto task = ResourceTask::CreateFromSystemTaskOnMain(
+        [resource] { return ResourceAfterUncancellableFrames(3, resource); });
     bool tapped = false;
     auto observed = task->Tap([&](const std::shared_ptr<ResourceTask>& t) {
         tapped = true;
@@ -177,13 +185,33 @@ TEST_F(AsyncTest, FromSystemTaskCancelledReportsWhenItsFunctionEndsAndDisposesIt
     });
     Step();
     task->CancelChain();
-    // The function runs on; nobody hears of the cancellation until it ends.
+    // A function that does not heed its context runs on; nobody hears of
+    // the cancellation until it ends.
     EXPECT_FALSE(tapped);
     EXPECT_FALSE(task->IsCancelled());
     ASSERT_TRUE(RunUntil([&] { return tapped; }, 20));
     EXPECT_TRUE(task->IsCancelled());
     EXPECT_TRUE(observed->IsCancelled());
     EXPECT_EQ(resource->disposed, 1);
+}
+
+TEST_F(AsyncTest, FromSystemTaskCancelledCancelsItsContextAtOnce) {
+    // The context hears of the cancellation at once, so its waits end now:
+    // a 10 s delay, or frames still to wait, end on the next turn.
+    auto delay = IntTask::CreateDelay(10000);
+    auto resource = std::make_shared<Resource>();
+    auto frames = ResourceTask::CreateFromSystemTaskOnMain([resource] { return ResourceAfterFrames(1000, resource); });
+    Step();
+    const auto start = std::chrono::steady_clock::now();
+    delay->CancelChain();
+    frames->CancelChain();
+    ASSERT_TRUE(RunUntil([&] { return delay->IsCancelled() && frames->IsCancelled(); }, 10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(resource->disposed, 0) << "the function never made its value";
+    // Cancelling before the first turn starts no wait at all.
+    auto early = IntTask::CreateDelay(10000);
+    early->CancelChain();
+    ASSERT_TRUE(RunUntil([&] { return early->IsCancelled(); }, 10));
 }
 
 TEST_F(AsyncTest, FromCoroutineEndsWhenTheRoutineCallsBack) {

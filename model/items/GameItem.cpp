@@ -1,0 +1,215 @@
+#include "model/items/GameItem.h"
+
+#include <flatbuffers/flatbuffers.h>
+
+#include "base/Exceptions.h"
+#include "model/items/Currencies.h"
+#include "model/items/DescriptorLookups.h"
+#include "model/items/DescriptorPrepopulation.h"
+#include "model/items/EmoteItem.h"
+#include "model/items/Item.h"
+#include "model/items/ItemMetaData.h"
+#include "model/items/ItemRecords.h"
+#include "model/items/ShopAttributes.h"
+#include "protocol/Models_generated.h"
+
+namespace ql {
+
+namespace {
+
+bool AnyKind(const IItemDescriptor&) {
+    return true;
+}
+
+std::string Str(const flatbuffers::String* text) {
+    return text ? text->str() : std::string();
+}
+
+// The kinds whose descriptor names and rarities the item shows.
+bool ShowsDescriptor(GameItemType type) {
+    switch (type) {
+        case GameItemType::Clothing:
+        case GameItemType::Emote:
+        case GameItemType::Collectible:
+        case GameItemType::Furniture:
+        case GameItemType::Pet:
+        case GameItemType::ProfileBackground:
+        case GameItemType::Container:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+GameItem::GameItem(const fbs::item::GameItem& record, bool isWon) {
+    Id = Str(record.id());
+    Type = record.type();
+    if (Type != GameItemType::CustomCurrency && (Id.empty() || GameItemTypeExtensions::IsCurrency(Type))) {
+        const auto currency = GameItemTypeExtensions::ToCurrencyType(Type);
+        Id = currency ? fbs::item::EnumNameCurrencyType(*currency) : "";
+    }
+    IsWon = isWon;
+    Text = Str(record.text());
+    SubText = Str(record.sub_text());
+    ImageUrl = Str(record.image_url());
+    IsAccountBound = GameItemTypeExtensions::IsSimpleCurrency(Type) || record.account_bound();
+    Amount = record.amount();
+    HasExpiration = record.has_expiration();
+    Highlighted = record.highlighted();
+    if (const auto provider = ItemDescriptorProvider())
+        DescriptorPrepopulation::Prepopulate(*provider, &record);
+    if (HasExpiration)
+        Expiration = std::chrono::system_clock::now() + std::chrono::seconds(record.expires_in());
+    if (record.metadata())
+        Metadata = std::make_shared<const ItemMetaData>(*record.metadata());
+    if (ShowsDescriptor(Type)) {
+        if (const auto descriptor = Descriptor()) {
+            Rarity = descriptor->Rarity();
+            Text = descriptor->Name();
+        }
+    }
+    IsPinned = record.is_pinned();
+}
+
+GameItem::GameItem(const Item& item) : GameItem(item, item.AvailableCount()) {}
+
+GameItem::GameItem(const Item& item, int32_t count) {
+    Type = item.ToGameItemType();
+    Id = item.DescriptorId();
+    Amount = count;
+    Rarity = item.Rarity();
+    IsAccountBound = item.IsAccountBound();
+    if (const auto* metadata = item.Metadata())
+        Metadata = std::make_shared<const ItemMetaData>(*metadata);
+    if (const auto* image = item.ImageUrl())
+        ImageUrl = *image;
+    Text = item.Name();
+}
+
+GameItem GameItem::WithAmount(const GameItem& item, int32_t amount) {
+    GameItem copy(item);
+    copy.Amount = amount;
+    return copy;
+}
+
+GameItem GameItem::WithAccountBound(const GameItem& item, bool accountBound) {
+    GameItem copy(item);
+    copy.IsAccountBound = accountBound;
+    return copy;
+}
+
+GameItem GameItem::WithMetadata(const GameItem& item, std::shared_ptr<const ItemMetaData> metadata) {
+    GameItem copy(item);
+    copy.Metadata = std::move(metadata);
+    return copy;
+}
+
+DescriptorPtr GameItem::Descriptor() const {
+    DescriptorPtr descriptor;
+    const auto provider = ItemDescriptorProvider();
+    CachedDescriptorLookups::TryGetDescriptor(provider.get(), Id, &AnyKind, descriptor);
+    return descriptor;
+}
+
+bool GameItem::IsTradable() const {
+    if (IsAccountBound)
+        return false;
+    const auto descriptor = Descriptor();
+    return descriptor && descriptor->IsTradable();
+}
+
+bool GameItem::HasAccountBoundIndicator() const {
+    return ShowsDescriptor(Type) && !IsTradable() && !IsNFT();
+}
+
+bool GameItem::IsNFT() const {
+    return Metadata && Metadata->NFTData().has_value();
+}
+
+bool GameItem::IsNFI() const {
+    return Metadata && Metadata->NFIItemData().has_value();
+}
+
+bool GameItem::IsNFITemplate() const {
+    return Metadata && Metadata->NfiTemplateMetadata().has_value();
+}
+
+bool GameItem::HasEffects() const {
+    const auto descriptor = Descriptor();
+    return descriptor && descriptor->ItemSkeletonId() != nullptr;
+}
+
+bool GameItem::IsExchangeable() const {
+    switch (Type) {
+        case GameItemType::Clothing:
+        case GameItemType::Emote:
+        case GameItemType::Furniture:
+        case GameItemType::ProfileBackground:
+        case GameItemType::Container:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool GameItem::CanShowAmount() const {
+    if (Amount > 1)
+        return true;
+    const GameItemKind* kind = GameItemKinds::Find(Type);
+    return kind && kind->ShowsAmount;
+}
+
+const ItemKey& GameItem::Key() const {
+    if (!_key.value)
+        _key.value.emplace(*this);
+    return *_key.value;
+}
+
+flatbuffers::Offset<fbs::item::GameItem> GameItem::Serialize(flatbuffers::FlatBufferBuilder& builder) const {
+    GameItemRecord record;
+    record.Id = Id;
+    record.Type = Type;
+    record.Amount = Amount;
+    record.Text = Text;
+    record.SubText = SubText;
+    if (HasExpiration)
+        record.ExpiresAt = Expiration;
+    record.ImageUrl = ImageUrl;
+    record.Highlighted = Highlighted;
+    record.AccountBound = IsAccountBound;
+    record.IsPinned = IsPinned;
+    if (Metadata)
+        record.Metadata = *Metadata;
+    const DescriptorPtr descriptor = Descriptor();
+    const auto shopAttributes = descriptor ? descriptor->GetShopAttributes() : nullptr;
+    record.Descriptor = DescriptorMetadata(Id, descriptor ? descriptor->Name() : std::string(),
+                                           shopAttributes ? shopAttributes : ShopAttributes::Unknown());
+    return record.Serialize(builder, std::chrono::system_clock::now(), {});
+}
+
+std::shared_ptr<Item> GameItem::ToItem(bool isInRemoteInventory) const {
+    switch (Type) {
+        case GameItemType::Gold:
+        case GameItemType::Bubbles:
+        case GameItemType::Grab:
+        case GameItemType::Energy:
+        case GameItemType::LuckyTokens:
+        case GameItemType::PromoTokens:
+        case GameItemType::TidePassStars:
+        case GameItemType::RoomBoostTokens:
+        case GameItemType::RoomVoiceTokens:
+        case GameItemType::TesselCoins:
+        case GameItemType::Cash:
+        case GameItemType::CustomCurrency:
+            return std::make_shared<CurrencyItem>(Id, Type, Amount);
+        case GameItemType::Emote:
+            return std::make_shared<EmoteItem>(*this, isInRemoteInventory);
+        default:
+            throw base::NotImplementedException("GameItemType of '" + GameItemTypeExtensions::Name(Type) +
+                                                "' cannot be converted to an Item");
+    }
+}
+
+}  // namespace ql
