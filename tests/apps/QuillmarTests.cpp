@@ -303,6 +303,26 @@ TEST_F(QuillmarTest, TheServerOptionSignsInOnceAndThenUsesTheStoredToken) {
     }
 }
 
+TEST_F(QuillmarTest, AStoredEnvironmentIsKeptAtStart) {
+    // The session's environment is written back; a later start with the
+    // configured environments picks it again instead of storing Production.
+    test::MainServer server;
+    server.AnswerLoginsWith("user-7");
+    auto first = Start({"--server", server.Url(), "--frames", "120"});
+    ASSERT_EQ(first->Wait(), 0) << first->Stderr();
+    const auto file = dir.Path() / "environments.json";
+    std::ofstream(file) << R"({"environments": [)"
+                        << R"({"name": "Production", "httpUrl": "http://127.0.0.1:1/api", "webSocketUrl": "ws://127.0.0.1:1/socket?"},)"
+                        << R"({"name": "Loopback", "httpUrl": ")" << server.HttpUrl() << R"(", "webSocketUrl": ")"
+                        << server.SocketUrl() << R"("}]})";
+    auto second = Start({"--environments", file.string(), "--frames", "120"});
+    ASSERT_EQ(second->Wait(), 0) << second->Stderr();
+    const std::string out = second->Stdout() + second->Stderr();
+    EXPECT_NE(out.find("remote environment Loopback"), std::string::npos) << out;
+    EXPECT_NE(out.find("Session.Connected"), std::string::npos) << out;
+    EXPECT_EQ(server.Requests().size(), 1u) << "the stored login of that environment";
+}
+
 TEST_F(QuillmarTest, AServerOptionThatIsNoHttpUrlIsAUsageError) {
     auto client = Start({"--server", "ftp://127.0.0.1:1"});
     EXPECT_EQ(client->Wait(), 2);
