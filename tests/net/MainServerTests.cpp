@@ -21,6 +21,7 @@
 #include "protocol/Gzip.h"
 #include "protocol/Http_generated.h"
 #include "protocol/Networking_generated.h"
+#include "protocol/ProtocolException.h"
 #include "protocol/ServerFrame.h"
 #include "protocol/SessionSnapshot.h"
 #include "protocol/Socket_generated.h"
@@ -476,6 +477,7 @@ TEST_F(MainServerSocket, PushesAreNumberedAndMayBeFragmentedOrRaw) {
     server.PushKeepAlive();
     server.SendRaw({'h', 'i'}, false);
     server.SendBadGzip();
+    server.SendGzipped({1, 2, 3}, 2);
 
     auto frame = client->Next();
     ASSERT_TRUE(frame);
@@ -493,6 +495,10 @@ TEST_F(MainServerSocket, PushesAreNumberedAndMayBeFragmentedOrRaw) {
     const auto bad = client->NextRaw();
     ASSERT_TRUE(bad);
     EXPECT_THROW(Gzip::Decompress(*bad), ProtocolException);
+    const auto notAMessage = client->NextRaw();
+    ASSERT_TRUE(notAMessage);
+    EXPECT_EQ(Gzip::Decompress(*notAMessage), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_THROW(ServerFrame::Read(*notAMessage), ProtocolException);
 
     ASSERT_TRUE(server.WaitForSent(4));
     const auto sent = server.SentMessages();

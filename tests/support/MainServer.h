@@ -295,6 +295,9 @@ public:
     void SendRaw(std::vector<std::uint8_t> bytes, bool binary = true, std::size_t frameSize = 0);
     // Bytes that are not a gzip stream.
     void SendBadGzip();
+    // Any inflated bytes (a ServerMessage the test wrote, or no FlatBuffer
+    // at all) as one gzip message, unnumbered and unrecorded.
+    void SendGzipped(const std::vector<std::uint8_t>& inflated, std::size_t frameSize = 0);
     // Refuses the next `count` upgrades with `status` (tokens not looked at).
     void RefuseUpgrades(int count, int status = 403);
     // Closes the listening socket (new connections are refused at the TCP
