@@ -649,9 +649,10 @@ TEST_F(Restorations, ANewSessionStartsItsNumbersAgain) {
             ASSERT_TRUE(frame);
             EXPECT_EQ(SystemMember(*frame), c.opening[i]);
             EXPECT_EQ(frame->Sequence(), i + 1);
-            if (c.opening[i] == system::AnyServerContent::ConnectionInfoEvent)
-                EXPECT_FALSE(
-                    frame->OpenPayload<system::ServerContent>("c").Root()->content_as_ConnectionInfoEvent()->is_restored());
+            if (c.opening[i] == system::AnyServerContent::ConnectionInfoEvent) {
+                const auto content = frame->OpenPayload<system::ServerContent>("c");
+                EXPECT_FALSE(content.Root()->content_as_ConnectionInfoEvent()->is_restored());
+            }
         }
         EXPECT_FALSE(client->NextRaw(200ms));
         EXPECT_EQ(server.Upgrades().back().outcome, MainServer::Upgrade::Outcome::NewSession);
