@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/apps/ClientProcess.h"
+#include "tests/support/MainServer.h"
 #include "tests/support/TempDirectory.h"
 
 namespace ql {
@@ -271,6 +272,69 @@ TEST_F(QuillmarTest, ScreenshotWritesTheScreenAsAPngAtTheEnd) {
     auto empty = Start({"--screenshot="});
     EXPECT_EQ(empty->Wait(), 2);
     EXPECT_NE(empty->Stderr().find("--screenshot needs a file name"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ql
+
+namespace ql {
+namespace {
+
+// --server against the loopback main server: a device login and a session
+// on the first run, the stored token on the second, the environment's name
+// written back, and the token in no output and no plain setting.
+TEST_F(QuillmarTest, TheServerOptionSignsInOnceAndThenUsesTheStoredToken) {
+    test::MainServer server;
+    server.AnswerLoginsWith("user-7");
+    auto first = Start({"--server", server.Url(), "--frames", "120"});
+    ASSERT_EQ(first->Wait(), 0) << first->Stderr();
+    const std::string out1 = first->Stdout() + first->Stderr();
+    for (const char* line : {"Session.Login.LoginDeviceId", "Session.Connecting", "Session.Connected"})
+        EXPECT_NE(out1.find(line), std::string::npos) << line << "\n" << out1;
+    ASSERT_EQ(server.IssuedTokens().size(), 1u);
+    const std::string token = server.IssuedTokens()[0];
+    const std::string settings = ReadFile(SettingsFile());
+    EXPECT_NE(settings.find("\"Loopback\""), std::string::npos) << "the session's environment is written back";
+    EXPECT_EQ(settings.find(token), std::string::npos);
+
+    auto second = Start({"--server", server.Url(), "--frames", "120"});
+    ASSERT_EQ(second->Wait(), 0) << second->Stderr();
+    const std::string out2 = second->Stdout() + second->Stderr();
+    EXPECT_NE(out2.find("Session.Connected"), std::string::npos) << out2;
+    EXPECT_EQ(out2.find("Session.Login."), std::string::npos);
+    EXPECT_EQ(server.Requests().size(), 1u) << "the second run sends no HTTP request";
+    ASSERT_EQ(server.Upgrades().size(), 2u);
+    EXPECT_EQ(server.Upgrades()[1].Parameter("udid"), token);
+    for (const auto& out : {out1, out2}) {
+        EXPECT_EQ(out.find(token), std::string::npos);
+        EXPECT_EQ(out.find("udid="), std::string::npos);
+    }
+}
+
+TEST_F(QuillmarTest, AStoredEnvironmentIsKeptAtStart) {
+    // The session's environment is written back; a later start with the
+    // configured environments picks it again instead of storing Production.
+    test::MainServer server;
+    server.AnswerLoginsWith("user-7");
+    auto first = Start({"--server", server.Url(), "--frames", "120"});
+    ASSERT_EQ(first->Wait(), 0) << first->Stderr();
+    const auto file = dir.Path() / "environments.json";
+    std::ofstream(file) << R"({"environments": [)"
+                        << R"({"name": "Production", "httpUrl": "http://127.0.0.1:1/api", "webSocketUrl": "ws://127.0.0.1:1/socket?"},)"
+                        << R"({"name": "Loopback", "httpUrl": ")" << server.HttpUrl() << R"(", "webSocketUrl": ")"
+                        << server.SocketUrl() << R"("}]})";
+    auto second = Start({"--environments", file.string(), "--frames", "120"});
+    ASSERT_EQ(second->Wait(), 0) << second->Stderr();
+    const std::string out = second->Stdout() + second->Stderr();
+    EXPECT_NE(out.find("remote environment Loopback"), std::string::npos) << out;
+    EXPECT_NE(out.find("Session.Connected"), std::string::npos) << out;
+    EXPECT_EQ(server.Requests().size(), 1u) << "the stored login of that environment";
+}
+
+TEST_F(QuillmarTest, AServerOptionThatIsNoHttpUrlIsAUsageError) {
+    auto client = Start({"--server", "ftp://127.0.0.1:1"});
+    EXPECT_EQ(client->Wait(), 2);
+    EXPECT_NE(client->Stderr().find("--server"), std::string::npos);
 }
 
 }  // namespace

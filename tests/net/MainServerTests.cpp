@@ -3,8 +3,17 @@
 // ThreadedWebSocket where the road through it matters.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <deque>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +30,7 @@
 #include "protocol/Gzip.h"
 #include "protocol/Http_generated.h"
 #include "protocol/Networking_generated.h"
+#include "protocol/ProtocolException.h"
 #include "protocol/ServerFrame.h"
 #include "protocol/SessionSnapshot.h"
 #include "protocol/Socket_generated.h"
@@ -189,6 +199,42 @@ std::vector<std::uint8_t> Payload(const ServerFrame& frame) {
 
 system::AnyServerContent SystemMember(const ServerFrame& frame) {
     return frame.OpenPayload<system::ServerContent>("system content").Root()->content_type();
+}
+
+// A device login envelope, posted as the client's HTTP manager does.
+beast::http::response<beast::http::vector_body<std::uint8_t>> PostDeviceLogin(std::uint16_t port) {
+    flatbuffers::FlatBufferBuilder builder;
+    const auto vendor = builder.CreateString("vendor-1");
+    const auto device = builder.CreateString("d");
+    const auto user = builder.CreateString("");
+    const auto credentials = fbs::networking::http::CreateLoginDeviceId(builder, vendor, device, user).Union();
+    const auto metadata =
+        fbs::networking::CreateClientMetadataDirect(builder, "linux", "", "", "", "", "", "", "", "en");
+    const auto login = fbs::networking::http::CreateLoginRequest(
+        builder, fbs::networking::http::AnyLoginType::LoginDeviceId, credentials, metadata);
+    const auto version = builder.CreateString("131");
+    builder.Finish(fbs::networking::http::CreateHTTPRequest(
+        builder, fbs::networking::http::HTTPRequestContent::LoginRequest, login.Union(), version));
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    beast::http::request<beast::http::vector_body<std::uint8_t>> request{beast::http::verb::post, "/api", 11};
+    request.set(beast::http::field::host, "127.0.0.1");
+    request.body().assign(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+    request.prepare_payload();
+    beast::http::write(stream, request);
+    beast::flat_buffer buffer;
+    beast::http::response<beast::http::vector_body<std::uint8_t>> response;
+    beast::http::read(stream, buffer, response);
+    return response;
+}
+
+const fbs::networking::http::LoginResponse* LoginAnswer(
+    const beast::http::response<beast::http::vector_body<std::uint8_t>>& response) {
+    if (response.body().empty())
+        return nullptr;
+    return flatbuffers::GetRoot<fbs::networking::http::HTTPResponse>(response.body().data())
+        ->content_as_LoginResponse();
 }
 
 struct Fixture : ::testing::Test {
@@ -476,6 +522,7 @@ TEST_F(MainServerSocket, PushesAreNumberedAndMayBeFragmentedOrRaw) {
     server.PushKeepAlive();
     server.SendRaw({'h', 'i'}, false);
     server.SendBadGzip();
+    server.SendGzipped({1, 2, 3}, 2);
 
     auto frame = client->Next();
     ASSERT_TRUE(frame);
@@ -493,6 +540,10 @@ TEST_F(MainServerSocket, PushesAreNumberedAndMayBeFragmentedOrRaw) {
     const auto bad = client->NextRaw();
     ASSERT_TRUE(bad);
     EXPECT_THROW(Gzip::Decompress(*bad), ProtocolException);
+    const auto notAMessage = client->NextRaw();
+    ASSERT_TRUE(notAMessage);
+    EXPECT_EQ(Gzip::Decompress(*notAMessage), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_THROW(ServerFrame::Read(*notAMessage), ProtocolException);
 
     ASSERT_TRUE(server.WaitForSent(4));
     const auto sent = server.SentMessages();
@@ -598,9 +649,10 @@ TEST_F(Restorations, ANewSessionStartsItsNumbersAgain) {
             ASSERT_TRUE(frame);
             EXPECT_EQ(SystemMember(*frame), c.opening[i]);
             EXPECT_EQ(frame->Sequence(), i + 1);
-            if (c.opening[i] == system::AnyServerContent::ConnectionInfoEvent)
-                EXPECT_FALSE(
-                    frame->OpenPayload<system::ServerContent>("c").Root()->content_as_ConnectionInfoEvent()->is_restored());
+            if (c.opening[i] == system::AnyServerContent::ConnectionInfoEvent) {
+                const auto content = frame->OpenPayload<system::ServerContent>("c");
+                EXPECT_FALSE(content.Root()->content_as_ConnectionInfoEvent()->is_restored());
+            }
         }
         EXPECT_FALSE(client->NextRaw(200ms));
         EXPECT_EQ(server.Upgrades().back().outcome, MainServer::Upgrade::Outcome::NewSession);
@@ -680,42 +732,14 @@ TEST(MainServerLogin, ALoginThatSucceedsIssuesItsTokenForTheUpgrade) {
     EXPECT_EQ(body(granted)->session_token()->str(), "tok-7");
     EXPECT_EQ(body(granted)->device_id()->str(), "dev-7");
 
-    // A device login envelope, posted as the client's HTTP manager does.
-    const auto post = [&] {
-        flatbuffers::FlatBufferBuilder builder;
-        const auto vendor = builder.CreateString("vendor-1");
-        const auto device = builder.CreateString("d");
-        const auto user = builder.CreateString("");
-        const auto credentials = fbs::networking::http::CreateLoginDeviceId(builder, vendor, device, user).Union();
-        const auto metadata = fbs::networking::CreateClientMetadataDirect(builder, "linux", "", "", "", "", "", "",
-                                                                          "", "en");
-        const auto login = fbs::networking::http::CreateLoginRequest(
-            builder, fbs::networking::http::AnyLoginType::LoginDeviceId, credentials, metadata);
-        const auto version = builder.CreateString("131");
-        builder.Finish(fbs::networking::http::CreateHTTPRequest(
-            builder, fbs::networking::http::HTTPRequestContent::LoginRequest, login.Union(), version));
-        asio::io_context io;
-        beast::tcp_stream stream(io);
-        stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.Port()));
-        beast::http::request<beast::http::vector_body<std::uint8_t>> request{beast::http::verb::post, "/api", 11};
-        request.set(beast::http::field::host, "127.0.0.1");
-        request.body().assign(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
-        request.prepare_payload();
-        beast::http::write(stream, request);
-        beast::flat_buffer buffer;
-        beast::http::response<beast::http::vector_body<std::uint8_t>> response;
-        beast::http::read(stream, buffer, response);
-        return response;
-    };
-    EXPECT_EQ(post().result_int(), 200);
+    EXPECT_EQ(PostDeviceLogin(server.Port()).result_int(), 200);
     EXPECT_EQ(RawClient(server.Port(), Target("u7", "tok-7"))->Status(), 401);
-    EXPECT_EQ(post().result_int(), 200);
+    EXPECT_EQ(PostDeviceLogin(server.Port()).result_int(), 200);
     EXPECT_EQ(RawClient(server.Port(), Target("u7", "tok-7"))->Status(), 101);
 
     // With the script used up, logins are answered and their tokens issued.
-    const auto automatic = post();
-    const auto* answer = flatbuffers::GetRoot<fbs::networking::http::HTTPResponse>(automatic.body().data())
-                             ->content_as_LoginResponse();
+    const auto automatic = PostDeviceLogin(server.Port());
+    const auto* answer = LoginAnswer(automatic);
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(answer->user()->id()->str(), "auto-user");
     const std::string token = answer->session_token()->str();
@@ -766,6 +790,70 @@ TEST(MainServerThroughTheClientSocket, TheOpeningEventArrivesThroughThreadedWebS
 
     socket.Write(ClientEnvelope::KeepAlive(std::nullopt, false, std::nullopt).Payload);
     EXPECT_TRUE(server.WaitForReceived(socket::ClientServiceType::Room, 3, 1));
+}
+
+
+// The server as a process, as a script starts it.
+TEST(LoopbackServerProcess, PrintsItsUrlServesALoginAndASessionAndStopsOnSigterm) {
+    test::TempDirectory dir;
+    const std::string out = (dir.Path() / "out").string();
+    const std::string err = (dir.Path() / "err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> args{QL_LOOPBACK_SERVER, "--deadline", "30", "--user", "demo"};
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, QL_LOOPBACK_SERVER, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const auto readFile = [](const std::string& path) {
+        std::ifstream file(path);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    std::string url;
+    for (int i = 0; i < 500 && url.find('\n') == std::string::npos; ++i) {
+        std::this_thread::sleep_for(10ms);
+        url = readFile(out);
+    }
+    ASSERT_EQ(url.substr(0, 17), "http://127.0.0.1:");
+    const auto port = static_cast<std::uint16_t>(std::stoi(url.substr(17)));
+
+    const auto response = PostDeviceLogin(port);
+    const auto* answer = LoginAnswer(response);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->response_code(), fbs::networking::http::LoginResponseCodeType::Success);
+    EXPECT_EQ(answer->user()->id()->str(), "demo");
+    const std::string token = answer->session_token()->str();
+    {
+        RawClient client(port, Target("demo", token));
+        ASSERT_EQ(client->Status(), 101);
+        auto opening = client->Next();
+        ASSERT_TRUE(opening);
+        EXPECT_EQ(SystemMember(*opening), system::AnyServerContent::SessionMetadataEvent);
+        const auto keepAlive = ClientEnvelope::KeepAlive(std::nullopt, false, std::nullopt);
+        client->Send(keepAlive.Payload);
+        auto echo = client->Next(5s, true);
+        ASSERT_TRUE(echo);
+        EXPECT_EQ(echo->Id(), keepAlive.Id);
+    }
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = -1;
+    for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string log = readFile(err);
+    EXPECT_NE(log.find("login answered"), std::string::npos) << log;
+    EXPECT_NE(log.find("socket opened a new session"), std::string::npos) << log;
+    EXPECT_NE(log.find("stopped"), std::string::npos) << log;
+    EXPECT_EQ(log.find(token), std::string::npos);
+    EXPECT_EQ(readFile(out).find(token), std::string::npos);
 }
 
 }  // namespace

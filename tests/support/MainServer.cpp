@@ -695,6 +695,10 @@ void MainServer::SendBadGzip() {
     SendRaw({0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0xff, 0xff, 0xff, 0xff, 0x00});
 }
 
+void MainServer::SendGzipped(const std::vector<std::uint8_t>& inflated, std::size_t frameSize) {
+    SendRaw(NetworkConnection::Compress(inflated), true, frameSize);
+}
+
 void MainServer::RefuseUpgrades(int count, int status) {
     std::lock_guard lock(_impl->mutex);
     _impl->refuseCount = count;

@@ -32,10 +32,10 @@ namespace ql::test {
 // session the server still holds is restored (ConnectionInfoEvent with
 // is_restored, then the messages after that sequence again) or answered
 // with a new session, as the test chose. A session is held by its token
-// until the next upgrade with that token that is not restored. Every message the server writes is
-// a gzip ServerMessage; the session's own messages carry real sequence
-// numbers (1, 2, ... per session), while keep-alives carry 0 as the
-// server framework writes them.
+// until the next upgrade with that token that is not restored. Every
+// message the server writes is a gzip ServerMessage; the session's own
+// messages carry real sequence numbers (1, 2, ... per session), while
+// keep-alives carry 0 as the server framework writes them.
 //
 // Client frames are verified as ClientMessages and routed through the
 // server framework: the KeepAlive envelope is echoed by the framework, the
@@ -165,7 +165,7 @@ public:
         Reaction After(std::chrono::milliseconds wait) &&;
     };
 
-    // How an accepted connection opens.
+    // How an accepted connection that starts a new session opens.
     enum class Opening {
         SessionMetadata,  // the session-metadata event (the default)
         Nothing,          // nothing: the test pushes what it wants
@@ -295,6 +295,9 @@ public:
     void SendRaw(std::vector<std::uint8_t> bytes, bool binary = true, std::size_t frameSize = 0);
     // Bytes that are not a gzip stream.
     void SendBadGzip();
+    // Any inflated bytes (a ServerMessage the test wrote, or no FlatBuffer
+    // at all) as one gzip message, unnumbered and unrecorded.
+    void SendGzipped(const std::vector<std::uint8_t>& inflated, std::size_t frameSize = 0);
     // Refuses the next `count` upgrades with `status` (tokens not looked at).
     void RefuseUpgrades(int count, int status = 403);
     // Closes the listening socket (new connections are refused at the TCP
