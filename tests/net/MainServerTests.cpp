@@ -13,9 +13,9 @@
 #include <deque>
 #include <fstream>
 #include <iterator>
-#include <thread>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -90,8 +90,8 @@ public:
     std::optional<ServerFrame> Next(std::chrono::milliseconds timeout = 5s, bool keepAlives = false) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             auto raw = NextRaw(std::max(left, 0ms));
             if (!raw)
                 return std::nullopt;
@@ -167,7 +167,8 @@ private:
     std::unique_ptr<RawConnection> _connection;
 };
 
-std::string Target(const std::string& userId, const std::string& token, std::optional<std::uint32_t> sequence = {}) {
+std::string Target(const std::string& userId, const std::string& token,
+                   std::optional<std::uint32_t> sequence = {}) {
     std::string target = "/socket?userId=" + userId + "&udid=" + token + "&locale=en&apiVersion=131";
     if (sequence)
         target += "&sequence=" + std::to_string(*sequence);
@@ -194,7 +195,8 @@ std::vector<std::uint8_t> Request(socket::ClientServiceType type, std::uint8_t t
 
 std::vector<std::uint8_t> Payload(const ServerFrame& frame) {
     const auto* payload = frame.Message().payload();
-    return payload ? std::vector<std::uint8_t>(payload->begin(), payload->end()) : std::vector<std::uint8_t>();
+    return payload ? std::vector<std::uint8_t>(payload->begin(), payload->end())
+                   : std::vector<std::uint8_t>();
 }
 
 system::AnyServerContent SystemMember(const ServerFrame& frame) {
@@ -207,7 +209,8 @@ beast::http::response<beast::http::vector_body<std::uint8_t>> PostDeviceLogin(st
     const auto vendor = builder.CreateString("vendor-1");
     const auto device = builder.CreateString("d");
     const auto user = builder.CreateString("");
-    const auto credentials = fbs::networking::http::CreateLoginDeviceId(builder, vendor, device, user).Union();
+    const auto credentials =
+        fbs::networking::http::CreateLoginDeviceId(builder, vendor, device, user).Union();
     const auto metadata =
         fbs::networking::CreateClientMetadataDirect(builder, "linux", "", "", "", "", "", "", "", "en");
     const auto login = fbs::networking::http::CreateLoginRequest(
@@ -415,8 +418,10 @@ TEST_F(MainServerSocket, AnswersEachServiceAndTagAsScripted) {
     error.message = "Down";
     error.maintenance = true;
     error.suspension = MainServer::ErrorFields::Suspension{3, "spam", 60, "https://age"};
-    server.React(socket::ClientServiceType::User, 1, MainServer::Reaction::Answer(socket::ServerServiceType::User, answer));
-    server.React(socket::ClientServiceType::User, 2, MainServer::Reaction::Twice(socket::ServerServiceType::User, answer));
+    server.React(socket::ClientServiceType::User, 1,
+                 MainServer::Reaction::Answer(socket::ServerServiceType::User, answer));
+    server.React(socket::ClientServiceType::User, 2,
+                 MainServer::Reaction::Twice(socket::ServerServiceType::User, answer));
     server.React(socket::ClientServiceType::Shop, 1,
                  MainServer::Reaction::WrongId(socket::ServerServiceType::Shop, answer));
     server.React(socket::ClientServiceType::Crew, 4, MainServer::Reaction::Error(error));
@@ -476,7 +481,8 @@ TEST_F(MainServerSocket, AnswersEachServiceAndTagAsScripted) {
 TEST_F(MainServerSocket, ReactionsAreTakenInOrderAndTheLastStays) {
     const std::vector<std::uint8_t> answer{1};
     server.React(socket::ClientServiceType::User, 1, MainServer::Reaction::Never());
-    server.React(socket::ClientServiceType::User, 1, MainServer::Reaction::Answer(socket::ServerServiceType::User, answer));
+    server.React(socket::ClientServiceType::User, 1,
+                 MainServer::Reaction::Answer(socket::ServerServiceType::User, answer));
     auto client = Open();
     ASSERT_TRUE(client->Next());
     for (const char* id : {"first", "second", "third"})
@@ -491,7 +497,8 @@ TEST_F(MainServerSocket, ReactionsAreTakenInOrderAndTheLastStays) {
 TEST_F(MainServerSocket, ADelayedAnswerComesAfterItsDelayWithoutHoldingOthersBack) {
     server.React(socket::ClientServiceType::User, 1,
                  MainServer::Reaction::Answer(socket::ServerServiceType::User, {1}).After(300ms));
-    server.React(socket::ClientServiceType::User, 2, MainServer::Reaction::Answer(socket::ServerServiceType::User, {2}));
+    server.React(socket::ClientServiceType::User, 2,
+                 MainServer::Reaction::Answer(socket::ServerServiceType::User, {2}));
     auto client = Open();
     ASSERT_TRUE(client->Next());
     const auto sent = std::chrono::steady_clock::now();
@@ -607,7 +614,10 @@ TEST_F(Restorations, RestoreAnswersWithConnectionInfoThenWhatWasMissed) {
     auto frame = client->Next();
     ASSERT_TRUE(frame);
     ASSERT_EQ(SystemMember(*frame), system::AnyServerContent::ConnectionInfoEvent);
-    EXPECT_TRUE(frame->OpenPayload<system::ServerContent>("c").Root()->content_as_ConnectionInfoEvent()->is_restored());
+    EXPECT_TRUE(frame->OpenPayload<system::ServerContent>("c")
+                    .Root()
+                    ->content_as_ConnectionInfoEvent()
+                    ->is_restored());
     EXPECT_EQ(frame->Sequence(), 5u);
     for (std::uint8_t i : {2, 3}) {
         frame = client->Next();
@@ -724,7 +734,8 @@ TEST(MainServerLogin, ALoginThatSucceedsIssuesItsTokenForTheUpgrade) {
             ->content_as_LoginResponse();
     };
     const auto refused = MainServer::Reply::Login(1, "", "");
-    EXPECT_EQ(body(refused)->response_code(), fbs::networking::http::LoginResponseCodeType::PasswordIncorrect);
+    EXPECT_EQ(body(refused)->response_code(),
+              fbs::networking::http::LoginResponseCodeType::PasswordIncorrect);
     EXPECT_EQ(body(refused)->user(), nullptr);
     EXPECT_TRUE(refused.issuesToken.empty());
     const auto granted = MainServer::Reply::Login(0, "u7", "tok-7", "dev-7");
@@ -791,7 +802,6 @@ TEST(MainServerThroughTheClientSocket, TheOpeningEventArrivesThroughThreadedWebS
     socket.Write(ClientEnvelope::KeepAlive(std::nullopt, false, std::nullopt).Payload);
     EXPECT_TRUE(server.WaitForReceived(socket::ClientServiceType::Room, 3, 1));
 }
-
 
 // The server as a process, as a script starts it.
 TEST(LoopbackServerProcess, PrintsItsUrlServesALoginAndASessionAndStopsOnSigterm) {

@@ -89,8 +89,7 @@ int main(int argc, char** argv) {
     while (std::chrono::steady_clock::now() < end) {
         const int signal = sigtimedwait(&stops, nullptr, &pass);
         const auto seen = server.Requests();
-        for (; requests < seen.size(); ++requests)
-        {
+        for (; requests < seen.size(); ++requests) {
             // The path only: a query is the client's business.
             const std::string& target = seen[requests].target;
             const std::string path = target.substr(0, target.find('?'));

@@ -139,7 +139,8 @@ std::uint8_t ContentTag(std::span<const std::uint8_t> payload) {
     return table->GetField<std::uint8_t>(4, 0);
 }
 
-std::vector<std::uint8_t> ServerMessageBytes(socket::ServerServiceType type, std::span<const std::uint8_t> payload,
+std::vector<std::uint8_t> ServerMessageBytes(socket::ServerServiceType type,
+                                             std::span<const std::uint8_t> payload,
                                              const std::optional<std::string>& id, std::uint32_t sequence) {
     flatbuffers::FlatBufferBuilder builder(payload.size() + 128);
     const auto idOffset = id ? builder.CreateString(*id) : flatbuffers::Offset<flatbuffers::String>();
@@ -148,9 +149,12 @@ std::vector<std::uint8_t> ServerMessageBytes(socket::ServerServiceType type, std
     return {builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize()};
 }
 
-LoopbackConnection::LoopbackConnection(MainServer::Impl& server, std::weak_ptr<ConnectionBase> socket, int index,
-                                       std::string userId, SessionState& session)
-    : NetworkConnection(std::move(userId)), _server(server), _socket(std::move(socket)), _index(index),
+LoopbackConnection::LoopbackConnection(MainServer::Impl& server, std::weak_ptr<ConnectionBase> socket,
+                                       int index, std::string userId, SessionState& session)
+    : NetworkConnection(std::move(userId)),
+      _server(server),
+      _socket(std::move(socket)),
+      _index(index),
       _session(session) {}
 
 void LoopbackConnection::Send(std::vector<uint8_t> payload) {
@@ -283,8 +287,9 @@ MainServer::Reply MainServer::Impl::TakeReply(const HttpRequest& message) {
     Reply reply = Reply::Status(500);
     {
         std::lock_guard lock(mutex);
-        const bool login = request.isEnvelope &&
-                           request.contentKind == static_cast<std::uint8_t>(fhttp::HTTPRequestContent::LoginRequest);
+        const bool login =
+            request.isEnvelope &&
+            request.contentKind == static_cast<std::uint8_t>(fhttp::HTTPRequestContent::LoginRequest);
         if (!replies.empty()) {
             reply = std::move(replies.front());
             replies.pop_front();
@@ -335,8 +340,8 @@ MainServer::Impl::UpgradeDecision MainServer::Impl::DecideUpgrade(const HttpRequ
             decision.connection = nextConnection++;
             const auto held = sessions.find(decision.token);
             if (decision.sequence && held != sessions.end() && held->second.userId == decision.userId) {
-                decision.restore = restoration == Restoration::Restore ||
-                                   restoration == Restoration::RestoreWithoutReplay;
+                decision.restore =
+                    restoration == Restoration::Restore || restoration == Restoration::RestoreWithoutReplay;
                 decision.replay = restoration == Restoration::Restore;
                 decision.notRestoredFirst = restoration == Restoration::NotRestoredThenNewSession;
             }
@@ -362,8 +367,8 @@ void MainServer::Impl::Opened(const std::shared_ptr<ConnectionBase>& socket, con
         session.userId = decision.userId;
         Record([&] { lastSequence = 0; });
     }
-    auto connection = std::make_shared<LoopbackConnection>(*this, socket, decision.connection, decision.userId,
-                                                          session);
+    auto connection =
+        std::make_shared<LoopbackConnection>(*this, socket, decision.connection, decision.userId, session);
     client = std::make_shared<LoopbackClient>(connection);
     server.Connect(client);
     current = socket;
@@ -386,12 +391,12 @@ void MainServer::Impl::Opened(const std::shared_ptr<ConnectionBase>& socket, con
                 connection->SendSequenced(logged.type, logged.content, logged.id);
     } else {
         if (decision.notRestoredFirst)
-            connection->SendSequenced(socket::ServerServiceType::System, MainServer::ConnectionInfoContent(false),
-                                      std::nullopt);
-        if (how == Opening::SessionMetadata)
             connection->SendSequenced(socket::ServerServiceType::System,
-                                      metadata ? *metadata : MainServer::SessionMetadataContent(decision.userId),
-                                      std::nullopt);
+                                      MainServer::ConnectionInfoContent(false), std::nullopt);
+        if (how == Opening::SessionMetadata)
+            connection->SendSequenced(
+                socket::ServerServiceType::System,
+                metadata ? *metadata : MainServer::SessionMetadataContent(decision.userId), std::nullopt);
     }
     auto commands = std::move(waiting);
     waiting.clear();
@@ -488,11 +493,12 @@ void MainServer::Impl::React(LoopbackClient& client, const socket::ClientMessage
 void MainServer::Impl::After(std::chrono::milliseconds delay, std::function<void()> action) {
     auto timer = std::make_shared<asio::steady_timer>(io, delay);
     timers.push_back(timer);
-    timer->async_wait([self = shared_from_this(), timer, action = std::move(action)](const beast::error_code& e) {
-        std::erase(self->timers, timer);
-        if (!e && !self->stopped)
-            action();
-    });
+    timer->async_wait(
+        [self = shared_from_this(), timer, action = std::move(action)](const beast::error_code& e) {
+            std::erase(self->timers, timer);
+            if (!e && !self->stopped)
+                action();
+        });
 }
 
 void MainServer::Impl::SendKeepAlive(LoopbackConnection& connection) {
@@ -740,7 +746,8 @@ std::vector<MainServer::Received> MainServer::ReceivedMessages() const {
     return _impl->received;
 }
 
-std::vector<MainServer::Received> MainServer::ReceivedOf(socket::ClientServiceType service, std::uint8_t tag) const {
+std::vector<MainServer::Received> MainServer::ReceivedOf(socket::ClientServiceType service,
+                                                         std::uint8_t tag) const {
     std::lock_guard lock(_impl->mutex);
     std::vector<Received> out;
     for (const auto& message : _impl->received)
@@ -776,10 +783,10 @@ bool MainServer::WaitForUpgrades(std::size_t count, std::chrono::milliseconds ti
 bool MainServer::WaitForReceived(socket::ClientServiceType service, std::uint8_t tag, std::size_t count,
                                  std::chrono::milliseconds timeout) const {
     return _impl->WaitFor(timeout, [&] {
-        return static_cast<std::size_t>(std::count_if(_impl->received.begin(), _impl->received.end(),
-                                                      [&](const Received& message) {
-                                                          return message.type == service && message.tag == tag;
-                                                      })) >= count;
+        return static_cast<std::size_t>(std::count_if(
+                   _impl->received.begin(), _impl->received.end(), [&](const Received& message) {
+                       return message.type == service && message.tag == tag;
+                   })) >= count;
     });
 }
 

@@ -324,7 +324,8 @@ public:
     bool WaitForUpgrades(std::size_t count,
                          std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     bool WaitForReceived(fbs::networking::socket::ClientServiceType service, std::uint8_t tag,
-                         std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+                         std::size_t count,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     bool WaitForSent(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     bool WaitForDisconnects(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 

@@ -69,8 +69,8 @@ MainServer::Reply MainServer::Reply::ErrorResponse(const std::string& message) {
 MainServer::Reply MainServer::Reply::ErrorResponse(const ErrorFields& fields) {
     flatbuffers::FlatBufferBuilder builder;
     const auto error = WriteError(builder, fields);
-    builder.Finish(
-        fhttp::CreateHTTPResponse(builder, fhttp::HTTPResponseContent::networking_ErrorResponse, error.Union()));
+    builder.Finish(fhttp::CreateHTTPResponse(builder, fhttp::HTTPResponseContent::networking_ErrorResponse,
+                                             error.Union()));
     return FlatBuffer(Bytes(builder));
 }
 
@@ -83,12 +83,14 @@ MainServer::Reply MainServer::Reply::Login(std::uint8_t responseCode, const std:
         const auto name = builder.CreateString("user-" + userId);
         user = fbs::user::CreateUser(builder, id, name, 0, fbs::user::Privilege::Normal);
     }
-    const auto tokenOffset = token.empty() ? flatbuffers::Offset<flatbuffers::String>() : builder.CreateString(token);
+    const auto tokenOffset =
+        token.empty() ? flatbuffers::Offset<flatbuffers::String>() : builder.CreateString(token);
     const auto deviceOffset =
         deviceId.empty() ? flatbuffers::Offset<flatbuffers::String>() : builder.CreateString(deviceId);
-    const auto login = fhttp::CreateLoginResponse(builder, static_cast<fhttp::LoginResponseCodeType>(responseCode),
-                                                  user, tokenOffset, deviceOffset);
-    builder.Finish(fhttp::CreateHTTPResponse(builder, fhttp::HTTPResponseContent::LoginResponse, login.Union()));
+    const auto login = fhttp::CreateLoginResponse(
+        builder, static_cast<fhttp::LoginResponseCodeType>(responseCode), user, tokenOffset, deviceOffset);
+    builder.Finish(
+        fhttp::CreateHTTPResponse(builder, fhttp::HTTPResponseContent::LoginResponse, login.Union()));
     Reply reply = FlatBuffer(Bytes(builder));
     if (responseCode == 0 && !token.empty()) {
         reply.issuesUserId = userId;
@@ -190,7 +192,8 @@ std::vector<std::uint8_t> MainServer::SessionMetadataContent(const std::string& 
     // Nested buffers are read in place, so each starts at an address fit
     // for its widest scalar.
     const auto nested = [&](const std::vector<std::uint8_t>& bytes) {
-        builder.ForceVectorAlignment(bytes.size(), sizeof(std::uint8_t), alignof(flatbuffers::largest_scalar_t));
+        builder.ForceVectorAlignment(bytes.size(), sizeof(std::uint8_t),
+                                     alignof(flatbuffers::largest_scalar_t));
         return builder.CreateVector(bytes);
     };
     const auto userOffset = nested(userBytes);
@@ -201,24 +204,26 @@ std::vector<std::uint8_t> MainServer::SessionMetadataContent(const std::string& 
     const auto roomOffset = nested(room);
     fbs::user::InventoryBuilder inventoryBuilder(builder);
     const auto inventory = inventoryBuilder.Finish();
-    const auto event = system::CreateSessionMetadataEvent(builder, userOffset, inboxOffset, crewOffset, inventory,
-                                                          feedOffset, eventOffset, roomOffset);
-    builder.Finish(system::CreateServerContent(builder, system::AnyServerContent::SessionMetadataEvent, event.Union()));
+    const auto event = system::CreateSessionMetadataEvent(builder, userOffset, inboxOffset, crewOffset,
+                                                          inventory, feedOffset, eventOffset, roomOffset);
+    builder.Finish(
+        system::CreateServerContent(builder, system::AnyServerContent::SessionMetadataEvent, event.Union()));
     return Bytes(builder);
 }
 
 std::vector<std::uint8_t> MainServer::ConnectionInfoContent(bool isRestored) {
     flatbuffers::FlatBufferBuilder builder;
     const auto info = system::CreateConnectionInfoEvent(builder, isRestored);
-    builder.Finish(system::CreateServerContent(builder, system::AnyServerContent::ConnectionInfoEvent, info.Union()));
+    builder.Finish(
+        system::CreateServerContent(builder, system::AnyServerContent::ConnectionInfoEvent, info.Union()));
     return Bytes(builder);
 }
 
 std::vector<std::uint8_t> MainServer::MetadataQuestionContent() {
     flatbuffers::FlatBufferBuilder builder;
     const auto question = system::CreateUpdateClientMetadataQuestion(builder);
-    builder.Finish(
-        system::CreateServerContent(builder, system::AnyServerContent::UpdateClientMetadataQuestion, question.Union()));
+    builder.Finish(system::CreateServerContent(
+        builder, system::AnyServerContent::UpdateClientMetadataQuestion, question.Union()));
     return Bytes(builder);
 }
 

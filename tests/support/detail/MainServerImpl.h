@@ -276,7 +276,8 @@ struct Connection final : ConnectionBase, std::enable_shared_from_this<Connectio
     bool ended = false;
 
     template <class... Args>
-    explicit Connection(MainServer::Impl& impl, Args&&... args) : server(impl), ws(std::forward<Args>(args)...) {}
+    explicit Connection(MainServer::Impl& impl, Args&&... args)
+        : server(impl), ws(std::forward<Args>(args)...) {}
 
     std::shared_ptr<Connection> Self() { return this->shared_from_this(); }
 
@@ -417,10 +418,11 @@ struct Connection final : ConnectionBase, std::enable_shared_from_this<Connectio
                 return Close();
             case Outgoing::Kind::Close:
                 busy = true;
-                ws.async_close(websocket::close_reason(current.code), [self = Self()](const beast::error_code&) {
-                    self->busy = false;
-                    self->Close();
-                });
+                ws.async_close(websocket::close_reason(current.code),
+                               [self = Self()](const beast::error_code&) {
+                                   self->busy = false;
+                                   self->Close();
+                               });
                 return;
             case Outgoing::Kind::Message:
                 busy = true;
