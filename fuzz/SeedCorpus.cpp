@@ -364,7 +364,7 @@ void TextSeeds() {
     Write("json", "curve.json",
           std::string("{\"keys\": [{\"time\": 0, \"value\": 1, \"inTangent\": 0, \"outTangent\": 0.5}], "
                       "\"colorKeys\": [{\"color\": \"#102030\", \"time\": 0.5}], \"alphaKeys\": []}"));
-    Write("json", "limited.json", std::string("{\"c_0_1\": {\"fileTime\": 133000000000000000}}"));
+    Write("json", "limited.json", std::string("{\"item_c_0_1\": {\"fileTime\": 133000000000000000}}"));
     Write("json", "environments.json",
           std::string("{\"environments\": [{\"name\": \"Production\", \"httpUrl\": \"https://api.example\", "
                       "\"webSocketUrl\": \"wss://ws.example\", \"hostMatch\": \"^api\\\\.\", \"features\": "
