@@ -219,12 +219,14 @@ std::optional<TimePoint> Settings::GetLimitedItemPurchaseDateTime(const std::str
         kFileTimeEpochOffset + std::chrono::duration_cast<FileTicks>(TimePoint::duration::min()).count();
     constexpr std::int64_t kLatest =
         kFileTimeEpochOffset + std::chrono::duration_cast<FileTicks>(TimePoint::duration::max()).count();
-    if (fileTime->is_number_unsigned() && fileTime->get<std::uint64_t>() > static_cast<std::uint64_t>(kLatest))
+    if (fileTime->is_number_unsigned() &&
+        fileTime->get<std::uint64_t>() > static_cast<std::uint64_t>(kLatest))
         return std::nullopt;
     const std::int64_t stored = fileTime->get<std::int64_t>();
     if (stored < kEarliest || stored > kLatest)
         return std::nullopt;
-    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(FileTicks(stored - kFileTimeEpochOffset)));
+    return TimePoint(
+        std::chrono::duration_cast<TimePoint::duration>(FileTicks(stored - kFileTimeEpochOffset)));
 }
 
 std::optional<NewUserJourneyState> Settings::NewUserJourneyState() {

@@ -21,7 +21,8 @@ namespace ql::fuzz {
 namespace {
 
 std::filesystem::path MakeFolder(const char* name) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string("ql-fuzz-") + name + "-XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string("ql-fuzz-") + name + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     return pattern;

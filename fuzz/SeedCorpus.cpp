@@ -75,7 +75,8 @@ Bytes KeepAlive() {
 
 Bytes Error() {
     flatbuffers::FlatBufferBuilder fbb;
-    fbb.Finish(fbs::networking::CreateErrorResponseDirect(fbb, "Down for maintenance", false, false, false, true));
+    fbb.Finish(
+        fbs::networking::CreateErrorResponseDirect(fbb, "Down for maintenance", false, false, false, true));
     return Message(socket::ServerServiceType::Error, Finished(fbb), "r7", 4);
 }
 
@@ -113,14 +114,15 @@ Bytes Session() {
         fbs::clothing::CreateClothingItemDirect(fbb, "shirt_1", 2)};
     const std::vector<flatbuffers::Offset<fbs::misc::UBytes>> descriptors = {
         fbs::misc::CreateUBytesDirect(fbb, &descriptor)};
-    const auto inventory = fbs::user::CreateInventory(fbb, fbb.CreateVector(clothing), 0, 0,
-                                                      fbb.CreateVector(descriptors));
+    const auto inventory =
+        fbs::user::CreateInventory(fbb, fbb.CreateVector(clothing), 0, 0, fbb.CreateVector(descriptors));
     const auto feed = fbb.CreateVector(empty);
     const auto events = fbb.CreateVector(empty);
     const auto room = fbb.CreateVector(empty);
     const auto event =
         system::CreateSessionMetadataEvent(fbb, userBytes, inbox, crew, inventory, feed, events, room);
-    fbb.Finish(system::CreateServerContent(fbb, system::AnyServerContent::SessionMetadataEvent, event.Union()));
+    fbb.Finish(
+        system::CreateServerContent(fbb, system::AnyServerContent::SessionMetadataEvent, event.Union()));
     return Message(socket::ServerServiceType::System, Finished(fbb), nullptr, 2);
 }
 
@@ -128,8 +130,8 @@ Bytes IsoChat() {
     namespace iso = socket::room::iso;
     flatbuffers::FlatBufferBuilder fbb;
     const auto chat = socket::room::CreateVWChatEvent(fbb);
-    fbb.Finish(iso::CreateServerContent(fbb, fbb.CreateString("room-1"), iso::AnyServerContent::room_VWChatEvent,
-                                        chat.Union()));
+    fbb.Finish(iso::CreateServerContent(fbb, fbb.CreateString("room-1"),
+                                        iso::AnyServerContent::room_VWChatEvent, chat.Union()));
     return Message(socket::ServerServiceType::IsoRoom, Finished(fbb), nullptr, 3);
 }
 
@@ -171,7 +173,7 @@ Bytes AssetInfo() {
 
 void ServerSeeds() {
     const std::pair<const char*, Bytes> messages[] = {
-        {"keepalive", KeepAlive()},       {"error", Error()},     {"connection_info", ConnectionInfo()},
+        {"keepalive", KeepAlive()},       {"error", Error()},      {"connection_info", ConnectionInfo()},
         {"session", Session()},           {"iso_chat", IsoChat()}, {"spam", Spam()},
         {"unknown_tag", UnknownUserTag()}};
     for (const auto& [name, message] : messages) {
@@ -187,16 +189,16 @@ void HttpSeeds() {
     {
         flatbuffers::FlatBufferBuilder fbb;
         const auto user = fbs::user::CreateUserDirect(fbb, "5f0c0e7a1b2c3d4e5f607182", "ann");
-        const auto login =
-            http::CreateLoginResponseDirect(fbb, http::LoginResponseCodeType::Success, user, "token", "device-7");
+        const auto login = http::CreateLoginResponseDirect(fbb, http::LoginResponseCodeType::Success, user,
+                                                           "token", "device-7");
         fbb.Finish(http::CreateHTTPResponse(fbb, http::HTTPResponseContent::LoginResponse, login.Union()));
         Write("http_envelope", "login.bin", Finished(fbb));
     }
     {
         flatbuffers::FlatBufferBuilder fbb;
         const auto error = fbs::networking::CreateErrorResponseDirect(fbb, "Down", false, false, false, true);
-        fbb.Finish(
-            http::CreateHTTPResponse(fbb, http::HTTPResponseContent::networking_ErrorResponse, error.Union()));
+        fbb.Finish(http::CreateHTTPResponse(fbb, http::HTTPResponseContent::networking_ErrorResponse,
+                                            error.Union()));
         Write("http_envelope", "error.bin", Finished(fbb));
     }
     Write("http_envelope", "empty_table.bin", EmptyTable());
@@ -208,7 +210,8 @@ void ClientSeeds() {
         event.Finish(socket::CreateKeepAliveEventDirect(event, "room-1", true, "instance-1"));
         const Bytes payload = Finished(event);
         flatbuffers::FlatBufferBuilder fbb;
-        fbb.Finish(socket::CreateClientMessageDirect(fbb, "k9", socket::ClientServiceType::KeepAlive, &payload));
+        fbb.Finish(
+            socket::CreateClientMessageDirect(fbb, "k9", socket::ClientServiceType::KeepAlive, &payload));
         Write("client_message", "keepalive.bin", Finished(fbb));
     }
     {
@@ -217,7 +220,8 @@ void ClientSeeds() {
         fbb.Finish(socket::CreateClientMessageDirect(fbb, "u1", socket::ClientServiceType::User, &payload));
         Write("client_message", "user.bin", Finished(fbb));
         flatbuffers::FlatBufferBuilder noId;
-        noId.Finish(socket::CreateClientMessageDirect(noId, nullptr, socket::ClientServiceType::KeepAlive, &payload));
+        noId.Finish(
+            socket::CreateClientMessageDirect(noId, nullptr, socket::ClientServiceType::KeepAlive, &payload));
         Write("client_message", "keepalive_empty_event.bin", Finished(noId));
     }
 }
@@ -265,7 +269,8 @@ void ArchiveSeeds() {
           ql::test::ZipWriter::WriteBytes({{"a.txt", "alpha\n"},
                                            {"dir/b.bin", std::string("\x00\x01\x02\xff", 4), true},
                                            {"c.json", "{\"k\": [1, 2, 3]}"}}));
-    Write("zip", "stored.zip", ql::test::ZipWriter::WriteBytes({Entry{"a.txt", std::string(500, 'z'), true}}));
+    Write("zip", "stored.zip",
+          ql::test::ZipWriter::WriteBytes({Entry{"a.txt", std::string(500, 'z'), true}}));
     Write("zip", "invalid_utf8.zip", ql::test::ZipWriter::WriteBytes({{"a.txt", "\xc3\x28 bad"}}));
 }
 
@@ -274,12 +279,14 @@ void ImageSeeds() {
     image.width = 6;
     image.height = 4;
     for (int i = 0; i < image.width * image.height; ++i)
-        image.pixels.insert(image.pixels.end(), {static_cast<uint8_t>(i * 10), 80, 200, static_cast<uint8_t>(255 - i)});
+        image.pixels.insert(image.pixels.end(),
+                            {static_cast<uint8_t>(i * 10), 80, 200, static_cast<uint8_t>(255 - i)});
     const Bytes png = ql::test::EncodePng(image);
     Write("image_encode", "png_any.bin", Prefixed(0, png));
     Write("image_encode", "png_cap2.bin", Prefixed(2, png));
     uint8_t* webp = nullptr;
-    size_t size = WebPEncodeLosslessRGBA(image.pixels.data(), image.width, image.height, image.width * 4, &webp);
+    size_t size =
+        WebPEncodeLosslessRGBA(image.pixels.data(), image.width, image.height, image.width * 4, &webp);
     Write("image_encode", "webp_lossless.bin", Prefixed(0, Bytes(webp, webp + size)));
     WebPFree(webp);
     size = WebPEncodeRGBA(image.pixels.data(), image.width, image.height, image.width * 4, 50, &webp);
@@ -339,12 +346,12 @@ void TextSeeds() {
              {"whole_path", "\2cache:///a/./b/../c"}})
         Write("virtual_path", name, text);
 
-    const char* const richText[] = {
-        "<b>bold</b> and <i>italic <color=#ff8800>orange</color></i>",
-        "<link=\"u42\">Ann</link> hi <#00FF00>green<size=120%>big</size>",
-        "<<b>b>x <i<link=\"u\">tap</link> </b></b>",
-        "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 hello <b>world</b> \xd8\xa8\xd8\xa7\xd9\x84\xd8\xb9\xd8\xa7\xd9\x84\xd9\x85 25",
-        "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xf0\x9f\x98\x80 <u>x</u>\nline two"};
+    const char* const richText[] = {"<b>bold</b> and <i>italic <color=#ff8800>orange</color></i>",
+                                    "<link=\"u42\">Ann</link> hi <#00FF00>green<size=120%>big</size>",
+                                    "<<b>b>x <i<link=\"u\">tap</link> </b></b>",
+                                    "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 hello <b>world</b> "
+                                    "\xd8\xa8\xd8\xa7\xd9\x84\xd8\xb9\xd8\xa7\xd9\x84\xd9\x85 25",
+                                    "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xf0\x9f\x98\x80 <u>x</u>\nline two"};
     int i = 0;
     for (const char* text : richText)
         Write("rich_text", "text" + std::to_string(i++), std::string(text));
@@ -357,10 +364,12 @@ void TextSeeds() {
           std::string("@import url(\"base\");\n@import url(\"self\");\n.a { flex-direction: row; "
                       "background-image: url(\"icons/a.png\"); border-width: 1px; }"));
 
-    Write("json", "journey.json", std::string("{\"DailyQuestOutfitChosen\": true, \"FullDirectoryUnlocked\": false}"));
+    Write("json", "journey.json",
+          std::string("{\"DailyQuestOutfitChosen\": true, \"FullDirectoryUnlocked\": false}"));
     Write("json", "values.json",
-          std::string("{\"n\": 9223372036854775808.0, \"c\": \"#FF8800\", \"v\": {\"x\": 1, \"y\": 2, \"z\": 3}, "
-                      "\"e\": \"Light\", \"i\": \"5f0c0e7a1b2c3d4e5f607182\", \"b\": \"true\", \"u\": \"42\"}"));
+          std::string(
+              "{\"n\": 9223372036854775808.0, \"c\": \"#FF8800\", \"v\": {\"x\": 1, \"y\": 2, \"z\": 3}, "
+              "\"e\": \"Light\", \"i\": \"5f0c0e7a1b2c3d4e5f607182\", \"b\": \"true\", \"u\": \"42\"}"));
     Write("json", "curve.json",
           std::string("{\"keys\": [{\"time\": 0, \"value\": 1, \"inTangent\": 0, \"outTangent\": 0.5}], "
                       "\"colorKeys\": [{\"color\": \"#102030\", \"time\": 0.5}], \"alphaKeys\": []}"));
@@ -372,16 +381,18 @@ void TextSeeds() {
     Write("json", "color_array.json", std::string("[0.5, 0.25, 1, 0.75]"));
 
     Write("svg", "rect.svg",
-          std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"12\" viewBox=\"0 0 16 12\">"
-                      "<rect x=\"2\" y=\"2\" width=\"10\" height=\"6\" fill=\"#f80\"/></svg>"));
+          std::string(
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"12\" viewBox=\"0 0 16 12\">"
+              "<rect x=\"2\" y=\"2\" width=\"10\" height=\"6\" fill=\"#f80\"/></svg>"));
     Write("svg", "use.svg",
           std::string("<!--4.0--><svg xmlns=\"http://www.w3.org/2000/svg\" "
                       "xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"-5 -5 30 30\"><defs><circle "
                       "id=\"c\" r=\"3\"/><g id=\"g\"><use xlink:href=\"#c\"/><use xlink:href=\"#c\" x=\"6\"/>"
                       "</g></defs><use href=\"#g\"/><use href=\"#g\" y=\"8\"/></svg>"));
-    Write("svg", "path.svg",
-          std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><path d=\"M0 0 L8 8 "
-                      "Q4 0 0 8 Z\" stroke=\"black\" fill=\"none\"/><text x=\"1\" y=\"7\">A</text></svg>"));
+    Write(
+        "svg", "path.svg",
+        std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><path d=\"M0 0 L8 8 "
+                    "Q4 0 0 8 Z\" stroke=\"black\" fill=\"none\"/><text x=\"1\" y=\"7\">A</text></svg>"));
 
     for (const auto& [name, link] : std::initializer_list<std::pair<const char*, std::string>>{
              {"short_host", "https://go.quillmar.example/room?id=abc&invite_id=v1"},

@@ -133,8 +133,10 @@ void SealUnfinishedSequence(std::string& out) {
         return;
     }
     const auto byte = static_cast<unsigned char>(out[lead - 1]);
-    const int needed = byte >= 0xC2 && byte <= 0xDF ? 1 : byte >= 0xE0 && byte <= 0xEF ? 2
-                     : byte >= 0xF0 && byte <= 0xF4 ? 3 : 0;
+    const int needed = byte >= 0xC2 && byte <= 0xDF   ? 1
+                       : byte >= 0xE0 && byte <= 0xEF ? 2
+                       : byte >= 0xF0 && byte <= 0xF4 ? 3
+                                                      : 0;
     if (continuations >= needed) {
         return;
     }

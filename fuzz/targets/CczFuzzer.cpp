@@ -37,14 +37,30 @@ void RunScript(const uint8_t* script, size_t scriptSize, const std::string& body
             // A short read throws and takes no partial value.
             try {
                 switch (op) {
-                case 0: (void)reader.ReadByte(); break;
-                case 1: (void)reader.ReadInt16(); break;
-                case 2: (void)reader.ReadUInt16(); break;
-                case 3: (void)reader.ReadInt32(); break;
-                case 4: (void)reader.ReadUInt32(); break;
-                case 5: (void)reader.ReadInt64(); break;
-                case 6: (void)reader.ReadUInt64(); break;
-                default: (void)reader.ReadBytes(width); break;
+                    case 0:
+                        (void)reader.ReadByte();
+                        break;
+                    case 1:
+                        (void)reader.ReadInt16();
+                        break;
+                    case 2:
+                        (void)reader.ReadUInt16();
+                        break;
+                    case 3:
+                        (void)reader.ReadInt32();
+                        break;
+                    case 4:
+                        (void)reader.ReadUInt32();
+                        break;
+                    case 5:
+                        (void)reader.ReadInt64();
+                        break;
+                    case 6:
+                        (void)reader.ReadUInt64();
+                        break;
+                    default:
+                        (void)reader.ReadBytes(width);
+                        break;
                 }
             } catch (const ql::base::Exception&) {
                 return;
@@ -56,20 +72,34 @@ void RunScript(const uint8_t* script, size_t scriptSize, const std::string& body
         const uint64_t expected = BigEndian(bytes + position, width);
         uint64_t got = 0;
         switch (op) {
-        case 0: got = reader.ReadByte(); break;
-        case 1: got = static_cast<uint16_t>(reader.ReadInt16()); break;
-        case 2: got = reader.ReadUInt16(); break;
-        case 3: got = static_cast<uint32_t>(reader.ReadInt32()); break;
-        case 4: got = reader.ReadUInt32(); break;
-        case 5: got = static_cast<uint64_t>(reader.ReadInt64()); break;
-        case 6: got = reader.ReadUInt64(); break;
-        default: {
-            const auto read = reader.ReadBytes(width);
-            if (read.size() != static_cast<size_t>(width) ||
-                !std::equal(read.begin(), read.end(), bytes + position))
-                __builtin_trap();
-            got = expected;
-        }
+            case 0:
+                got = reader.ReadByte();
+                break;
+            case 1:
+                got = static_cast<uint16_t>(reader.ReadInt16());
+                break;
+            case 2:
+                got = reader.ReadUInt16();
+                break;
+            case 3:
+                got = static_cast<uint32_t>(reader.ReadInt32());
+                break;
+            case 4:
+                got = reader.ReadUInt32();
+                break;
+            case 5:
+                got = static_cast<uint64_t>(reader.ReadInt64());
+                break;
+            case 6:
+                got = reader.ReadUInt64();
+                break;
+            default: {
+                const auto read = reader.ReadBytes(width);
+                if (read.size() != static_cast<size_t>(width) ||
+                    !std::equal(read.begin(), read.end(), bytes + position))
+                    __builtin_trap();
+                got = expected;
+            }
         }
         if (got != expected)
             __builtin_trap();

@@ -101,26 +101,34 @@ void ReadMembers(const Json& object) {
 // Writes the document through the streaming writer.
 void Write(ql::JsonWriter& writer, const Json& value) {
     switch (value.type()) {
-    case Json::value_t::object:
-        writer.WriteStartObject();
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            writer.WritePropertyName(it.key());
-            Write(writer, *it);
-        }
-        writer.WriteEndObject();
-        break;
-    case Json::value_t::array:
-        writer.WriteStartArray();
-        for (const auto& element : value)
-            Write(writer, element);
-        writer.WriteEndArray();
-        break;
-    case Json::value_t::string: writer.WriteValue(value.get<std::string>()); break;
-    case Json::value_t::boolean: writer.WriteValue(value.get<bool>()); break;
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: writer.WriteValue(value.get<double>()); break;
-    default: writer.WriteNull(); break;
+        case Json::value_t::object:
+            writer.WriteStartObject();
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                writer.WritePropertyName(it.key());
+                Write(writer, *it);
+            }
+            writer.WriteEndObject();
+            break;
+        case Json::value_t::array:
+            writer.WriteStartArray();
+            for (const auto& element : value)
+                Write(writer, element);
+            writer.WriteEndArray();
+            break;
+        case Json::value_t::string:
+            writer.WriteValue(value.get<std::string>());
+            break;
+        case Json::value_t::boolean:
+            writer.WriteValue(value.get<bool>());
+            break;
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::number_float:
+            writer.WriteValue(value.get<double>());
+            break;
+        default:
+            writer.WriteNull();
+            break;
     }
 }
 
@@ -172,14 +180,18 @@ void RoundTrip(const char* key, const std::string& text, Get get, Set set) {
 
 void ReadSettings(const std::string& text) {
     using ql::Settings;
-    RoundTrip(Settings::NewUserJourneyStateKey, text, [] { return Settings::NewUserJourneyState(); },
-              [](const auto& v) { Settings::SetNewUserJourneyState(v); });
-    RoundTrip(Settings::TimeSpentKey, text, [] { return Settings::TimeSpent(); },
-              [](const auto& v) { Settings::SetTimeSpent(v); });
-    RoundTrip(Settings::FirstSeenAnalyticsDataKey, text, [] { return Settings::FirstSeenAnalyticsData(); },
-              [](const auto& v) { Settings::SetFirstSeenAnalyticsData(v); });
-    RoundTrip(Settings::RetentionStatsKey, text, [] { return Settings::RetentionStats(); },
-              [](const auto& v) { Settings::SetRetentionStats(v); });
+    RoundTrip(
+        Settings::NewUserJourneyStateKey, text, [] { return Settings::NewUserJourneyState(); },
+        [](const auto& v) { Settings::SetNewUserJourneyState(v); });
+    RoundTrip(
+        Settings::TimeSpentKey, text, [] { return Settings::TimeSpent(); },
+        [](const auto& v) { Settings::SetTimeSpent(v); });
+    RoundTrip(
+        Settings::FirstSeenAnalyticsDataKey, text, [] { return Settings::FirstSeenAnalyticsData(); },
+        [](const auto& v) { Settings::SetFirstSeenAnalyticsData(v); });
+    RoundTrip(
+        Settings::RetentionStatsKey, text, [] { return Settings::RetentionStats(); },
+        [](const auto& v) { Settings::SetRetentionStats(v); });
     Settings::SetLimitedItemPurchasesJson(text);
     try {
         (void)Settings::GetLimitedItemPurchaseDateTime("c", 0, 1);

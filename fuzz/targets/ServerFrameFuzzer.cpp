@@ -53,53 +53,53 @@ void ReadContent(const ServerFrame& frame) {
     (void)frame.Id();
     (void)frame.Sequence();
     switch (frame.Type()) {
-    case socket::ServerServiceType::Error: {
-        const auto error = frame.OpenPayload<fbs::networking::ErrorResponse>("Error");
-        (void)ql::ClassifyErrorResponse(*error.Root(), false);
-        (void)ql::ClassifyErrorResponse(*error.Root(), true);
-        return;
-    }
-    case socket::ServerServiceType::System: {
-        const auto content = OpenServerContent<socket::system::ServerContent>(frame, "System");
-        if (const auto* event = content->content_as_SessionMetadataEvent())
-            ReadSnapshot(*event);
-        return;
-    }
-    case socket::ServerServiceType::User:
-        (void)OpenServerContent<socket::user::ServerContent>(frame, "User");
-        return;
-    case socket::ServerServiceType::Feed:
-        (void)OpenServerContent<socket::feed::ServerContent>(frame, "Feed");
-        return;
-    case socket::ServerServiceType::Inbox:
-        (void)OpenServerContent<socket::inbox::ServerContent>(frame, "Inbox");
-        return;
-    case socket::ServerServiceType::Notification:
-        (void)OpenServerContent<socket::notification::ServerContent>(frame, "Notification");
-        return;
-    case socket::ServerServiceType::IsoRoom:
-        (void)OpenServerContent<socket::room::iso::ServerContent>(frame, "IsoRoom");
-        (void)frame.IsRoomEvent();
-        return;
-    case socket::ServerServiceType::Room:
-        (void)OpenServerContent<socket::room::ServerContent>(frame, "Room");
-        (void)frame.IsRoomEvent();
-        return;
-    case socket::ServerServiceType::Shop:
-        (void)OpenServerContent<socket::shop::ServerContent>(frame, "Shop");
-        return;
-    case socket::ServerServiceType::Crew:
-        (void)OpenServerContent<socket::crew::ServerContent>(frame, "Crew");
-        return;
-    case socket::ServerServiceType::Event:
-        (void)OpenServerContent<socket::events::ServerContent>(frame, "Event");
-        return;
-    case socket::ServerServiceType::World:
-        (void)OpenServerContent<socket::world::ServerContent>(frame, "World");
-        return;
-    default:
-        (void)frame.Handling();
-        return;
+        case socket::ServerServiceType::Error: {
+            const auto error = frame.OpenPayload<fbs::networking::ErrorResponse>("Error");
+            (void)ql::ClassifyErrorResponse(*error.Root(), false);
+            (void)ql::ClassifyErrorResponse(*error.Root(), true);
+            return;
+        }
+        case socket::ServerServiceType::System: {
+            const auto content = OpenServerContent<socket::system::ServerContent>(frame, "System");
+            if (const auto* event = content->content_as_SessionMetadataEvent())
+                ReadSnapshot(*event);
+            return;
+        }
+        case socket::ServerServiceType::User:
+            (void)OpenServerContent<socket::user::ServerContent>(frame, "User");
+            return;
+        case socket::ServerServiceType::Feed:
+            (void)OpenServerContent<socket::feed::ServerContent>(frame, "Feed");
+            return;
+        case socket::ServerServiceType::Inbox:
+            (void)OpenServerContent<socket::inbox::ServerContent>(frame, "Inbox");
+            return;
+        case socket::ServerServiceType::Notification:
+            (void)OpenServerContent<socket::notification::ServerContent>(frame, "Notification");
+            return;
+        case socket::ServerServiceType::IsoRoom:
+            (void)OpenServerContent<socket::room::iso::ServerContent>(frame, "IsoRoom");
+            (void)frame.IsRoomEvent();
+            return;
+        case socket::ServerServiceType::Room:
+            (void)OpenServerContent<socket::room::ServerContent>(frame, "Room");
+            (void)frame.IsRoomEvent();
+            return;
+        case socket::ServerServiceType::Shop:
+            (void)OpenServerContent<socket::shop::ServerContent>(frame, "Shop");
+            return;
+        case socket::ServerServiceType::Crew:
+            (void)OpenServerContent<socket::crew::ServerContent>(frame, "Crew");
+            return;
+        case socket::ServerServiceType::Event:
+            (void)OpenServerContent<socket::events::ServerContent>(frame, "Event");
+            return;
+        case socket::ServerServiceType::World:
+            (void)OpenServerContent<socket::world::ServerContent>(frame, "World");
+            return;
+        default:
+            (void)frame.Handling();
+            return;
     }
 }
 

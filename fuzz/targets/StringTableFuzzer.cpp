@@ -47,8 +47,8 @@ std::shared_ptr<const StringStyles> MakeStyles(FuzzedDataProvider& in) {
     for (auto& s : strings)
         s = in.ConsumeRandomLengthString(16);
     try {
-        return StringStyles::Create(std::move(entries), std::move(ranges), std::move(styles), std::move(colors),
-                                    std::move(strings));
+        return StringStyles::Create(std::move(entries), std::move(ranges), std::move(styles),
+                                    std::move(colors), std::move(strings));
     } catch (const ql::base::Exception&) {
         return nullptr;
     }
@@ -79,7 +79,8 @@ std::shared_ptr<const StringTable> MakeTable(FuzzedDataProvider& in, std::vector
     }
     try {
         return StringTable::Create(std::move(name), ql::engine::SystemLanguage::English, std::move(constants),
-                                   std::move(parts), std::move(strings), std::move(entries), in.ConsumeBool());
+                                   std::move(parts), std::move(strings), std::move(entries),
+                                   in.ConsumeBool());
     } catch (const ql::base::Exception&) {
         return nullptr;
     }

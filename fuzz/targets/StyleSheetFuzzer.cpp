@@ -15,13 +15,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using ql::engine::StyleSheet;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto sheet = StyleSheet::Parse(text, "fuzz.uss", [text](std::string_view name) -> std::optional<std::string> {
-        if (name == "self" || name == "fuzz.uss")
-            return std::string(text);
-        if (name == "base")
-            return std::string(":root { --accent: #ff8800; } .a { color: var(--accent); margin: 1px 2px; }");
-        return std::nullopt;
-    });
+    const auto sheet =
+        StyleSheet::Parse(text, "fuzz.uss", [text](std::string_view name) -> std::optional<std::string> {
+            if (name == "self" || name == "fuzz.uss")
+                return std::string(text);
+            if (name == "base")
+                return std::string(
+                    ":root { --accent: #ff8800; } .a { color: var(--accent); margin: 1px 2px; }");
+            return std::nullopt;
+        });
     if (!sheet)
         __builtin_trap();
     std::vector<std::string> custom;

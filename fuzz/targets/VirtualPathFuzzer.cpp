@@ -56,9 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
     std::string path;
     switch (data[0]) {
-    case 0: path = ql::FileManager::CacheProtocol + rest; break;
-    case 1: path = ql::FileManager::PersistentProtocol + rest; break;
-    default: path = rest; break;
+        case 0:
+            path = ql::FileManager::CacheProtocol + rest;
+            break;
+        case 1:
+            path = ql::FileManager::PersistentProtocol + rest;
+            break;
+        default:
+            path = rest;
+            break;
     }
     const auto& roots = ql::fuzz::Content();
     const bool cache = path.rfind(ql::FileManager::CacheProtocol, 0) == 0;

@@ -7,8 +7,8 @@
 // the dispatcher reads it.
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
 #include <linux/sockios.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -68,14 +68,15 @@ bool Upgrade(int fd) {
     if (at == std::string::npos)
         return false;
     at += header.size();
-    const std::string key = request.substr(at, request.find("\r\n", at) - at) + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+    const std::string key =
+        request.substr(at, request.find("\r\n", at) - at) + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
     unsigned char digest[SHA_DIGEST_LENGTH];
     SHA1(reinterpret_cast<const unsigned char*>(key.data()), key.size(), digest);
     unsigned char accept[64];
     EVP_EncodeBlock(accept, digest, SHA_DIGEST_LENGTH);
-    const std::string answer = std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n") +
-                               "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
-                               reinterpret_cast<const char*>(accept) + "\r\n\r\n";
+    const std::string answer =
+        std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n") +
+        "Connection: Upgrade\r\nSec-WebSocket-Accept: " + reinterpret_cast<const char*>(accept) + "\r\n\r\n";
     return ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(answer.size());
 }
 
@@ -113,8 +114,8 @@ int Listen(int& port) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 1) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         Fail("no loopback listener");
     port = ntohs(address.sin_port);
     return fd;

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (frame.Payload.data() + frame.Payload.size() != copy.data() + copy.size() ||
             frame.Payload.size() != size - WorldFrame::HeaderSize)
             __builtin_trap();
-        if ((frame.FrameKind == ReceivedWorldFrame::Kind::GameMessage) != (frame.Type == WorldFrame::GameMessageType))
+        if ((frame.FrameKind == ReceivedWorldFrame::Kind::GameMessage) !=
+            (frame.Type == WorldFrame::GameMessageType))
             __builtin_trap();
     } catch (const ql::base::Exception&) {
         if (size >= WorldFrame::HeaderSize)

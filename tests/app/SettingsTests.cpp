@@ -444,7 +444,8 @@ TEST_F(SettingsTest, LimitedOffersAreStoredAsFileTimesUnderTheirKeys) {
     // times the clock holds still read.
     for (const char* outOfRange : {"9000000000000000000", "-9000000000000000000", "18446744073709551615",
                                    "208678456368547759", "24211015631452241"}) {
-        Settings::SetLimitedItemPurchasesJson(std::string(R"({"item_c_0_1":{"fileTime":)") + outOfRange + "}}");
+        Settings::SetLimitedItemPurchasesJson(std::string(R"({"item_c_0_1":{"fileTime":)") + outOfRange +
+                                              "}}");
         EXPECT_FALSE(Settings::GetLimitedItemPurchaseDateTime("c", 0, 1).has_value()) << outOfRange;
     }
     Settings::SetLimitedItemPurchasesJson(R"({"item_c_0_1":{"fileTime":208678456368547758}})");
