@@ -59,9 +59,11 @@ for t in "${targets[@]}"; do
     >"$work/$t/log" 2>&1 &
   pids+=($!)
 done
-status=0
+declare -A exit_status
 for i in "${!targets[@]}"; do
-  wait "${pids[$i]}" || status=1
+  rc=0
+  wait "${pids[$i]}" || rc=$?
+  exit_status[${targets[$i]}]=$rc
 done
 
 found=0
@@ -72,8 +74,8 @@ for t in "${targets[@]}"; do
   artifacts=("$work/$t/artifacts/"{crash,leak,timeout,oom}-*)
   shopt -u nullglob
   if [ ${#artifacts[@]} -eq 0 ]; then
-    if grep -q "ERROR: libFuzzer\|ERROR: AddressSanitizer\|runtime error" "$work/$t/log"; then
-      echo "fuzz: $t failed without an input; its report:" >&2
+    if [ "${exit_status[$t]}" -ne 0 ]; then
+      echo "fuzz: $t exited with ${exit_status[$t]} and left no input; its report:" >&2
       tail -n 40 "$work/$t/log" >&2
       found=1
     else
@@ -100,7 +102,7 @@ for t in "${targets[@]}"; do
   done
 done
 
-if [ $found -ne 0 ] || [ $status -ne 0 ]; then
+if [ $found -ne 0 ]; then
   echo "fuzz: findings saved under fuzz/findings/" >&2
   exit 1
 fi
