@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "base/Task.h"
 #include "core/Log.h"
@@ -33,7 +35,13 @@ ContentRoots* MakeContent() {
     auto* roots = new ContentRoots;
     // The cache and persistent roots sit inside one folder of their own, so
     // a path that escapes a root lands beside it, where the target looks.
-    const auto base = MakeFolder("roots");
+    static const auto base = MakeFolder("roots");
+    // libFuzzer ends a run with exit(); a crashed run leaves its folder for
+    // the report.
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(base, ignored);
+    });
     roots->cache = base / "cache";
     roots->persistent = base / "persistent";
     roots->streaming = base / "streaming";
