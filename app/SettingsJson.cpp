@@ -211,9 +211,22 @@ std::optional<TimePoint> Settings::GetLimitedItemPurchaseDateTime(const std::str
     const auto fileTime = entry->find("fileTime");
     if (fileTime == entry->end() || !fileTime->is_number_integer())
         return std::nullopt;
-    const std::int64_t ticks = fileTime->get<std::int64_t>() - kFileTimeEpochOffset;
-    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
-        std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>(ticks)));
+    // A file time the clock cannot hold (it counts nanoseconds, some 292
+    // years either side of 1970) reads as no purchase: converting it would
+    // overflow.
+    using FileTicks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
+    constexpr std::int64_t kEarliest =
+        kFileTimeEpochOffset + std::chrono::duration_cast<FileTicks>(TimePoint::duration::min()).count();
+    constexpr std::int64_t kLatest =
+        kFileTimeEpochOffset + std::chrono::duration_cast<FileTicks>(TimePoint::duration::max()).count();
+    if (fileTime->is_number_unsigned() &&
+        fileTime->get<std::uint64_t>() > static_cast<std::uint64_t>(kLatest))
+        return std::nullopt;
+    const std::int64_t stored = fileTime->get<std::int64_t>();
+    if (stored < kEarliest || stored > kLatest)
+        return std::nullopt;
+    return TimePoint(
+        std::chrono::duration_cast<TimePoint::duration>(FileTicks(stored - kFileTimeEpochOffset)));
 }
 
 std::optional<NewUserJourneyState> Settings::NewUserJourneyState() {

@@ -6,6 +6,20 @@ set(QL_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 if(QL_SANITIZE AND QL_TSAN)
   message(FATAL_ERROR "QL_SANITIZE and QL_TSAN cannot be combined")
 endif()
+if(QL_FUZZ AND (QL_SANITIZE OR QL_TSAN))
+  message(FATAL_ERROR "QL_FUZZ is a build of its own: leave QL_SANITIZE and QL_TSAN off")
+endif()
+if(QL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT CMAKE_C_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QL_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  # Coverage for libFuzzer on every library; the runtime itself is linked only
+  # into the targets. clang 14 cannot instrument coroutines for the function
+  # check, so that one check of UBSan stays off.
+  add_compile_options(-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 if(QL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

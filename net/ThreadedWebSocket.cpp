@@ -52,6 +52,8 @@ ThreadedWebSocket::~ThreadedWebSocket() {
     _connection->open = false;
     _connection->ShutDown();
     _connection->Join();
+    std::lock_guard lock(_connection->ownerMutex);
+    _connection->ownerGone = true;
 }
 
 void ThreadedWebSocket::SetConnectTimeout(std::chrono::milliseconds timeout) {
@@ -82,17 +84,26 @@ base::Task<> ThreadedWebSocket::ConnectAsync() {
     SetCloseCode(WebSocketCloseCode::NotSet);
     const auto context = AsyncContext::Current();
     const auto token = context ? context->CancellationToken() : base::CancellationToken::None();
+    // The frame keeps the connection: the socket itself may be gone by the
+    // time the connect ends.
+    const std::shared_ptr<Connection> connection = _connection;
     std::exception_ptr failure;
     try {
-        co_await _connection->Start(token);
+        co_await connection->Start(token);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure)
         co_return;
-    SetCloseCode(WebSocketCloseCode::Abnormal);
-    SetDisconnectedAt(std::chrono::system_clock::now());
-    const auto diagnostics = Diagnostics(this);
+    SocketDiagnostics diagnostics;
+    {
+        std::lock_guard lock(connection->ownerMutex);
+        if (connection->ownerGone)
+            std::rethrow_exception(failure);
+        SetCloseCode(WebSocketCloseCode::Abnormal);
+        SetDisconnectedAt(std::chrono::system_clock::now());
+        diagnostics = Diagnostics(this);
+    }
     if (diagnostics.IsNetworkReachable)
         throw ConnectionErrorException(failure, diagnostics);
     throw ConnectionNotFoundException(diagnostics);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the client with AddressSanitizer and UBSan and runs every test; then
-# builds the concurrency core with ThreadSanitizer and runs its tests.
+# builds the concurrency core with ThreadSanitizer and runs its tests; then
+# runs every fuzz target for 10 s (scripts/fuzz.sh, a clang build of its own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,4 +21,8 @@ if [ "${QL_SKIP_TSAN:-0}" != "1" ]; then
   cmake --build "$tsan" -j "$jobs"
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300
+fi
+
+if [ "${QL_SKIP_FUZZ:-0}" != "1" ]; then
+  scripts/fuzz.sh 10
 fi

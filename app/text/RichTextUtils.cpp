@@ -117,6 +117,33 @@ bool IsAllowed(std::string_view name) {
            RichTextUtils::AllowedTags.end();
 }
 
+// Replaces an unfinished UTF-8 sequence at the end of out by U+FFFD, as a
+// decoder would show it. A removal joins the text on both sides of the tag,
+// and lead bytes before it would otherwise take continuation bytes after it
+// into one character: "<\xd7<b>\x95>" would leave "<\xd7\x95>", a tag
+// named by a Hebrew letter that a second pass removes.
+void SealUnfinishedSequence(std::string& out) {
+    size_t lead = out.size();
+    int continuations = 0;
+    while (lead > 0 && continuations < 3 && (static_cast<unsigned char>(out[lead - 1]) & 0xC0) == 0x80) {
+        --lead;
+        ++continuations;
+    }
+    if (lead == 0) {
+        return;
+    }
+    const auto byte = static_cast<unsigned char>(out[lead - 1]);
+    const int needed = byte >= 0xC2 && byte <= 0xDF   ? 1
+                       : byte >= 0xE0 && byte <= 0xEF ? 2
+                       : byte >= 0xF0 && byte <= 0xF4 ? 3
+                                                      : 0;
+    if (continuations >= needed) {
+        return;
+    }
+    out.resize(lead - 1);
+    out += "\xEF\xBF\xBD";
+}
+
 // A match of the tag pattern: "<", an optional "/", a name, anything but
 // ">" (the attributes), ">".
 struct Tag {
@@ -166,6 +193,7 @@ std::string RemoveTags(std::string_view text, Keep keep) {
     // with what follows the removed tag.
     auto afterRemoval = [&] {
         while (true) {
+            SealUnfinishedSequence(out);
             size_t opener;
             bool slash;
             if (!out.empty() && out.back() == '<') {

@@ -514,7 +514,10 @@ int64_t FileManager::GetFileSize(const std::string& path) {
     std::error_code ec;
     const auto size = fs::file_size(resolved, ec);
     if (ec) {
-        if (!fs::exists(resolved))
+        // The throwing exists() would leave the exception tree for a name
+        // the system refuses (too long, a loop of links).
+        std::error_code missing;
+        if (!fs::exists(resolved, missing) && !missing)
             throw base::FileNotFoundException("Could not find file '" + resolved + "'.");
         throw base::IOException("Could not read the size of '" + resolved + "': " + ec.message());
     }

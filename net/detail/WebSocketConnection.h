@@ -9,6 +9,7 @@
 #include <atomic>
 #include <deque>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -120,6 +121,12 @@ struct ThreadedWebSocket::Connection : std::enable_shared_from_this<Connection> 
     std::atomic<bool> connectStarted{false};
     // Set by Close on any thread; the loops stop at their next step.
     std::atomic<bool> stopping{false};
+    // ConnectAsync resumes on the pool once the connect ends, and the socket
+    // may be destroyed on another thread meanwhile: its destructor marks the
+    // owner gone under this lock, and ConnectAsync reads the owner only
+    // under it.
+    std::mutex ownerMutex;
+    bool ownerGone = false;
 
     asio::io_context io{1};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;

@@ -238,6 +238,33 @@ TEST(RichTextUtils, FiltersLeaveNoTagBuiltFromTheRemovedPieces) {
     EXPECT_EQ(RichTextUtils::RemoveAllTags("<<b>b>x"), "x");
 }
 
+TEST(RichTextUtils, FiltersJoinNoCharacterFromTheBytesAroundARemovedTag) {
+    // Found by fuzzing: the bytes of one Hebrew letter (d7 95) split by a
+    // tag. Removing the tag joined them into a letter, and with the "<" and
+    // ">" around them into a new tag; the unfinished sequence before a
+    // removed tag is shown as U+FFFD instead, as a decoder shows it.
+    struct Case {
+        const char* input;
+        const char* unsafeRemoved;
+        const char* allRemoved;
+    };
+    const Case cases[] = {
+        {"<\xd7<b>\x95>", "<\xd7<b>\x95>", "<\xEF\xBF\xBD\x95>"},
+        {"<\xd7<size=1>\x95>", "<\xEF\xBF\xBD\x95>", "<\xEF\xBF\xBD\x95>"},
+        // A three-byte letter cut after two bytes, and a finished one kept.
+        {"<\xe2\x84<x>\xaa>", "<\xEF\xBF\xBD\xaa>", "<\xEF\xBF\xBD\xaa>"},
+        {"\xd7\x95<x>\x95", "\xd7\x95\x95", "\xd7\x95\x95"},
+    };
+    for (const auto& c : cases) {
+        const std::string unsafeRemoved = RichTextUtils::RemoveUnsafeTags(c.input);
+        EXPECT_EQ(unsafeRemoved, c.unsafeRemoved) << c.input;
+        EXPECT_EQ(RichTextUtils::RemoveUnsafeTags(unsafeRemoved), unsafeRemoved) << c.input;
+        const std::string allRemoved = RichTextUtils::RemoveAllTags(c.input);
+        EXPECT_EQ(allRemoved, c.allRemoved) << c.input;
+        EXPECT_EQ(RichTextUtils::RemoveAllTags(allRemoved), allRemoved) << c.input;
+    }
+}
+
 TEST(RichTextUtils, AllowedTagsHoldingAnotherOpenerAreRemoved) {
     // "<i<link=u>" is an allowed tag to one reader and a link tag to another.
     struct Case {

@@ -439,6 +439,20 @@ TEST_F(SettingsTest, LimitedOffersAreStoredAsFileTimesUnderTheirKeys) {
     EXPECT_EQ(both["item_x_0_0"], stored["item_x_0_0"]);
     EXPECT_TRUE(both["item_y_1_1"]["fileTime"].is_number_integer());
 
+    // Found by fuzzing: a file time beyond what the clock holds overflowed
+    // the conversion to nanoseconds. It reads as no purchase; the last file
+    // times the clock holds still read.
+    for (const char* outOfRange : {"9000000000000000000", "-9000000000000000000", "18446744073709551615",
+                                   "208678456368547759", "24211015631452241"}) {
+        Settings::SetLimitedItemPurchasesJson(std::string(R"({"item_c_0_1":{"fileTime":)") + outOfRange +
+                                              "}}");
+        EXPECT_FALSE(Settings::GetLimitedItemPurchaseDateTime("c", 0, 1).has_value()) << outOfRange;
+    }
+    Settings::SetLimitedItemPurchasesJson(R"({"item_c_0_1":{"fileTime":208678456368547758}})");
+    EXPECT_EQ(Settings::GetLimitedItemPurchaseDateTime("c", 0, 1),
+              TimePoint(std::chrono::duration_cast<TimePoint::duration>(
+                  std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>(92233720368547758))));
+
     Settings::SetLimitedItemPurchasesJson("{broken");
     EXPECT_THROW(Settings::GetLimitedItemPurchaseDateTime("x", 0, 0), base::FormatException);
     EXPECT_THROW(Settings::SaveLimitedItemPurchase("x", 0, 0), base::FormatException);

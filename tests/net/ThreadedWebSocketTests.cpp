@@ -454,6 +454,21 @@ TEST(ThreadedWebSocket, ConnectTimeoutBoundsAnUnansweredUpgrade) {
     EXPECT_EQ(host.Upgrades().size(), 1u);
 }
 
+TEST(ThreadedWebSocket, DestroyingTheSocketWhileItConnectsEndsTheConnectWithoutIt) {
+    // Found by fuzzing: the connect's end resumed ConnectAsync after the
+    // socket was destroyed, and it wrote the close code into the freed
+    // socket. Started on a queue context, its resumption waits for the
+    // queue, so it comes after the destructor every time.
+    WebSocketHost host({.upgrade = WebSocketHost::Upgrade::NeverAnswer});
+    test::MainThreadPump pump;
+    auto socket = std::make_unique<ThreadedWebSocket>(host.Url(), true);
+    auto task = socket->ConnectAsync();
+    ASSERT_TRUE(host.WaitForUpgrades(1));
+    socket.reset();
+    ASSERT_TRUE(pump.PumpUntil([&] { return task.IsCompleted(); }, 10s));
+    EXPECT_TRUE(task.IsFaulted());
+}
+
 TEST(ThreadedWebSocket, ConnectTimeoutBoundsAStalledTlsHandshake) {
     // A plain host never answers a TLS client hello with a server hello.
     WebSocketHost host({.upgrade = WebSocketHost::Upgrade::NeverAnswer});

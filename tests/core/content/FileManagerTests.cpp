@@ -171,6 +171,26 @@ TEST_F(FileManagerTest, ReadsRefuseAnythingButARegularFile) {
     }
 }
 
+TEST_F(FileManagerTest, NamesTheSystemRefusesFailWithTheFileManagersErrors) {
+    WithBuiltIn();
+    // Found by fuzzing: one name of 256 bytes, one more than a name may
+    // have, so every call on it fails with ENAMETOOLONG; GetFileSize asked
+    // std::filesystem::exists again and its filesystem_error escaped.
+    const std::string name = "\xf7" + std::string(7, '\xff') + std::string(8, 'V') + "%T" +
+                             std::string(26, 'V') + "." + std::string(6, 'V') + "N2ql4base15SystemExc" +
+                             std::string(185, '\xff');
+    ASSERT_EQ(name.size(), 256u);
+    for (const std::string& path : {"persistent:///" + name, "cache:///dir/" + name}) {
+        EXPECT_THROW(Files().GetFileSize(path), base::IOException) << path;
+        EXPECT_THROW(Files().ReadAllBytes(path), base::IOException) << path;
+        EXPECT_THROW(Files().ReadBytes(path, 0, 1), base::IOException) << path;
+        EXPECT_THROW(Files().OpenRead(path), base::IOException) << path;
+        EXPECT_THROW(Files().Create(path), base::IOException) << path;
+        EXPECT_FALSE(Files().DoesExist(path)) << path;
+        EXPECT_NO_THROW(Files().Delete(path)) << path;
+    }
+}
+
 TEST_F(FileManagerTest, WholeFileReadsAreCappedBeforeAllocating) {
     WithBuiltIn();
     // Sparse: a file one byte over the cap costs no disk.
