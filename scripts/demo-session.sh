@@ -10,6 +10,8 @@ build=${QL_BUILD_DIR:-$repo/build/test}
 case "$build" in /*) ;; *) build="$repo/$build" ;; esac
 frames=${QL_DEMO_FRAMES:-300}
 
+"$repo/scripts/install-deps.sh"
+
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 fi
