@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "model/items/ItemRarity.h"
@@ -56,7 +57,10 @@ using DescriptorMatch = bool (*)(const IItemDescriptor&);
 
 template <class T>
 bool IsDescriptorOf(const IItemDescriptor& descriptor) {
-    return dynamic_cast<const T*>(&descriptor) != nullptr;
+    if constexpr (std::is_same_v<T, IItemDescriptor>)
+        return true;
+    else
+        return dynamic_cast<const T*>(&descriptor) != nullptr;
 }
 
 }  // namespace ql
