@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Utf8.h"
 #include "engine/ui/text/TextLayout.h"
 
 namespace ql::engine {
@@ -54,23 +55,6 @@ std::string_view FirstCodePoints(std::string_view s, size_t count) {
     return s;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 }  // namespace
 
@@ -146,7 +130,7 @@ std::string TextField::Displayed(std::string_view text) const {
     std::string out;
     const size_t n = CodePoints(text);
     for (size_t i = 0; i < n; ++i)
-        AppendUtf8(out, maskChar);
+        base::AppendUtf8(out, maskChar);
     return out;
 }
 

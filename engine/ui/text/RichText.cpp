@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/Utf8.h"
+
 namespace ql::engine {
 
 namespace {
@@ -18,23 +20,6 @@ int Hex(char c) {
     return -1;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 std::string_view Unquote(std::string_view v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
@@ -101,7 +86,7 @@ RichText RichText::Parse(std::string_view in, const RichTextStyle& base) {
             // Surrogates are not characters on their own.
             if (ok && !(cp >= 0xD800 && cp <= 0xDFFF)) {
                 std::string utf8;
-                AppendUtf8(utf8, cp);
+                base::AppendUtf8(utf8, cp);
                 emit(utf8);
                 i += 6;
                 continue;
