@@ -200,6 +200,10 @@ flatbuffers::Offset<fbs::item::GameItem> GameItem::Serialize(flatbuffers::FlatBu
 
 std::shared_ptr<Item> GameItem::ToItem(bool isInRemoteInventory) const {
     switch (Type) {
+        case GameItemType::Clothing:
+            return std::make_shared<ClothingItem>(*this, isInRemoteInventory);
+        case GameItemType::Pet:
+            return std::make_shared<PetItem>(*this);
         case GameItemType::Gold:
         case GameItemType::Bubbles:
         case GameItemType::Grab:
@@ -215,10 +219,6 @@ std::shared_ptr<Item> GameItem::ToItem(bool isInRemoteInventory) const {
             return std::make_shared<CurrencyItem>(Id, Type, Amount);
         case GameItemType::Emote:
             return std::make_shared<EmoteItem>(*this, isInRemoteInventory);
-        case GameItemType::Clothing:
-            return std::make_shared<ClothingItem>(*this, isInRemoteInventory);
-        case GameItemType::Pet:
-            return std::make_shared<PetItem>(*this);
         default:
             throw base::NotImplementedException("GameItemType of '" + GameItemTypeExtensions::Name(Type) +
                                                 "' cannot be converted to an Item");
