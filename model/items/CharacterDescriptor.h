@@ -23,15 +23,17 @@ public:
     CharacterDescriptor(std::string id, const fbs::character::CharacterDescriptor& raw);
     // A species the client knows by itself: the id is its name when none is
     // given; no shop attributes.
-    CharacterDescriptor(std::string id, std::optional<std::string> name, std::optional<std::string> builtInPath,
-                        fbs::character::SkeletonType skeletonType);
+    CharacterDescriptor(std::string id, std::optional<std::string> name,
+                        std::optional<std::string> builtInPath, fbs::character::SkeletonType skeletonType);
 
     ItemDescriptorType Type() const override { return ItemDescriptorType::Character; }
     const std::string& Id() const override { return _id; }
     const std::string& Name() const override { return _name; }
     ItemRarity Rarity() const override;
     bool IsTradable() const override;
-    const std::shared_ptr<const ShopAttributes>& GetShopAttributes() const override { return _shopAttributes; }
+    const std::shared_ptr<const ShopAttributes>& GetShopAttributes() const override {
+        return _shopAttributes;
+    }
 
     const std::optional<std::string>& ParentId() const { return _parentId; }
     int32_t AssetVersion() const { return _assetVersion; }

@@ -28,7 +28,8 @@ ClothingEntity::ClothingEntity(const GameItem& item)
 ClothingEntity::ClothingEntity(const ClothingItem& item, int32_t paletteId)
     : ClothingEntity(item.DescriptorId(), ColorId(paletteId), item.IsAccountBound(), item.SharedMetadata()) {}
 
-bool ClothingEntity::TryRead(const fbs::clothing::ClothingEntity* table, std::optional<ClothingEntity>& entity) {
+bool ClothingEntity::TryRead(const fbs::clothing::ClothingEntity* table,
+                             std::optional<ClothingEntity>& entity) {
     entity.reset();
     if (!table || !table->descriptor_id())
         return false;
@@ -49,7 +50,8 @@ ClothingEntity ClothingEntity::WithAccountBound(bool accountBound) const {
     return ClothingEntity(_descriptorId, _colorId, accountBound, _metadata);
 }
 
-ClothingEntity ClothingEntity::WithMetadata(std::shared_ptr<const ItemMetaData> metadata, bool accountBound) const {
+ClothingEntity ClothingEntity::WithMetadata(std::shared_ptr<const ItemMetaData> metadata,
+                                            bool accountBound) const {
     return ClothingEntity(_descriptorId, _colorId, accountBound, std::move(metadata));
 }
 

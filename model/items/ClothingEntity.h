@@ -59,7 +59,8 @@ public:
     const ItemKey& Key() const;
 
     // The colour travels as one signed byte: only its low 8 bits are written.
-    flatbuffers::Offset<fbs::clothing::ClothingEntity> Serialize(flatbuffers::FlatBufferBuilder& builder) const;
+    flatbuffers::Offset<fbs::clothing::ClothingEntity> Serialize(
+        flatbuffers::FlatBufferBuilder& builder) const;
     void AppendHash(HashBuilder& hash) const;
 
     // Metadata counts as equal only when both refer to the same object (or

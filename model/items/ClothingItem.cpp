@@ -28,7 +28,8 @@ std::shared_ptr<const ClothingDescriptor> ClothingDescriptorOf(const GameItem& g
 
 }  // namespace
 
-ClothingItem::ClothingItem(const fbs::clothing::ClothingItem& item, bool accountBound, bool isInRemoteInventory)
+ClothingItem::ClothingItem(const fbs::clothing::ClothingItem& item, bool accountBound,
+                           bool isInRemoteInventory)
     : TypedItem(item.descriptor_id() ? item.descriptor_id()->str() : std::string()),
       _accountBound(accountBound) {
     // The server keeps two sets of counters in one record: one for the
@@ -46,7 +47,8 @@ ClothingItem::ClothingItem(const fbs::clothing::ClothingItem& item, bool account
         _metadata = std::make_shared<const ItemMetaData>(*item.metadata());
 }
 
-ClothingItem::ClothingItem(const ClothingEntity& entity, const std::shared_ptr<const ClothingDescriptor>& descriptor)
+ClothingItem::ClothingItem(const ClothingEntity& entity,
+                           const std::shared_ptr<const ClothingDescriptor>& descriptor)
     : TypedItem(descriptor), _accountBound(entity.IsAccountBound()), _metadata(entity.Metadata()) {
     SetCount(1);
     _activePalette = entity.GetColorId().Raw;
@@ -118,7 +120,8 @@ void CharacterInventoryItem::UpdateItem(bool equipped, bool characterBound) {
 flatbuffers::Offset<fbs::character::CharacterInventoryItem> CharacterInventoryItem::Serialize(
     flatbuffers::FlatBufferBuilder& builder) const {
     const auto id = builder.CreateString(DescriptorId());
-    return fbs::character::CreateCharacterInventoryItem(builder, id, static_cast<int8_t>(ActivePalette() & 0xFF),
+    return fbs::character::CreateCharacterInventoryItem(builder, id,
+                                                        static_cast<int8_t>(ActivePalette() & 0xFF),
                                                         _equipped, _isCharacterBound, IsAccountBound());
 }
 

@@ -43,8 +43,8 @@ DescriptorPtr DeserializeUnion(const Table* table) {
             return nullptr;
         case GameItemDescriptorType::character_CharacterDescriptor:
             if (const auto* raw = table->descriptor_as_character_CharacterDescriptor())
-                return std::make_shared<const CharacterDescriptor>(raw->id() ? raw->id()->str() : std::string(),
-                                                                   *raw);
+                return std::make_shared<const CharacterDescriptor>(
+                    raw->id() ? raw->id()->str() : std::string(), *raw);
             return nullptr;
         // The kinds whose descriptor classes come with their items
         // (backgrounds, containers, furniture, collectibles) build nothing

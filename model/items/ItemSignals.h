@@ -64,7 +64,8 @@ struct MultiplePickerItemSelectionUpdate {
 // Signal payload: the amount of an item offered in a user-made prize draw
 // was saved or removed.
 struct UserGrabItemQuantityUpdate {
-    UserGrabItemQuantityUpdate(GameItem item, int32_t newAmount) : Item(std::move(item)), NewAmount(newAmount) {}
+    UserGrabItemQuantityUpdate(GameItem item, int32_t newAmount)
+        : Item(std::move(item)), NewAmount(newAmount) {}
 
     GameItem Item;
     int32_t NewAmount;

@@ -82,7 +82,8 @@ Outfit::Outfit(std::span<const std::shared_ptr<ClothingItem>> items, bool includ
           }(),
           includeFallbacks, provider) {}
 
-std::shared_ptr<Outfit> Outfit::Read(const fbs::clothing::ClothingEntityList* list, std::shared_ptr<PetEntity> pet) {
+std::shared_ptr<Outfit> Outfit::Read(const fbs::clothing::ClothingEntityList* list,
+                                     std::shared_ptr<PetEntity> pet) {
     if (!list)
         throw base::ArgumentNullException(base::Parameter{"list"});
     return std::make_shared<Outfit>(ReadEntities(*list), std::move(pet), true);

@@ -79,7 +79,8 @@ public:
     friend bool operator==(const Outfit& a, const Outfit& b) { return a.Id() == b.Id(); }
 
     // The pieces only; a pet travels beside the list.
-    flatbuffers::Offset<fbs::clothing::ClothingEntityList> Serialize(flatbuffers::FlatBufferBuilder& builder) const;
+    flatbuffers::Offset<fbs::clothing::ClothingEntityList> Serialize(
+        flatbuffers::FlatBufferBuilder& builder) const;
 
     // Whether a piece with the item's key is worn.
     bool IsEquipped(const ClothingItem& item) const;

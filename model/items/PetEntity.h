@@ -30,7 +30,8 @@ class PetEntity {
 public:
     // Shares the item's info.
     explicit PetEntity(const PetItem& pet);
-    PetEntity(std::string descriptorId, std::shared_ptr<PetInfo> info, std::shared_ptr<const ItemMetaData> metadata);
+    PetEntity(std::string descriptorId, std::shared_ptr<PetInfo> info,
+              std::shared_ptr<const ItemMetaData> metadata);
     // The wire form; the info is read with the provider when present.
     PetEntity(const fbs::character::CharacterEntity& pet, const ICachedDescriptorProvider* provider);
 
@@ -49,7 +50,8 @@ public:
 
     // Follows its owner. InvalidOperationException without info: the server
     // needs the info, so nothing is written.
-    flatbuffers::Offset<fbs::character::CharacterEntity> Serialize(flatbuffers::FlatBufferBuilder& builder) const;
+    flatbuffers::Offset<fbs::character::CharacterEntity> Serialize(
+        flatbuffers::FlatBufferBuilder& builder) const;
 
 private:
     void Initialize();

@@ -52,7 +52,9 @@ public:
     const std::shared_ptr<Outfit>& GetOutfit() const { return _outfit; }
     const std::vector<ClothingEntity>& Traits() const { return _traits; }
     const std::vector<ClothingEntity>& Equipped() const { return _equipped; }
-    const std::vector<std::shared_ptr<CharacterInventoryItem>>& InventoryItems() const { return _inventoryItems; }
+    const std::vector<std::shared_ptr<CharacterInventoryItem>>& InventoryItems() const {
+        return _inventoryItems;
+    }
     const std::optional<PetDescriptorOverride>& DescriptorInfoOverride() const { return _override; }
     std::optional<ItemRarity> RarityOverride() const;
 
@@ -85,7 +87,8 @@ public:
     std::vector<std::shared_ptr<CharacterInventoryItem>> GetEquippedInventoryItems(
         const ICachedDescriptorProvider* provider) const;
 
-    flatbuffers::Offset<fbs::character::CharacterInfo> Serialize(flatbuffers::FlatBufferBuilder& builder) const;
+    flatbuffers::Offset<fbs::character::CharacterInfo> Serialize(
+        flatbuffers::FlatBufferBuilder& builder) const;
 
 private:
     PetInfo() = default;

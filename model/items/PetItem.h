@@ -23,8 +23,8 @@ class PetInfo;
 class PetItem final : public TypedItem<CharacterDescriptor> {
 public:
     // The info is read with the registered descriptor provider.
-    PetItem(const fbs::character::CharacterItem& item, const std::shared_ptr<const CharacterDescriptor>& descriptor,
-            bool accountBound);
+    PetItem(const fbs::character::CharacterItem& item,
+            const std::shared_ptr<const CharacterDescriptor>& descriptor, bool accountBound);
     // A species without an individual pet: one, not starred.
     explicit PetItem(const std::shared_ptr<const CharacterDescriptor>& descriptor);
     // The game item must describe a cached pet species: MissingDescriptor-

@@ -107,7 +107,8 @@ std::optional<ItemRarity> PetInfo::RarityOverride() const {
     return _override->Rarity;
 }
 
-void PetInfo::UpdateInfo(const fbs::character::CharacterInfo& pet, const ICachedDescriptorProvider* provider) {
+void PetInfo::UpdateInfo(const fbs::character::CharacterInfo& pet,
+                         const ICachedDescriptorProvider* provider) {
     _name = Str(pet.name());
     _stackId = Str(pet.stack_id());
     _inventoryItems.clear();
@@ -226,7 +227,8 @@ std::vector<std::shared_ptr<CharacterInventoryItem>> PetInfo::GetEquippedInvento
     return items;
 }
 
-flatbuffers::Offset<fbs::character::CharacterInfo> PetInfo::Serialize(flatbuffers::FlatBufferBuilder& builder) const {
+flatbuffers::Offset<fbs::character::CharacterInfo> PetInfo::Serialize(
+    flatbuffers::FlatBufferBuilder& builder) const {
     const auto traits = WriteEntities(builder, _traits);
     const auto equipped = WriteEntities(builder, _equipped);
     const auto stackId = builder.CreateString(_stackId);
@@ -247,12 +249,11 @@ flatbuffers::Offset<fbs::character::CharacterInfo> PetInfo::Serialize(flatbuffer
         const auto overrideName = text(_override->Name);
         const auto thumbnail = text(_override->ThumbnailUrl);
         const auto image = text(_override->ImageUrl);
-        override = fbs::item::CreateDescriptorInfoOverride(builder, overrideName,
-                                                           ItemRarityExtensions::ToFlatBuffer(_override->Rarity),
-                                                           thumbnail, image);
+        override = fbs::item::CreateDescriptorInfoOverride(
+            builder, overrideName, ItemRarityExtensions::ToFlatBuffer(_override->Rarity), thumbnail, image);
     }
-    return fbs::character::CreateCharacterInfo(builder, stackId, name, traitList, equippedList, inventoryVector,
-                                               override);
+    return fbs::character::CreateCharacterInfo(builder, stackId, name, traitList, equippedList,
+                                               inventoryVector, override);
 }
 
 // ---- PetEntity -------------------------------------------------------------
@@ -338,7 +339,8 @@ PetItem::PetItem(const fbs::character::CharacterItem& item,
     SetIsStarred(accountBound ? item.account_bound_starred() : item.starred());
     SetUpdatedAt(FromUnixSeconds(item.updated_at()));
     SetAcquiredAt(FromUnixSeconds(accountBound ? item.account_bound_acquired_at() : item.acquired_at()));
-    _equippedAt = FromUnixSeconds(accountBound ? item.account_bound_last_equipped_at() : item.last_equipped_at());
+    _equippedAt =
+        FromUnixSeconds(accountBound ? item.account_bound_last_equipped_at() : item.last_equipped_at());
     if (item.metadata())
         _metadata = std::make_shared<const ItemMetaData>(*item.metadata());
     _id = _info ? DescriptorId() + "_" + _info->StackId() : DescriptorId();
@@ -374,7 +376,8 @@ PetItem::PetItem(const PetItem& source, std::shared_ptr<PetInfo> info)
 
 std::shared_ptr<PetItem> PetItem::CopyOf(const PetItem& item) {
     if (!item._info)
-        throw base::ArgumentNullException("A pet item without info cannot be copied.", base::Parameter{"item"});
+        throw base::ArgumentNullException("A pet item without info cannot be copied.",
+                                          base::Parameter{"item"});
     return std::shared_ptr<PetItem>(new PetItem(item, PetInfo::CopyOf(*item._info)));
 }
 

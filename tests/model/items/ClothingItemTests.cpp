@@ -89,7 +89,8 @@ TEST_F(ClothingItems, NumbersTokensStarsAndLinks) {
     EXPECT_EQ(plain.Count(), 1);
     EXPECT_FALSE(plain.IsStarred());
 
-    const auto token = std::make_shared<const ItemMetaData>(NFTMetadata{"0xcafe", "t-1"}, std::nullopt, std::nullopt);
+    const auto token =
+        std::make_shared<const ItemMetaData>(NFTMetadata{"0xcafe", "t-1"}, std::nullopt, std::nullopt);
     const ClothingItem nft(Descriptor("shirt"), true, token, true);
     EXPECT_TRUE(nft.IsNFT());
     EXPECT_FALSE(nft.CanBeStarred());
@@ -123,7 +124,8 @@ TEST_F(ClothingItems, AClothingGameItemBecomesAClothingItemUnderTheSameKey) {
 }
 
 TEST_F(ClothingItems, AWornPieceBecomesOneCopyInItsColour) {
-    const auto numbered = std::make_shared<const ItemMetaData>(std::nullopt, std::nullopt, NFIItemMetadata{"s", 3});
+    const auto numbered =
+        std::make_shared<const ItemMetaData>(std::nullopt, std::nullopt, NFIItemMetadata{"s", 3});
     const ClothingEntity worn(std::string("hat"), ColorId(6), true, numbered);
     const ClothingItem item(worn, Descriptor("hat"));
     EXPECT_EQ(item.Count(), 1);
@@ -150,8 +152,11 @@ TEST_F(ClothingItems, AnOutfitOfItemsWearsEachInItsOwnColourAndKnowsWhatIsWorn) 
         bool accountBound;
         bool worn;
     };
-    const Case cases[] = {{"shirt", false, true}, {"shirt", true, false}, {"hat", true, true},
-                          {"hat", false, false}, {"hair-front", false, false}};
+    const Case cases[] = {{"shirt", false, true},
+                          {"shirt", true, false},
+                          {"hat", true, true},
+                          {"hat", false, false},
+                          {"hair-front", false, false}};
     for (const Case& c : cases)
         EXPECT_EQ(outfit.IsEquipped(ClothingItem(Descriptor(c.id), c.accountBound, nullptr, true)), c.worn)
             << c.id << " bound " << c.accountBound;
@@ -163,7 +168,8 @@ TEST_F(ClothingItems, APetPieceIsWrittenWithItsBindingToThePetEvenWhenFalse) {
         int32_t palette;
         int8_t wirePalette;
     };
-    const Case cases[] = {{false, false, false, 300, 44}, {true, true, true, -1, -1}, {true, false, true, 2, 2}};
+    const Case cases[] = {
+        {false, false, false, 300, 44}, {true, true, true, -1, -1}, {true, false, true, 2, 2}};
     for (const Case& c : cases) {
         ClothingItem owned(Descriptor("cat-cap"), c.accountBound, nullptr, true);
         owned.SetActivePalette(c.palette);

@@ -46,7 +46,8 @@ ClothingEntity Piece(std::optional<std::string> id, int32_t colour = 0, bool bou
 }
 
 std::shared_ptr<const ItemMetaData> Numbered(std::string stack, int32_t number) {
-    return std::make_shared<const ItemMetaData>(std::nullopt, std::nullopt, NFIItemMetadata{std::move(stack), number});
+    return std::make_shared<const ItemMetaData>(std::nullopt, std::nullopt,
+                                                NFIItemMetadata{std::move(stack), number});
 }
 
 std::shared_ptr<PetEntity> PetWearing(Pieces clothing, std::string stackId = "7") {
@@ -85,7 +86,8 @@ TEST(OutfitId, EachPieceFoldsItsIdUnitsColourBytesBindingAndMetadata) {
         {"accented id, colour 259, bound", Piece(std::string("\xC3\xA9"), 259, true),
          Fnv().Step(1).Step(0xE9).Int(259).Step(1)},
         // A character beyond the 16-bit plane is its two surrogate units.
-        {"emoji id", Piece(std::string("\xF0\x9F\x98\x80"), 0), Fnv().Step(1).Step(0xD83D).Step(0xDE00).Int(0).Step(0)},
+        {"emoji id", Piece(std::string("\xF0\x9F\x98\x80"), 0),
+         Fnv().Step(1).Step(0xD83D).Step(0xDE00).Int(0).Step(0)},
         {"null id, colour -1", Piece(std::nullopt, -1), Fnv().Step(1).Step(0).Int(-1).Step(0)},
         {"empty id", Piece(std::string(), 0), Fnv().Step(1).Int(0).Step(0)},
         {"numbered copy", Piece(std::string("a"), 0, false, Numbered("s", 5)),
@@ -119,7 +121,8 @@ TEST(OutfitId, OutfitsThatLookDifferentHaveDifferentIds) {
         // Both colours write the same byte to the wire.
         {"colour 3 against 259", Outfit(Pieces{Piece(std::string("a"), 3)}, true),
          Outfit(Pieces{Piece(std::string("a"), 259)}, true)},
-        {"null against empty id", Outfit(Pieces{Piece(std::nullopt)}, true), Outfit(Pieces{Piece(std::string())}, true)},
+        {"null against empty id", Outfit(Pieces{Piece(std::nullopt)}, true),
+         Outfit(Pieces{Piece(std::string())}, true)},
         {"bound against tradable", Outfit(Pieces{Piece(std::string("a"), 0, true)}, true),
          Outfit(Pieces{Piece(std::string("a"), 0, false)}, true)},
         {"numbered against plain", Outfit(Pieces{Piece(std::string("a"), 0, false, metadata)}, true),
@@ -176,7 +179,8 @@ TEST(OutfitWire, TheColourTravelsAsOneSignedByte) {
     const Case cases[] = {{0, 0}, {3, 3}, {259, 3}, {-1, -1}, {255, -1}, {200, -56}, {-129, 127}, {127, 127}};
     Pieces pieces;
     for (const Case& c : cases)
-        pieces.push_back(Piece("c" + std::to_string(c.written), c.written, c.written < 0, Numbered("n", c.written)));
+        pieces.push_back(
+            Piece("c" + std::to_string(c.written), c.written, c.written < 0, Numbered("n", c.written)));
     const Outfit outfit(pieces, false);
 
     flatbuffers::FlatBufferBuilder builder;
@@ -266,8 +270,9 @@ TEST(OutfitEdits, RemovingATypeKeepsOnlyDescribedPiecesOfOtherTypes) {
         ASSERT_TRUE(CachedDescriptorLookups::TryGetDescriptor(provider.provider.get(), id, descriptor));
         descriptors.push_back(descriptor);
     }
-    Outfit outfit(Pieces{Piece(std::string("hat")), Piece(std::string("shirt")), Piece(std::string("undescribed"))},
-                  true);
+    Outfit outfit(
+        Pieces{Piece(std::string("hat")), Piece(std::string("shirt")), Piece(std::string("undescribed"))},
+        true);
     EXPECT_EQ(&outfit.RemoveClothingOfType(ClothingType::Hat, descriptors), &outfit);
     EXPECT_EQ(IdsOf(outfit), (Ids{"shirt"}));
 }

@@ -175,7 +175,8 @@ TEST_F(Pets, WornPiecesLeadTheInventoryWhileNothingInItIsMarkedEquipped) {
     const auto equipped = fbs::clothing::CreateClothingEntityListDirect(builder, &worn);
     const std::vector<flatbuffers::Offset<fbs::character::CharacterInventoryItem>> inventory{
         fbs::character::CreateCharacterInventoryItemDirect(builder, "cat-apron", 0, false, true)};
-    builder.Finish(fbs::character::CreateCharacterInfoDirect(builder, "7", "Mittens", traits, equipped, &inventory));
+    builder.Finish(
+        fbs::character::CreateCharacterInfoDirect(builder, "7", "Mittens", traits, equipped, &inventory));
     const auto* table = test::VerifiedRoot<fbs::character::CharacterInfo>(builder);
     ASSERT_NE(table, nullptr);
     test::WarningLines warnings;
@@ -262,7 +263,8 @@ TEST_F(Pets, EachSideOfThePetRecordHasItsOwnCountersAndTimes) {
         bool starred;
         int64_t acquired, equippedAt;
     };
-    const Case cases[] = {{false, 1, 0, true, 1600000000, 1610000000}, {true, 3, 1, false, 1650000000, 1660000000}};
+    const Case cases[] = {{false, 1, 0, true, 1600000000, 1610000000},
+                          {true, 3, 1, false, 1650000000, 1660000000}};
     const auto bytes = test::ReadOutfitFixture("character_item");
     const auto* record = test::VerifiedRoot<fbs::character::CharacterItem>(bytes);
     ASSERT_NE(record, nullptr);
@@ -307,23 +309,27 @@ TEST_F(Pets, ClothingFitsTheSpeciesAndItsParentButNeverAHumanoidPiece) {
         const char* clothing;
         bool fits;
     };
-    const Case cases[] = {{"cat-cap", true}, {"feline-collar", true}, {"dog-collar", false}, {"shirt", false}};
+    const Case cases[] = {
+        {"cat-cap", true}, {"feline-collar", true}, {"dog-collar", false}, {"shirt", false}};
     for (const Case& c : cases)
-        EXPECT_EQ(cat.MatchesClothingItem(ClothingItem(Cached<ClothingDescriptor>(c.clothing), false, nullptr, true)),
+        EXPECT_EQ(cat.MatchesClothingItem(
+                      ClothingItem(Cached<ClothingDescriptor>(c.clothing), false, nullptr, true)),
                   c.fits)
             << c.clothing;
     // The parent itself has no parent: the child's clothing is not its own.
     const PetItem feline(Cached<CharacterDescriptor>("feline"));
-    EXPECT_FALSE(
-        feline.MatchesClothingItem(ClothingItem(Cached<ClothingDescriptor>("cat-cap"), false, nullptr, true)));
+    EXPECT_FALSE(feline.MatchesClothingItem(
+        ClothingItem(Cached<ClothingDescriptor>("cat-cap"), false, nullptr, true)));
 
     ASSERT_NE(petTable, nullptr);
     const PetEntity entity(*petTable, provider.provider.get());
     GameItem gameItem(cat);
     gameItem.PetInfo = entity.Info();
     const PetItem dressed(gameItem);
-    EXPECT_TRUE(dressed.HasBoundItem(ClothingItem(Cached<ClothingDescriptor>("cat-cap"), true, nullptr, true)));
-    EXPECT_FALSE(dressed.HasBoundItem(ClothingItem(Cached<ClothingDescriptor>("cat-apron"), false, nullptr, true)));
+    EXPECT_TRUE(
+        dressed.HasBoundItem(ClothingItem(Cached<ClothingDescriptor>("cat-cap"), true, nullptr, true)));
+    EXPECT_FALSE(
+        dressed.HasBoundItem(ClothingItem(Cached<ClothingDescriptor>("cat-apron"), false, nullptr, true)));
     EXPECT_FALSE(cat.HasBoundItem(ClothingItem(Cached<ClothingDescriptor>("cat-cap"), false, nullptr, true)));
 }
 
