@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/items/ClothingDescriptor.h"
+#include "model/items/Collectible.h"
 #include "model/items/Containers.h"
 #include "model/items/CurrencyDescriptor.h"
 #include "model/items/EmoteDescriptor.h"
@@ -56,8 +57,12 @@ DescriptorPtr DeserializeUnion(const Table* table) {
                 return std::make_shared<const FurnitureDescriptor>(
                     raw->id() ? raw->id()->str() : std::string(), *raw);
             return nullptr;
-        // The kinds whose descriptor classes come with their items (pets,
-        // collectibles) build nothing yet.
+        case GameItemDescriptorType::event_Collectible:
+            if (const auto* raw = table->descriptor_as_event_Collectible())
+                return std::make_shared<const CollectibleDescriptor>(*raw);
+            return nullptr;
+        // Pets, whose descriptor class comes with their items, build nothing
+        // yet.
         default:
             return nullptr;
     }

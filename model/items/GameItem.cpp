@@ -6,6 +6,7 @@
 #include "model/items/Currencies.h"
 #include "model/items/DescriptorLookups.h"
 #include "model/items/DescriptorPrepopulation.h"
+#include "model/items/Collectible.h"
 #include "model/items/Containers.h"
 #include "model/items/EmoteItem.h"
 #include "model/items/FurnitureItem.h"
@@ -210,6 +211,8 @@ std::shared_ptr<Item> GameItem::ToItem(bool isInRemoteInventory) const {
             return std::make_shared<CurrencyItem>(Id, Type, Amount);
         case GameItemType::Emote:
             return std::make_shared<EmoteItem>(*this, isInRemoteInventory);
+        case GameItemType::Collectible:
+            return std::make_shared<CollectibleItem>(*this);
         case GameItemType::Furniture:
             return std::make_shared<FurnitureItem>(*this, isInRemoteInventory);
         case GameItemType::GiftPack:

@@ -1,16 +1,20 @@
-// Containers, gift packs and profile backgrounds as descriptors and items.
+// Collectibles, containers, gift packs and profile backgrounds as
+// descriptors and items.
 
 #include <gtest/gtest.h>
 
 #include <flatbuffers/flatbuffers.h>
 
+#include <climits>
 #include <map>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "protocol/ProtocolException.h"
 #include "base/Exceptions.h"
+#include "model/items/Collectible.h"
 #include "model/items/Containers.h"
 #include "model/items/DescriptorUtils.h"
 #include "model/items/GameItem.h"
@@ -73,9 +77,87 @@ protected:
         return std::dynamic_pointer_cast<const T>(_provider->cache[id]);
     }
 
+    // The wire table of an entry of the fixture's collectibles.
+    const fbs::events::Collectible& WireCollectible(const std::string& id) const {
+        const auto& response = *flatbuffers::GetRoot<fbs::networking::socket::user::GetDescriptorsResponse>(_bytes.data());
+        for (const auto* entry : *response.descriptors())
+            if (const auto* collectible = entry->descriptor_as_event_Collectible())
+                if (collectible->id()->str() == id)
+                    return *collectible;
+        throw std::runtime_error("no collectible " + id);
+    }
+
     test::RegisteredProvider _provider;
     std::vector<uint8_t> _bytes;
 };
+
+// Collectibles
+
+TEST_F(KindsTest, ACollectibleTableGivesAnAccountBoundItemWithItsPartyTimeBonus) {
+    _provider->cache.clear();
+    const CollectibleItem pumpkin(WireCollectible("pumpkin"));
+    EXPECT_EQ(pumpkin.Type(), ItemType::Collectible);
+    EXPECT_EQ(pumpkin.Id(), "pumpkin");
+    EXPECT_TRUE(pumpkin.IsAccountBound());
+    EXPECT_EQ(pumpkin.OwnedAmount(), 12);
+    ASSERT_NE(pumpkin.ImageUrl(), nullptr);
+    EXPECT_EQ(*pumpkin.ImageUrl(), "https://cdn.example/pumpkin.png");
+    EXPECT_EQ(pumpkin.LargeImageUrl(), "https://cdn.example/pumpkin_l.png");
+    EXPECT_EQ(pumpkin.Subtitle(), "Harvest event");
+    EXPECT_EQ(pumpkin.SuperBoostDuration(), 600);
+    EXPECT_FLOAT_EQ(pumpkin.SuperBoostBonus(), 0.25f);
+    EXPECT_EQ(pumpkin.Metadata(), nullptr);
+    // The item puts its descriptor into the cache.
+    const auto descriptor = Cached<CollectibleDescriptor>("pumpkin");
+    ASSERT_NE(descriptor, nullptr);
+    EXPECT_EQ(descriptor->Type(), ItemDescriptorType::Collectible);
+    EXPECT_EQ(descriptor->Name(), "Pumpkin");
+    // Collectibles have no rarity, whatever their attributes say.
+    EXPECT_EQ(descriptor->Rarity(), ItemRarity::None);
+    EXPECT_TRUE(descriptor->IsTradable());
+    EXPECT_EQ(descriptor->ImageUrl(), "https://cdn.example/pumpkin.png");
+
+    const CollectibleItem star(WireCollectible("star"));
+    EXPECT_FLOAT_EQ(star.SuperBoostBonus(), 2.55f);
+    EXPECT_EQ(star.ImageUrl(), nullptr);
+    EXPECT_FALSE(star.TypedDescriptor()->IsTradable());
+    EXPECT_EQ(star.TypedDescriptor()->GetShopAttributes(), nullptr);
+}
+
+TEST_F(KindsTest, ACollectibleGameItemTakesItsAmountAndNothingOfTheEvent) {
+    const auto item = std::dynamic_pointer_cast<CollectibleItem>(
+        GameItemBuffer(GameItemType::Collectible, "pumpkin", 9, false).Read().ToItem(true));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->OwnedAmount(), 9);
+    EXPECT_FALSE(item->IsAccountBound());
+    EXPECT_EQ(item->ImageUrl(), nullptr);
+    EXPECT_EQ(item->Subtitle(), "");
+    EXPECT_EQ(item->SuperBoostDuration(), 0);
+    EXPECT_FLOAT_EQ(item->SuperBoostBonus(), 0);
+
+    for (const std::string id : {"egg", "nowhere"}) {
+        try {
+            GameItemBuffer(GameItemType::Collectible, id, 1, false).Read().ToItem(true);
+            ADD_FAILURE() << id << ": no error";
+        } catch (const base::InvalidOperationException& e) {
+            EXPECT_EQ(std::string(e.what()), "GameItem: " + id + " of type: Collectible is not a collectible");
+        }
+    }
+}
+
+TEST_F(KindsTest, AmountsAddAndConsumeWithoutWrapping) {
+    CollectibleItem pumpkin(WireCollectible("pumpkin"));
+    struct Step {
+        int32_t add;
+        int32_t expected;
+    };
+    const Step steps[] = {{3, 15}, {-5, 10}, {0, 10}, {INT32_MAX, INT32_MAX}, {-INT32_MAX, 0}, {INT32_MIN, INT32_MIN},
+                          {-1, INT32_MIN}};
+    for (const Step& step : steps) {
+        pumpkin.AddAmount(step.add);
+        EXPECT_EQ(pumpkin.OwnedAmount(), step.expected) << step.add;
+    }
+}
 
 // Containers
 
