@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "protocol/ProtocolException.h"
 #include "protocol/RequirePresent.h"
+#include "protocol/inbox/InboxModels.h"
 
 namespace ql {
 
@@ -80,7 +81,7 @@ std::vector<const fbs::inbox::MessageMediaResponse*> InboxAnswers::MediaEntries(
     entries.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const auto* entry = responses->Get(static_cast<flatbuffers::uoffset_t>(i));
-        RequirePresent(entry->media(), "MessageMediaResponse", "Media");
+        InboxModels::ResponseMedia(*entry);
         entries.push_back(entry);
     }
     return entries;
@@ -91,7 +92,7 @@ const fbs::inbox::MessageMediaResponse& InboxAnswers::GifMedia(const inbox_fbs::
     if (!responses || responses->size() != 1)
         throw ProtocolException("Failed to create GIF media");
     const auto* entry = responses->Get(0);
-    RequirePresent(entry->media(), "MessageMediaResponse", "Media");
+    InboxModels::ResponseMedia(*entry);
     return *entry;
 }
 
