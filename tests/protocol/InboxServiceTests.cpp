@@ -308,8 +308,9 @@ TEST(InboxRequestTest, AnEditThatTrimsToTheCurrentTextWritesNothing) {
         B b;
         const auto request = InboxRequests::Edit(b, "msg-1", current, edited);
         EXPECT_EQ(request.has_value(), sends) << '"' << current << "\" <- \"" << edited << '"';
-        if (!sends)
+        if (!sends) {
             EXPECT_EQ(b.GetSize(), 0u) << "nothing is written for an unchanged edit";
+        }
     }
 }
 
