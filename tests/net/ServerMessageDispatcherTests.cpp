@@ -846,6 +846,8 @@ TEST_F(DispatcherTest, TagsWithoutAMemberAreNotHandled) {
         {ServerServiceType::IsoRoom, 48, "Server message 'IsoRoom.48` not handled"},
         {ServerServiceType::Notification, 255, "Server message 'Notification.255` not handled"},
         {ServerServiceType::Event, 29, "Server message 'Event.29` not handled"},
+        {ServerServiceType::Inbox, 0, "Server message 'Inbox.NONE` not handled"},
+        {ServerServiceType::Inbox, 51, "Server message 'Inbox.51` not handled"},
         {ServerServiceType::World, 25, "Server message 'World.25` not handled"},
         {ServerServiceType::World, 22, "Server message 'World.22` not handled"},
         {ServerServiceType::World, 30, "Server message 'World.30` not handled"},
