@@ -14,6 +14,7 @@
 #include "protocol/ProtocolException.h"
 #include "protocol/rooms/DirectoryModels.h"
 #include "protocol/rooms/IndicatorModels.h"
+#include "protocol/rooms/IsoRoomModels.h"
 #include "protocol/rooms/RoomModels.h"
 
 namespace ql {
@@ -152,6 +153,19 @@ void ReadAll(const indicator::Indicator& shown) {
         (void)ChooseGrabIndicator(*grab, true);
 }
 template <>
+void ReadAll(const fbs::room::iso::Room& room) {
+    if (room.info() != nullptr)
+        ReadAll(*room.info());
+    (void)BoostsOf(room, "u-1");
+    if (room.furniture() != nullptr)
+        for (const auto* piece : *room.furniture())
+            (void)(piece->id() != nullptr && piece->id()->size() > 0);
+    if (room.local_avatar() != nullptr && room.local_avatar()->username() != nullptr)
+        (void)room.local_avatar()->username()->str();
+    if (room.backdrop() != nullptr && room.backdrop()->descriptor_id() != nullptr)
+        (void)room.backdrop()->descriptor_id()->str();
+}
+template <>
 void ReadAll(const fbs::reaction::Reaction& reaction) {
     if (reaction.users() != nullptr)
         for (const auto* user : *reaction.users())
@@ -198,6 +212,7 @@ const std::vector<FixtureRow>& Fixtures() {
         Row<indicator::Indicator>("indicator_action_full", Range(0, 1)),
         Row<indicator::Indicator>("indicator_grab_full", Range(0, 1)),
         Row<fbs::reaction::Reaction>("reaction_full", Range(0, 2)),
+        Row<fbs::room::iso::Room>("iso_room_full", Range(0, 8)),
     };
     return rows;
 }
@@ -557,6 +572,60 @@ TEST(RoomModelTest, AGrabPieceShowsOneIndicatorInOrder) {
     }
     const auto bytes = test::LoadFixture("indicator_grab_full.bin");
     EXPECT_TRUE(Root<indicator::Indicator>(bytes)->content_as_UserGrabIndicator()->is_enabled());
+}
+
+TEST(RoomModelTest, AnIsoRoomCountsBoostsByEntry) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point received{std::chrono::seconds(500)};
+    const auto bytes = test::LoadFixture("iso_room_full.bin");
+    const auto* full = Root<fbs::room::iso::Room>(bytes);
+    EXPECT_EQ(BoostsOf(*full, "u-1"), 2);
+    EXPECT_EQ(BoostsOf(*full, "u-2"), 1);
+    EXPECT_EQ(BoostsOf(*full, "u-3"), 0);
+    EXPECT_EQ(BoostEnd(*full->room_boosts()->Get(0), received), received) << "EndsIn 0 ends at once";
+    EXPECT_EQ(BoostEnd(*full->room_boosts()->Get(2), received), received + std::chrono::seconds(120));
+    EXPECT_EQ(full->room_boosts()->Get(2)->duration(), 600u);
+    EXPECT_EQ(full->remote_avatars()->Get(0)->username()->str(), "di");
+
+    const auto empty = test::LoadFixture("rooms_empty.bin");
+    const auto* bare = Root<fbs::room::iso::Room>(empty);
+    EXPECT_EQ(bare->local_avatar(), nullptr);
+    EXPECT_EQ(bare->room_boosts(), nullptr);
+    EXPECT_EQ(BoostsOf(*bare, "u-1"), 0);
+    EXPECT_FALSE(bare->can_moderate());
+}
+
+TEST(RoomModelTest, TheDesignerSnapshotHoldsInfoLayoutFurnitureAndBackdropOnly) {
+    const RoomAddressValue address{"room-1", room::RoomType::Quillmar, std::nullopt, std::nullopt, std::nullopt};
+    const SnapshotRoomInfo info{"Loft", address, room::AccessPolicy::CrewOnly, "en"};
+    const nlohmann::json infoJson = {{"name", "Loft"},
+                                     {"address", {{"id", "room-1"}, {"type", "Quillmar"}}},
+                                     {"access_policy", "CrewOnly"},
+                                     {"content_language", "en"}};
+    for (const bool withBackdrop : {false, true}) {
+        SCOPED_TRACE(withBackdrop);
+        flatbuffers::FlatBufferBuilder builder;
+        const flatbuffers::Offset<fbs::furniture::FurnitureEntity> pieces[] = {
+            fbs::furniture::CreateFurnitureEntityDirect(builder, "f-1", "chair_1"),
+            fbs::furniture::CreateFurnitureEntityDirect(builder, "f-2", "lamp_2")};
+        const auto backdrop = withBackdrop ? fbs::furniture::CreateFurnitureEntityDirect(builder, "f-3", "sky_1")
+                                           : flatbuffers::Offset<fbs::furniture::FurnitureEntity>();
+        builder.Finish(WriteRoomSnapshot(builder, info, "loft_big", pieces, backdrop));
+        ASSERT_TRUE(Verifies<fbs::room::iso::Room>(builder.GetBufferPointer(), builder.GetSize()));
+        nlohmann::json expected = {{"info", infoJson},
+                                   {"layout_name", "loft_big"},
+                                   {"furniture",
+                                    {{{"id", "f-1"}, {"descriptor_id", "chair_1"}},
+                                     {{"id", "f-2"}, {"descriptor_id", "lamp_2"}}}}};
+        if (withBackdrop)
+            expected["backdrop"] = {{"id", "f-3"}, {"descriptor_id", "sky_1"}};
+        EXPECT_EQ(test::DecodeWithFlatc({builder.GetBufferPointer(), builder.GetSize()}, "Models", "fbs.room.iso.Room"),
+                  expected);
+    }
+    flatbuffers::FlatBufferBuilder builder;
+    EXPECT_THROW(WriteRoomSnapshot(builder, {"Loft", std::nullopt, room::AccessPolicy::Everyone, "en"}, "loft", {}),
+                 FlatBufferCheckException)
+        << "a room without its info";
 }
 
 TEST(RoomModelTest, TruncationsAndBitFlipsAreRefusedOrReadInBounds) {
