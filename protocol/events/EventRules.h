@@ -7,7 +7,7 @@
 #include <string_view>
 
 namespace flatbuffers {
-class String;
+struct String;
 }
 namespace fbs::events {
 struct Collectible;
