@@ -1,6 +1,7 @@
 #include "protocol/SessionSnapshot.h"
 
 #include "protocol/ProtocolException.h"
+#include "protocol/events/EventReaders.h"
 
 namespace ql {
 
@@ -12,6 +13,11 @@ SessionSnapshot SessionSnapshot::Parse(const fbs::networking::socket::system::Se
     }
     metadata.Room = decltype(metadata.Room)::Open(event.room_session_metadata(), "RoomSessionMetadata");
     metadata.Event = decltype(metadata.Event)::Open(event.event_session_metadata(), "EventSessionMetadata");
+    try {
+        metadata.ActiveEvent = events::ReadActiveEvent(*metadata.Event.Root());
+    } catch (const ProtocolException& e) {
+        throw ProtocolException("EventSessionMetadata is refused: " + e.Message());
+    }
     metadata.User = decltype(metadata.User)::Open(event.user_session_metadata(), "UserSessionMetadata");
     metadata.Inbox = decltype(metadata.Inbox)::Open(event.inbox_session_metadata(), "InboxSessionMetadata");
     metadata.Crew = decltype(metadata.Crew)::Open(event.crew_session_metadata(), "CrewSessionMetadata");

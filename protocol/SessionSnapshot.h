@@ -6,7 +6,8 @@
 namespace ql {
 
 // The starting state a session-metadata event carries: the inventory and the
-// six nested snapshots, each verified as its own buffer. Views into the
+// six nested snapshots, each verified as its own buffer, and the active
+// event read out of the event part with its wallet and energy checked. Views into the
 // event's frame (and copies of misaligned snapshots): keep the frame alive
 // while this is read. Move-only, immutable.
 struct SessionSnapshot {
@@ -17,11 +18,14 @@ struct SessionSnapshot {
     VerifiedBuffer<fbs::inbox::InboxSessionMetadata> Inbox;
     VerifiedBuffer<fbs::crew::CrewSessionMetadata> Crew;
     VerifiedBuffer<fbs::feed::FeedSessionMetadata> Feed;
+    // Null when no event is active.
+    const fbs::events::Event* ActiveEvent = nullptr;
 
     // Reads the inventory, then opens the snapshots in the order room,
     // event, user, inbox, crew, feed. Every part is needed for a session to
     // begin: the first one missing or malformed throws ProtocolException
-    // naming it, and nothing is returned.
+    // naming it, and nothing is returned. An active event without its
+    // wallet, or a wallet without its energy, is refused the same way.
     static SessionSnapshot Parse(const fbs::networking::socket::system::SessionMetadataEvent& event);
 };
 
