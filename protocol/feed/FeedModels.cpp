@@ -1,11 +1,38 @@
 #include "protocol/feed/FeedModels.h"
 
+#include "core/content/ObjectId.h"
 #include "protocol/UserConversions.h"
 
 namespace ql {
 
 using fbs::feed::PostType;
 using fbs::feed::announcements::AnnouncementType;
+
+namespace {
+
+constexpr std::string_view kRatingPrefix = "rating:";
+
+std::optional<FeedModels::TimePoint> TimeOfId(const flatbuffers::String* id, bool ratingPrefix) {
+    if (id == nullptr)
+        return std::nullopt;
+    auto text = id->string_view();
+    if (ratingPrefix && text.starts_with(kRatingPrefix))
+        text.remove_prefix(kRatingPrefix.size());
+    ObjectId parsed;
+    if (!ObjectId::TryParse(text, parsed))
+        return std::nullopt;
+    return parsed.CreationTime();
+}
+
+}  // namespace
+
+std::optional<FeedModels::TimePoint> FeedModels::CreatedAt(const fbs::feed::Post& post) {
+    return TimeOfId(post.id(), true);
+}
+
+std::optional<FeedModels::TimePoint> FeedModels::CreatedAt(const fbs::feed::Comment& comment) {
+    return TimeOfId(comment.id(), false);
+}
 
 std::optional<FeedModels::Argb> FeedModels::BackgroundColor(const fbs::feed::Post& post) {
     const auto argb = static_cast<uint32_t>(post.bg_color());

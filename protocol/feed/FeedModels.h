@@ -16,6 +16,12 @@ class FeedModels {
 public:
     using TimePoint = std::chrono::system_clock::time_point;
 
+    // Posts and comments carry no time of their own: it is their id's
+    // creation time, after the "rating:" that marks the post holding a world
+    // rating. Absent for an id that is no 24-digit hexadecimal object id.
+    static std::optional<TimePoint> CreatedAt(const fbs::feed::Post& post);
+    static std::optional<TimePoint> CreatedAt(const fbs::feed::Comment& comment);
+
     struct Argb {
         uint8_t A = 0;
         uint8_t R = 0;

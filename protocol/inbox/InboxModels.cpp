@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/content/ObjectId.h"
 #include "protocol/RequirePresent.h"
 
 namespace ql {
@@ -25,6 +26,14 @@ const fbs::inbox::MessageMedia& InboxModels::ResponseMedia(const fbs::inbox::Mes
 int64_t InboxModels::TradeChangeAmount(const fbs::inbox::TradeChange& change) {
     const int64_t amount = TradeChangeItem(change).amount();
     return change.type() == fbs::inbox::TradeChangeType::Remove ? -amount : amount;
+}
+
+std::optional<InboxModels::TimePoint> InboxModels::SentAt(const fbs::inbox::Message& message) {
+    const auto* id = message.id();
+    ObjectId parsed;
+    if (id == nullptr || !ObjectId::TryParse(id->string_view(), parsed))
+        return std::nullopt;
+    return parsed.CreationTime();
 }
 
 bool InboxModels::IsDeleted(const fbs::inbox::Message& message) {

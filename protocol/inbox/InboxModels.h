@@ -29,6 +29,10 @@ public:
     // amount turns without overflow.
     static int64_t TradeChangeAmount(const fbs::inbox::TradeChange& change);
 
+    // A message carries no time of its own: it is its id's creation time.
+    // Absent for an id that is no 24-digit hexadecimal object id.
+    static std::optional<TimePoint> SentAt(const fbs::inbox::Message& message);
+
     // Only a deletion time of 1 or more marks a message deleted.
     static bool IsDeleted(const fbs::inbox::Message& message);
     static bool IsEdited(const fbs::inbox::Message& message);

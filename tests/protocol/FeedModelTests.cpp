@@ -161,6 +161,40 @@ TEST(FeedModelTest, APostWithEveryFieldReadsThem) {
     EXPECT_EQ(tag->thumbnail_url()->str(), "https://cdn.example/tag.jpg");
 }
 
+TEST(FeedModelTest, PostsAndCommentsWereMadeAtTheirIdsCreationTime) {
+    using std::chrono::seconds;
+    using std::chrono::system_clock;
+    const auto made = std::optional(system_clock::time_point(seconds(0x65a00000)));
+    struct Case {
+        const char* id;
+        std::optional<system_clock::time_point> post;
+        std::optional<system_clock::time_point> comment;
+    };
+    const Case cases[] = {
+        {"65a000000000000000000010", made, made},
+        {"rating:65a000000000000000000010", made, std::nullopt},
+        {"rating:", std::nullopt, std::nullopt},
+        {"rating:rating:65a000000000000000000010", std::nullopt, std::nullopt},
+        {"Rating:65a000000000000000000010", std::nullopt, std::nullopt},
+        {"65a000000000000000000010:rating", std::nullopt, std::nullopt},
+        {nullptr, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        flatbuffers::FlatBufferBuilder postBuilder;
+        postBuilder.Finish(feed::CreatePost(postBuilder, c.id ? postBuilder.CreateString(c.id) : 0));
+        EXPECT_EQ(FeedModels::CreatedAt(*flatbuffers::GetRoot<feed::Post>(postBuilder.GetBufferPointer())),
+                  c.post)
+            << (c.id ? c.id : "(none)");
+        flatbuffers::FlatBufferBuilder commentBuilder;
+        commentBuilder.Finish(
+            feed::CreateComment(commentBuilder, c.id ? commentBuilder.CreateString(c.id) : 0));
+        EXPECT_EQ(
+            FeedModels::CreatedAt(*flatbuffers::GetRoot<feed::Comment>(commentBuilder.GetBufferPointer())),
+            c.comment)
+            << (c.id ? c.id : "(none)");
+    }
+}
+
 flatbuffers::DetachedBuffer PostWith(std::optional<int32_t> bgColor) {
     flatbuffers::FlatBufferBuilder builder;
     feed::PostBuilder post(builder);

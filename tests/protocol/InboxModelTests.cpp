@@ -341,6 +341,28 @@ TEST(InboxModelTest, ARemovedItemCountsNegative) {
     }
 }
 
+TEST(InboxModelTest, AMessageWasSentAtItsIdsCreationTime) {
+    using std::chrono::seconds;
+    using std::chrono::system_clock;
+    const std::pair<const char*, std::optional<system_clock::time_point>> cases[] = {
+        {"65a000000000000000000002", system_clock::time_point(seconds(0x65a00000))},
+        {"000000000000000000000000", system_clock::time_point(seconds(0))},
+        {"ffffffff0000000000000000", system_clock::time_point(seconds(0xffffffffLL))},
+        {nullptr, std::nullopt},
+        {"", std::nullopt},
+        {"65a00000000000000000000", std::nullopt},
+        {"65a0000000000000000000021", std::nullopt},
+        {"65a00000000000000000000g", std::nullopt},
+    };
+    for (const auto& [id, expected] : cases) {
+        flatbuffers::FlatBufferBuilder builder;
+        builder.Finish(inbox::CreateMessage(builder, id ? builder.CreateString(id) : 0));
+        EXPECT_EQ(InboxModels::SentAt(*flatbuffers::GetRoot<inbox::Message>(builder.GetBufferPointer())),
+                  expected)
+            << (id ? id : "(none)");
+    }
+}
+
 TEST(InboxModelTest, OnlyADeletionTimeOfOneOrMoreDeletesAMessage) {
     struct Case {
         std::optional<int64_t> deletedAt;
