@@ -8,14 +8,6 @@ namespace ql::events {
 
 namespace fe = fbs::events;
 
-float PartyTimeBonus(const fe::Collectible& collectible) {
-    return static_cast<float>(collectible.party_time_pct()) / 100.0f;
-}
-
-bool IsTradable(const fe::Collectible& collectible) {
-    return collectible.shop_attributes() != nullptr && collectible.shop_attributes()->tradable();
-}
-
 uint16_t EnergyAfter(const fe::Energy& energy, std::chrono::seconds elapsed) {
     const int64_t amount = energy.amount();
     const int64_t max = energy.max();

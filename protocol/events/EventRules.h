@@ -7,10 +7,9 @@
 #include <string_view>
 
 namespace flatbuffers {
-class String;
+struct String;
 }
 namespace fbs::events {
-struct Collectible;
 struct Energy;
 struct Event;
 struct LuckyTokenBoost;
@@ -28,13 +27,6 @@ namespace ql::events {
 // How the fields of the event tables are meant to be taken together. Times
 // given in seconds from the moment of receipt are compared with `elapsed`,
 // the time since then.
-
-// The party-time bonus a collectible starts, as a fraction (its percentage
-// divided by 100).
-float PartyTimeBonus(const fbs::events::Collectible& collectible);
-
-// Tradable only with shop attributes whose tradable flag is set.
-bool IsTradable(const fbs::events::Collectible& collectible);
 
 // The energy after `elapsed`: one more once NextIncrementIn has passed and
 // one more every SecondsPerIncrease after that, never growing past Max (an

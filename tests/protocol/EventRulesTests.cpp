@@ -163,37 +163,6 @@ TEST(EventRulesTest, EventRoomByCodenameElseWorld) {
     }
 }
 
-TEST(EventRulesTest, CollectiblePartyTimeAndTrading) {
-    struct Case {
-        uint8_t pct;
-        bool attributes, tradable;
-        float bonus;
-        bool expected;
-    };
-    const Case cases[] = {
-        {50, true, true, 0.5f, true},
-        {0, true, false, 0.0f, false},
-        {255, false, false, 2.55f, false},
-        {1, true, true, 0.01f, true},
-    };
-    for (const auto& c : cases) {
-        const Built<fe::Collectible> collectible([&](flatbuffers::FlatBufferBuilder& b) {
-            flatbuffers::Offset<fbs::item::ShopAttributes> attributes;
-            if (c.attributes) {
-                fbs::item::ShopAttributesBuilder shop(b);
-                shop.add_tradable(c.tradable);
-                attributes = shop.Finish();
-            }
-            fe::CollectibleBuilder table(b);
-            table.add_shop_attributes(attributes);
-            table.add_party_time_pct(c.pct);
-            return table.Finish();
-        });
-        EXPECT_FLOAT_EQ(events::PartyTimeBonus(*collectible), c.bonus) << int{c.pct};
-        EXPECT_EQ(events::IsTradable(*collectible), c.expected) << int{c.pct};
-    }
-}
-
 TEST(EventRulesTest, TierBoundsAreInclusive) {
     const Built<fe::TierReward> tier(
         [](flatbuffers::FlatBufferBuilder& b) { return fe::CreateTierReward(b, 4, 10); });
