@@ -1,0 +1,377 @@
+// The inventory's store: what a session begin fills, how additions merge,
+// what change events and wallets do to counts, and the failure log. The
+// signals are raised as the session and the dispatcher raise them, over
+// buffers flatc wrote from the fixtures.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/networking/MissingDescriptorException.h"
+#include "app/signals/EventWalletUpdated.h"
+#include "app/signals/SessionEnd.h"
+#include "base/Exceptions.h"
+#include "core/Signal.h"
+#include "model/inventory/InventoryManager.h"
+#include "model/items/Currencies.h"
+#include "model/items/CurrencyCost.h"
+#include "model/items/EmoteItem.h"
+#include "model/items/GameItem.h"
+#include "model/items/Item.h"
+#include "protocol/Notification_generated.h"
+#include "social/events/EventWallet.h"
+#include "tests/model/inventory/InventoryFixture.h"
+
+namespace ql {
+namespace {
+
+using Source = fbs::networking::socket::notification::InventoryChangeSource;
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+
+class InventoryStoreTest : public test::InventoryTest {
+protected:
+    void SetUp() override {
+        InventoryTest::SetUp();
+        ASSERT_TRUE(BindModules());
+        BindInventory();
+    }
+
+    void BeginSession() {
+        DispatchSessionMetadata(test::ReadInventoryFixture("session_user"),
+                                test::ReadInventoryFixture("session_inventory"),
+                                test::ReadInventoryFixture("session_event"));
+    }
+
+    int32_t EmoteCount(const std::string& id, bool accountBound) const {
+        const auto it = _inventory->Items().find(ItemKey(ItemType::Emote, id, accountBound, std::nullopt));
+        return it == _inventory->Items().end() ? -1 : it->second->Count();
+    }
+
+    int32_t Balance(CurrencyType type, std::optional<std::string> custom = std::nullopt) {
+        return _inventory->GetItemCount(type, custom);
+    }
+};
+
+TEST_F(InventoryStoreTest, SessionBeginFillsEmotesAndWalletWithOneUpdate) {
+    BeginSession();
+
+    EXPECT_EQ(_updates, 1);
+    // The free emote every user has, bound and local; both sides of a record
+    // with both stocks; the bound side alone of a record without tradable
+    // copies; nothing of records whose descriptors are unknown.
+    EXPECT_EQ(EmoteCount("emote-wave", true), 1);
+    EXPECT_FALSE(_inventory->Items().at(ItemKey(ItemType::Emote, "emote-wave", true, std::nullopt))->IsInRemoteInventory());
+    EXPECT_EQ(EmoteCount("emote-wave", false), -1);
+    EXPECT_EQ(EmoteCount("emote-dance", false), 3);
+    EXPECT_EQ(EmoteCount("emote-dance", true), 1);
+    EXPECT_TRUE(_inventory->Items().at(ItemKey(ItemType::Emote, "emote-dance", false, std::nullopt))->IsStarred());
+    EXPECT_EQ(EmoteCount("emote-bow", true), 3);
+    EXPECT_EQ(EmoteCount("emote-bow", false), -1);
+    EXPECT_EQ(EmoteCount("emote-ghost", false), -1);
+    EXPECT_EQ(EmoteCount("emote-phantom", true), -1);
+
+    EXPECT_EQ(_warnings->LinesWith("Failed to add"),
+              std::vector<std::string>{"Failed to add 2 emote item(s) to the inventory: emote-ghost, emote-phantom"});
+}
+
+TEST_F(InventoryStoreTest, WalletBalancesSaturateInsteadOfReadingAsNone) {
+    BeginSession();
+    struct Case {
+        CurrencyType type;
+        int32_t expected;
+    };
+    // Gold is 3,000,000,000 and room boost tokens 2,147,483,648 on the wire:
+    // a rich user keeps the largest count rather than none.
+    const Case cases[] = {
+        {CurrencyType::Bubbles, 120},         {CurrencyType::Gold, kMax},
+        {CurrencyType::Grab, 4},              {CurrencyType::PromoTokens, kMax},
+        {CurrencyType::RoomBoostTokens, kMax}, {CurrencyType::RoomVoiceTokens, 6},
+        {CurrencyType::TesselCoins, 7},       {CurrencyType::Cash, 8},
+        {CurrencyType::Energy, 0},            {CurrencyType::LuckyTokens, 25},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Balance(c.type), c.expected) << static_cast<int>(c.type);
+    EXPECT_EQ(Balance(CurrencyType::CustomCurrency, "shells"), 40);
+    EXPECT_EQ(_warnings->LinesWith("custom currency"),
+              std::vector<std::string>{"Missing descriptor for custom currency: unheard-coin"});
+    EXPECT_TRUE(_inventory->HasItemCount(CurrencyCost(CurrencyType::Gold, kMax, std::nullopt)));
+    EXPECT_FALSE(_inventory->HasItem(CurrencyCost(CurrencyType::Bubbles, 121, std::nullopt)));
+    EXPECT_TRUE(_inventory->HasItem(CurrencyCost(CurrencyType::Bubbles, 120, std::nullopt)));
+}
+
+TEST_F(InventoryStoreTest, WalletEntriesAreTheWalletsOwnItems) {
+    BeginSession();
+    const auto gold = _inventory->GetItem(CurrencyType::Gold, std::nullopt);
+    const auto& entry = _inventory->Items().at(ItemKey(CurrencyType::Gold, std::nullopt));
+    EXPECT_EQ(entry.get(), gold.get());
+    _inventory->AddItem(CurrencyCost(CurrencyType::Bubbles, 5, std::nullopt));
+    EXPECT_EQ(Balance(CurrencyType::Bubbles), 125);
+    EXPECT_EQ(_updates, 2);
+}
+
+TEST_F(InventoryStoreTest, ANewSessionRefillsFromScratch) {
+    BeginSession();
+    DispatchChange("change_dance_minus5");
+    _inventory->AddItem(CurrencyCost(CurrencyType::Gold, -100, std::nullopt));
+    BeginSession();
+    EXPECT_EQ(EmoteCount("emote-dance", false), 3);
+    EXPECT_EQ(Balance(CurrencyType::Gold), kMax);
+}
+
+TEST_F(InventoryStoreTest, OnlyALogoutEmptiesTheInventory) {
+    struct Case {
+        bool logout;
+        int32_t bubbles;
+        int32_t bow;
+    };
+    for (const Case c : {Case{false, 120, 3}, Case{true, 0, -1}}) {
+        BeginSession();
+        EndSession(c.logout);
+        EXPECT_EQ(Balance(CurrencyType::Bubbles), c.bubbles) << c.logout;
+        EXPECT_EQ(EmoteCount("emote-bow", true), c.bow) << c.logout;
+    }
+}
+
+TEST_F(InventoryStoreTest, TheSameCopyMergesAndTheOtherBindingIsItsOwnEntry) {
+    BeginSession();
+    const auto rewards = test::RewardsOf("change_fails_part_way");
+    const GameItem& tradable = rewards[0];  // emote-dance, 1
+    const GameItem bound = GameItem::WithAccountBound(tradable, true);
+    const auto before = _inventory->Items().size();
+
+    const auto stored = _inventory->Items().at(tradable.Key());
+    const auto first = _inventory->AddItem(tradable);
+    const auto second = _inventory->AddItem(tradable);
+    // The call answers the object it made, which was merged into the held
+    // entry: the entry keeps its identity and grows.
+    EXPECT_NE(first.get(), stored.get());
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_EQ(_inventory->Items().at(tradable.Key()).get(), stored.get());
+    EXPECT_EQ(EmoteCount("emote-dance", false), 5);
+    EXPECT_TRUE(second->IsNew());
+
+    _inventory->AddItem(bound);
+    EXPECT_EQ(EmoteCount("emote-dance", true), 2);
+    EXPECT_EQ(_inventory->Items().size(), before);
+    EXPECT_EQ(_updates, 4);
+}
+
+TEST_F(InventoryStoreTest, AnAdditionToAnEmptyKeyStoresTheGivenItem) {
+    BeginSession();
+    _inventory->RemoveAllItemsOfType(ItemType::Emote);
+    const auto rewards = test::RewardsOf("change_fails_part_way");
+    const auto added = _inventory->AddItem(rewards[2]);
+    EXPECT_EQ(_inventory->Items().at(rewards[2].Key()).get(), added.get());
+    EXPECT_EQ(EmoteCount("emote-bow", true), 1);
+}
+
+TEST_F(InventoryStoreTest, RemovingLowersAndDropsAtZero) {
+    BeginSession();
+    const auto rewards = test::RewardsOf("change_fails_part_way");
+    const GameItem two = GameItem::WithAmount(rewards[0], 2);
+    const auto entry = _inventory->RemoveItem(two);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Count(), 1);
+    const auto last = _inventory->RemoveItem(two);
+    EXPECT_EQ(last.get(), entry.get());
+    EXPECT_EQ(last->Count(), 0);
+    EXPECT_EQ(EmoteCount("emote-dance", false), -1);
+    EXPECT_EQ(_inventory->RemoveItem(two), nullptr);
+    EXPECT_EQ(_updates, 4);
+}
+
+TEST_F(InventoryStoreTest, OnlyCollectiblesAreReachedByKindAndId) {
+    BeginSession();
+    const ItemType kinds[] = {ItemType::Clothing,   ItemType::Emote,      ItemType::NFT,
+                              ItemType::Pet,        ItemType::Furniture,  ItemType::Currency,
+                              ItemType::ProfileBackground, ItemType::Container, ItemType::GiftPack};
+    for (const ItemType kind : kinds) {
+        const std::string name = ItemKey::TypeName(kind);
+        try {
+            _inventory->GetItemCount(kind, "emote-bow");
+            ADD_FAILURE() << name << " was counted";
+        } catch (const base::ArgumentException& e) {
+            EXPECT_EQ(std::string(e.what()), name + " item cannot be accessed by type and id");
+        }
+        try {
+            _inventory->RemoveItem(kind, "emote-bow", 1);
+            ADD_FAILURE() << name << " was removed";
+        } catch (const base::ArgumentException& e) {
+            EXPECT_EQ(std::string(e.what()), name + " item cannot be removed by type and id");
+        }
+    }
+    EXPECT_EQ(_inventory->GetItemCount(ItemType::Collectible, "token-a"), 0);
+    EXPECT_EQ(_inventory->RemoveItem(ItemType::Collectible, "token-a", 1), nullptr);
+    EXPECT_EQ(EmoteCount("emote-bow", true), 3);
+}
+
+TEST_F(InventoryStoreTest, TheFailureLogCutsLongListsAndEmptiesTheList) {
+    std::vector<std::string> hundred;
+    for (int i = 0; i < 100; ++i) {
+        std::string id = "item-" + std::to_string(10000 + i);  // 10 characters
+        ASSERT_EQ(id.size(), 10u);
+        hundred.push_back(id);
+    }
+    std::string joined;
+    for (const auto& id : hundred)
+        joined += (joined.empty() ? "" : ", ") + id;
+
+    struct Case {
+        std::vector<std::string> ids;
+        std::string expected;  // empty: nothing logged
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"a"}, "Failed to add 1 clothing item(s) to the inventory: a"},
+        {{"a", "b"}, "Failed to add 2 clothing item(s) to the inventory: a, b"},
+        {hundred, "Failed to add 100 clothing item(s) to the inventory: " + joined.substr(0, 255) + "..."},
+        // Exactly 255 characters stay whole.
+        {{std::string(255, 'x')}, "Failed to add 1 clothing item(s) to the inventory: " + std::string(255, 'x')},
+        {{std::string(256, 'x')},
+         "Failed to add 1 clothing item(s) to the inventory: " + std::string(255, 'x') + "..."},
+    };
+    for (const auto& c : cases) {
+        test::WarningRecorder recorder;
+        auto ids = c.ids;
+        InventoryManager::LogInventoryAddFailures(ids, "clothing");
+        EXPECT_TRUE(ids.empty());
+        if (c.expected.empty())
+            EXPECT_TRUE(recorder.Lines().empty());
+        else
+            EXPECT_EQ(recorder.Lines(), std::vector<std::string>{c.expected});
+    }
+}
+
+TEST_F(InventoryStoreTest, ChangeEventsLowerAndRemoveEntries) {
+    BeginSession();
+    DispatchChange("change_dance_minus2");
+    EXPECT_EQ(EmoteCount("emote-dance", false), 1);
+    EXPECT_EQ(EmoteCount("emote-dance", true), 1);
+    DispatchChange("change_dance_minus5");
+    EXPECT_EQ(EmoteCount("emote-dance", false), -1);
+    EXPECT_EQ(EmoteCount("emote-dance", true), 1);
+    EXPECT_EQ(_updates, 3);
+    ASSERT_EQ(_rewards.size(), 2u);
+    EXPECT_EQ(_rewards[1].ChangeSource, Source::TradeCancelled);
+    EXPECT_EQ(_rewards[1].Items.at(0).Amount, -5);
+    EXPECT_TRUE(_provider->Events().empty());
+}
+
+TEST_F(InventoryStoreTest, AnEventThatDoesNotUpdateOnlyAnnouncesTheReward) {
+    BeginSession();
+    DispatchChange("change_offerwall_not_applied");
+    EXPECT_EQ(_updates, 1);
+    EXPECT_EQ(Balance(CurrencyType::Gold), kMax);
+    EXPECT_EQ(EmoteCount("emote-bow", true), 3);
+    ASSERT_EQ(_rewards.size(), 1u);
+    EXPECT_EQ(_rewards[0].ChangeSource, Source::Offerwall);
+    ASSERT_EQ(_rewards[0].Items.size(), 2u);
+    EXPECT_EQ(_rewards[0].Items[0].Id, "Gold");
+    EXPECT_EQ(_rewards[0].Items[1].Id, "emote-bow");
+}
+
+TEST_F(InventoryStoreTest, AdRewardsReachTheShopTracker) {
+    BeginSession();
+    DispatchChange("change_offerwall_not_applied");
+    DispatchChange("change_video_reward");
+    DispatchChange("change_dance_minus2");
+    EXPECT_EQ(Balance(CurrencyType::Bubbles), 150);
+    using Parameters = AnalyticsEvent::Parameters;
+    const auto events = _provider->Events();
+    ASSERT_EQ(events.size(), 3u);
+    for (const auto& event : events)
+        EXPECT_EQ(event.Name, "ad_reward");
+    EXPECT_EQ(events[0].Parameters,
+              (Parameters{{"item_type", GameItemTypeExtensions::AnalyticsName(GameItemType::Gold)},
+                          {"amount", "50"},
+                          {"source", "offerwall"}}));
+    EXPECT_EQ(events[1].Parameters,
+              (Parameters{{"item_type", GameItemTypeExtensions::AnalyticsName(GameItemType::Emote)},
+                          {"amount", "1"},
+                          {"source", "offerwall"}}));
+    EXPECT_EQ(events[2].Parameters,
+              (Parameters{{"item_type", GameItemTypeExtensions::AnalyticsName(GameItemType::Bubbles)},
+                          {"amount", "30"},
+                          {"source", "video_ad"}}));
+}
+
+TEST_F(InventoryStoreTest, AnAmountThatCannotBeNegatedIsRefused) {
+    BeginSession();
+    DispatchChange("change_min_amount");
+    EXPECT_EQ(EmoteCount("emote-bow", true), 3);
+    EXPECT_EQ(EmoteCount("emote-dance", false), 7);
+    EXPECT_EQ(_warnings->LinesWith("Refused an inventory change").size(), 1u);
+    EXPECT_EQ(_updates, 2);
+    EXPECT_EQ(_rewards.size(), 1u);
+}
+
+TEST_F(InventoryStoreTest, AChangeThatFailsPartWayAnnouncesWhatWasApplied) {
+    BeginSession();
+    EXPECT_THROW(DispatchChange("change_fails_part_way"), MissingDescriptorException);
+    EXPECT_EQ(EmoteCount("emote-dance", false), 4);
+    EXPECT_EQ(EmoteCount("emote-bow", true), 3);
+    EXPECT_EQ(_updates, 2);
+    EXPECT_TRUE(_rewards.empty());
+}
+
+TEST_F(InventoryStoreTest, AddItemsThatFailPartWayAnnounceWhatWasApplied) {
+    BeginSession();
+    const auto rewards = test::RewardsOf("change_fails_part_way");
+    EXPECT_THROW(_inventory->AddItems(rewards), MissingDescriptorException);
+    EXPECT_EQ(EmoteCount("emote-dance", false), 4);
+    EXPECT_EQ(EmoteCount("emote-bow", true), 3);
+    EXPECT_EQ(_updates, 2);
+    // Failing at the first item applied nothing, so nothing is announced.
+    EXPECT_THROW(_inventory->AddItems(std::span(rewards).subspan(1)), MissingDescriptorException);
+    EXPECT_EQ(_updates, 2);
+    EXPECT_EQ(EmoteCount("emote-bow", true), 3);
+}
+
+TEST_F(InventoryStoreTest, CountsAvailabilityAndStars) {
+    BeginSession();
+    const auto rewards = test::RewardsOf("change_fails_part_way");
+    const GameItem unknown = rewards[1];  // emote-unheard
+    EXPECT_EQ(_inventory->GetItemCount(unknown), 0);
+    EXPECT_FALSE(_inventory->HasItem(unknown));
+    EXPECT_EQ(_inventory->GetAvailableItemCount(rewards[0]), 3);
+    EXPECT_TRUE(_inventory->HasAvailableItemCount(rewards[0], 3));
+    EXPECT_FALSE(_inventory->HasAvailableItemCount(rewards[0], 4));
+    _inventory->Items().at(rewards[0].Key())->SetInUseCount(2);
+    EXPECT_EQ(_inventory->GetAvailableItemCount(rewards[0]), 1);
+    EXPECT_EQ(_inventory->GetItemCount(rewards[0]), 3);
+    EXPECT_TRUE(_inventory->IsItemStarred(rewards[0]));
+    EXPECT_FALSE(_inventory->IsItemStarred(rewards[2]));
+}
+
+TEST_F(InventoryStoreTest, TheEventWalletSetsLuckyTokensSilently) {
+    BeginSession();
+    struct Case {
+        std::shared_ptr<EventWallet> wallet;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {std::make_shared<EventWallet>(12), 12},
+        {std::make_shared<EventWallet>(int64_t{5'000'000'000}), kMax},
+        {nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        Signal<>::Dispatch(EventWalletUpdated{c.wallet});
+        EXPECT_EQ(Balance(CurrencyType::LuckyTokens), c.expected);
+    }
+    EXPECT_EQ(_updates, 1);
+}
+
+TEST_F(InventoryStoreTest, AnUnloadedInventoryHearsNoMore) {
+    BeginSession();
+    _inventory->Unbind();
+    DispatchChange("change_dance_minus2");
+    EndSession(true);
+    EXPECT_EQ(EmoteCount("emote-dance", false), 3);
+    EXPECT_EQ(Balance(CurrencyType::Bubbles), 120);
+    _inventory.reset();
+}
+
+}  // namespace
+}  // namespace ql
