@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/items/CharacterDescriptor.h"
 #include "model/items/ClothingDescriptor.h"
 #include "model/items/CurrencyDescriptor.h"
 #include "model/items/EmoteDescriptor.h"
@@ -40,9 +41,14 @@ DescriptorPtr DeserializeUnion(const Table* table) {
                 return std::make_shared<const CurrencyDescriptor>(
                     raw->id() ? raw->id()->str() : std::string(), *raw);
             return nullptr;
+        case GameItemDescriptorType::character_CharacterDescriptor:
+            if (const auto* raw = table->descriptor_as_character_CharacterDescriptor())
+                return std::make_shared<const CharacterDescriptor>(
+                    raw->id() ? raw->id()->str() : std::string(), *raw);
+            return nullptr;
         // The kinds whose descriptor classes come with their items
-        // (backgrounds, containers, furniture, pets, collectibles) build
-        // nothing yet.
+        // (backgrounds, containers, furniture, collectibles) build nothing
+        // yet.
         default:
             return nullptr;
     }

@@ -3,6 +3,7 @@
 #include <flatbuffers/flatbuffers.h>
 
 #include "base/Exceptions.h"
+#include "model/items/ClothingItem.h"
 #include "model/items/Currencies.h"
 #include "model/items/DescriptorLookups.h"
 #include "model/items/DescriptorPrepopulation.h"
@@ -10,6 +11,8 @@
 #include "model/items/Item.h"
 #include "model/items/ItemMetaData.h"
 #include "model/items/ItemRecords.h"
+#include "model/items/PetInfo.h"
+#include "model/items/PetItem.h"
 #include "model/items/ShopAttributes.h"
 #include "protocol/Models_generated.h"
 
@@ -71,6 +74,10 @@ GameItem::GameItem(const fbs::item::GameItem& record, bool isWon) {
         }
     }
     IsPinned = record.is_pinned();
+    if (record.pet_info()) {
+        const auto provider = ItemDescriptorProvider();
+        PetInfo = std::make_shared<ql::PetInfo>(*record.pet_info(), provider.get());
+    }
 }
 
 GameItem::GameItem(const Item& item) : GameItem(item, item.AvailableCount()) {}
@@ -86,6 +93,8 @@ GameItem::GameItem(const Item& item, int32_t count) {
     if (const auto* image = item.ImageUrl())
         ImageUrl = *image;
     Text = item.Name();
+    if (const auto* pet = dynamic_cast<const PetItem*>(&item))
+        PetInfo = pet->Info();
 }
 
 GameItem GameItem::WithAmount(const GameItem& item, int32_t amount) {
@@ -191,6 +200,10 @@ flatbuffers::Offset<fbs::item::GameItem> GameItem::Serialize(flatbuffers::FlatBu
 
 std::shared_ptr<Item> GameItem::ToItem(bool isInRemoteInventory) const {
     switch (Type) {
+        case GameItemType::Clothing:
+            return std::make_shared<ClothingItem>(*this, isInRemoteInventory);
+        case GameItemType::Pet:
+            return std::make_shared<PetItem>(*this);
         case GameItemType::Gold:
         case GameItemType::Bubbles:
         case GameItemType::Grab:

@@ -24,6 +24,7 @@ namespace ql {
 
 class Item;
 class ItemMetaData;
+class PetInfo;
 
 // An amount of one item: a reward, a price paid in items, a gift, a trade's
 // content, a listing. Read from the wire record or made from an inventory
@@ -63,6 +64,8 @@ public:
     bool IsWon = false;
     std::shared_ptr<const ItemMetaData> Metadata;
     bool IsPinned = false;
+    // The individual pet of a pet item; null for every other kind.
+    std::shared_ptr<ql::PetInfo> PetInfo;
 
     // The cached descriptor of Id, or null; never loads.
     DescriptorPtr Descriptor() const;

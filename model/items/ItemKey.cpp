@@ -6,6 +6,7 @@
 #include "model/items/GameItem.h"
 #include "model/items/Item.h"
 #include "model/items/ItemMetaData.h"
+#include "model/items/PetInfo.h"
 #include "protocol/Models_generated.h"
 
 namespace ql {
@@ -21,7 +22,11 @@ ItemKey::ItemKey(const GameItem& gameItem)
     : _id(gameItem.Id),
       _type(InventoryExtensions::ToItemType(gameItem.Type)),
       _isAccountBound(GameItemTypeExtensions::IsSimpleCurrency(gameItem.Type) || gameItem.IsAccountBound) {
-    // Pets take their pet's stack id once pets are items of their own.
+    if (gameItem.Type == GameItemType::Pet) {
+        if (gameItem.PetInfo)
+            _stackId = gameItem.PetInfo->StackId();
+        return;
+    }
     if (gameItem.Metadata)
         if (const std::string* stack = gameItem.Metadata->StackId())
             _stackId = *stack;
