@@ -4,10 +4,14 @@
 
 #include "model/items/CharacterDescriptor.h"
 #include "model/items/ClothingDescriptor.h"
+#include "model/items/Collectible.h"
+#include "model/items/Containers.h"
 #include "model/items/CurrencyDescriptor.h"
 #include "model/items/EmoteDescriptor.h"
+#include "model/items/FurnitureDescriptor.h"
 #include "model/items/IItemDescriptor.h"
 #include "model/items/ItemRecords.h"
+#include "model/items/ProfileBackground.h"
 #include "protocol/AssetVersions.h"
 #include "protocol/Models_generated.h"
 
@@ -46,9 +50,24 @@ DescriptorPtr DeserializeUnion(const Table* table) {
                 return std::make_shared<const CharacterDescriptor>(
                     raw->id() ? raw->id()->str() : std::string(), *raw);
             return nullptr;
-        // The kinds whose descriptor classes come with their items
-        // (backgrounds, containers, furniture, collectibles) build nothing
-        // yet.
+        case GameItemDescriptorType::profileBackground_ProfileBackground:
+            if (const auto* raw = table->descriptor_as_profileBackground_ProfileBackground())
+                return std::make_shared<const ProfileBackground>(*raw);
+            return nullptr;
+        case GameItemDescriptorType::container_Container:
+            if (const auto* raw = table->descriptor_as_container_Container())
+                return std::make_shared<const Container>(*raw);
+            return nullptr;
+        case GameItemDescriptorType::furniture_FurnitureDescriptor:
+            if (const auto* raw = table->descriptor_as_furniture_FurnitureDescriptor())
+                return std::make_shared<const FurnitureDescriptor>(
+                    raw->id() ? raw->id()->str() : std::string(), *raw);
+            return nullptr;
+        case GameItemDescriptorType::event_Collectible:
+            if (const auto* raw = table->descriptor_as_event_Collectible())
+                return std::make_shared<const CollectibleDescriptor>(*raw);
+            return nullptr;
+        // Tag 0 and kinds the client does not know build nothing.
         default:
             return nullptr;
     }

@@ -7,12 +7,17 @@
 #include "model/items/Currencies.h"
 #include "model/items/DescriptorLookups.h"
 #include "model/items/DescriptorPrepopulation.h"
+#include "model/items/Collectible.h"
+#include "model/items/Containers.h"
 #include "model/items/EmoteItem.h"
+#include "model/items/FurnitureItem.h"
+#include "model/items/GiftPack.h"
 #include "model/items/Item.h"
 #include "model/items/ItemMetaData.h"
 #include "model/items/ItemRecords.h"
 #include "model/items/PetInfo.h"
 #include "model/items/PetItem.h"
+#include "model/items/ProfileBackground.h"
 #include "model/items/ShopAttributes.h"
 #include "protocol/Models_generated.h"
 
@@ -219,6 +224,16 @@ std::shared_ptr<Item> GameItem::ToItem(bool isInRemoteInventory) const {
             return std::make_shared<CurrencyItem>(Id, Type, Amount);
         case GameItemType::Emote:
             return std::make_shared<EmoteItem>(*this, isInRemoteInventory);
+        case GameItemType::Collectible:
+            return std::make_shared<CollectibleItem>(*this);
+        case GameItemType::Furniture:
+            return std::make_shared<FurnitureItem>(*this, isInRemoteInventory);
+        case GameItemType::GiftPack:
+            return std::make_shared<GiftPackItem>(*this);
+        case GameItemType::ProfileBackground:
+            return std::make_shared<ProfileBackgroundItem>(*this);
+        case GameItemType::Container:
+            return std::make_shared<ContainerItem>(*this);
         default:
             throw base::NotImplementedException("GameItemType of '" + GameItemTypeExtensions::Name(Type) +
                                                 "' cannot be converted to an Item");

@@ -105,12 +105,14 @@ TEST_F(WireDescriptorTest, APairHoldsItsDescriptorAndDependenciesInWireOrder) {
     EXPECT_EQ(*DescriptorUtils::DescriptorId(response->descriptors()->Get(0)), "hairfront-1");
 }
 
-TEST_F(WireDescriptorTest, AKindWithoutADescriptorClassYieldsNoDescriptorAndNoId) {
+TEST_F(WireDescriptorTest, AMemberWithoutAnIdNamesNoIdAndAPairWithoutAUnionNoDescriptor) {
     const auto* response = Open("descriptors_unknown_kind");
     // A furniture member without an id, then a pair with no union at all
     // but a dependency, then a clothing pair.
     const GameItemDescriptor furniture(response->descriptors()->Get(0));
-    EXPECT_EQ(furniture.Descriptor(), nullptr);
+    ASSERT_NE(furniture.Descriptor(), nullptr);
+    EXPECT_EQ(furniture.Descriptor()->Type(), ItemDescriptorType::Furniture);
+    EXPECT_EQ(furniture.Descriptor()->Id(), "");
     EXPECT_FALSE(DescriptorUtils::DescriptorId(response->descriptors()->Get(0)));
 
     const GameItemDescriptor bare(response->descriptors()->Get(1));
