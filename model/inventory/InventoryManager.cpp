@@ -18,6 +18,11 @@
 #include "core/Log.h"
 #include "core/Signal.h"
 #include "model/inventory/ShopTracker.h"
+#include "model/items/ClothingDescriptor.h"
+#include "model/items/ClothingEntity.h"
+#include "model/items/ClothingItem.h"
+#include "model/items/ClothingTypes.h"
+#include "model/items/Collectible.h"
 #include "model/items/Currencies.h"
 #include "model/items/CurrencyCost.h"
 #include "model/items/DescriptorLookups.h"
@@ -29,7 +34,14 @@
 #include "model/items/GameItemDescriptor.h"
 #include "model/items/Item.h"
 #include "model/items/ItemDescriptorExtensions.h"
+#include "model/items/ItemMetaData.h"
 #include "model/items/ItemSignals.h"
+#include "model/items/FurnitureItem.h"
+#include "model/items/NFTItem.h"
+#include "model/items/Outfit.h"
+#include "model/items/PetEntity.h"
+#include "model/items/PetInfo.h"
+#include "model/items/PetItem.h"
 #include "model/items/RegistrationDescriptorManager.h"
 #include "protocol/Models_generated.h"
 #include "protocol/Notification_generated.h"
@@ -113,6 +125,13 @@ std::string IdOf(const flatbuffers::String* id) {
     return id ? id->str() : std::string();
 }
 
+// The numbered-item parts of a token piece's metadata, without the token.
+std::shared_ptr<const ItemMetaData> StripNFTMetaData(const std::shared_ptr<const ItemMetaData>& metadata) {
+    if (!metadata)
+        return nullptr;
+    return std::make_shared<const ItemMetaData>(std::nullopt, metadata->NfiTemplateMetadata(), metadata->NFIItemData());
+}
+
 }  // namespace
 
 InventoryManager::InventoryManager() = default;
@@ -128,6 +147,7 @@ base::Task<> InventoryManager::LoadAsync(std::shared_ptr<AsyncContext>) {
     Signal<>::AddListener<ServerMessage<notification::InventoryChangeEventV2>>(
         {this, &InventoryManager::OnInventoryChanged});
     Signal<>::AddListener<EventWalletUpdated>({this, &InventoryManager::OnEventWalletUpdated});
+    Signal<>::AddListener<PetRenamed>({this, &InventoryManager::OnPetRenamed});
     co_return;
 }
 
@@ -137,6 +157,7 @@ void InventoryManager::Unload() {
     Signal<>::RemoveListener<ServerMessage<notification::InventoryChangeEventV2>>(
         {this, &InventoryManager::OnInventoryChanged});
     Signal<>::RemoveListener<EventWalletUpdated>({this, &InventoryManager::OnEventWalletUpdated});
+    Signal<>::RemoveListener<PetRenamed>({this, &InventoryManager::OnPetRenamed});
 }
 
 // --- Reading --------------------------------------------------------------
@@ -198,6 +219,45 @@ int32_t InventoryManager::GetAvailableItemCount(const GameItem& gameItem) {
     }
 }
 
+int32_t InventoryManager::GetItemCount(const ClothingEntity& entity) {
+    return CountOf(entity.Key());
+}
+
+int32_t InventoryManager::GetItemCount(const PetEntity& entity) {
+    return CountOf(entity.Key());
+}
+
+bool InventoryManager::HasItem(const ClothingEntity& entity) {
+    return HasItemCount(entity, 1);
+}
+
+bool InventoryManager::HasItem(const PetEntity& entity) {
+    return HasItemCount(entity, 1);
+}
+
+bool InventoryManager::HasItemCount(const ClothingEntity& entity, int32_t count) {
+    return Settings::DisableClientValidation() || GetItemCount(entity) >= count;
+}
+
+bool InventoryManager::HasItemCount(const PetEntity& entity, int32_t count) {
+    return Settings::DisableClientValidation() || GetItemCount(entity) >= count;
+}
+
+bool InventoryManager::HasAllOutfitItems(const Outfit& outfit) {
+    const auto provider = ItemDescriptorProvider();
+    for (const ClothingEntity& entity : outfit.Clothing()) {
+        std::shared_ptr<const ClothingDescriptor> descriptor;
+        const bool localBodySize =
+            entity.DescriptorId() &&
+            CachedDescriptorLookups::TryGetDescriptor(provider.get(), *entity.DescriptorId(), descriptor) &&
+            descriptor->ClothingType() == fbs::clothing::ClothingType::Effect &&
+            descriptor->Id().starts_with(ClothingDescriptor::LocalBodySizeIdPrefix);
+        if (!localBodySize && !HasItemCount(entity, 1))
+            return false;
+    }
+    return !outfit.Pet() || HasItemCount(*outfit.Pet(), 1);
+}
+
 bool InventoryManager::HasItem(const GameItem& item) {
     return Settings::DisableClientValidation() || GetItemCount(item) > 0;
 }
@@ -235,6 +295,37 @@ std::shared_ptr<Item> InventoryManager::FindItem(const ItemKey& key) const {
     return it == _items.end() ? nullptr : it->second;
 }
 
+bool InventoryManager::TryGetItem(const ClothingEntity& entity, std::shared_ptr<ClothingItem>& result) const {
+    const auto it = _items.find(entity.Key());
+    result = it == _items.end() ? nullptr : std::dynamic_pointer_cast<ClothingItem>(it->second);
+    return result != nullptr;
+}
+
+bool InventoryManager::TryGetNFTItem(const GameItem& gameItem, std::shared_ptr<NFTItem>& result) const {
+    result = nullptr;
+    if (!gameItem.Metadata || !gameItem.Metadata->NFTData() || !gameItem.Metadata->NFTData()->TokenId)
+        return false;
+    const std::string& tokenId = *gameItem.Metadata->NFTData()->TokenId;
+    for (const auto& [key, item] : _items) {
+        auto nft = std::dynamic_pointer_cast<NFTItem>(item);
+        if (nft && nft->DescriptorId() == tokenId) {
+            result = std::move(nft);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<PetEntity> InventoryManager::GetPetEntity(const fbs::character::CharacterEntity* entity) const {
+    if (!entity || !entity->character_info())
+        return nullptr;
+    auto pet = std::make_shared<PetEntity>(*entity, ItemDescriptorProvider().get());
+    for (const auto& [key, item] : _items)
+        if (const auto* held = dynamic_cast<const PetItem*>(item.get()); held && held->Id() == pet->Id())
+            return std::make_shared<PetEntity>(*held);
+    return pet;
+}
+
 bool InventoryManager::IsItemStarred(const GameItem& gameItem) const {
     std::shared_ptr<Item> item;
     return TryGetItem(gameItem, item) && item->IsStarred();
@@ -260,8 +351,23 @@ void InventoryManager::StoreItem(const std::shared_ptr<Item>& item) {
 
 std::shared_ptr<Item> InventoryManager::AddInventoryItem(std::shared_ptr<Item> item) {
     // The whole chain must be cached, or nothing is stored.
-    CachedDescriptorLookups::GetDescriptorWithLinked(ItemDescriptorProvider().get(), item->DescriptorId(),
-                                                     &IsDescriptorOf<IItemDescriptor>);
+    const auto chain = CachedDescriptorLookups::GetDescriptorWithLinked(
+        ItemDescriptorProvider().get(), item->DescriptorId(), &IsDescriptorOf<IItemDescriptor>);
+    if (auto clothing = std::dynamic_pointer_cast<ClothingItem>(item)) {
+        const auto* descriptor = dynamic_cast<const ClothingDescriptor*>(chain.Descriptor.get());
+        // The back of a hairstyle comes with its front, never the other way.
+        if (descriptor && !ClothingTypeExtensions::IsLinked(descriptor->ClothingType())) {
+            for (const auto& linked : chain.Linked) {
+                auto linkedDescriptor = std::dynamic_pointer_cast<const ClothingDescriptor>(linked);
+                if (!linkedDescriptor)
+                    continue;
+                auto linkedItem = std::make_shared<ClothingItem>(linkedDescriptor, clothing->IsAccountBound(),
+                                                                 clothing->SharedMetadata(), false);
+                StoreItem(linkedItem);
+                clothing->SetLinkedItem(std::move(linkedItem));
+            }
+        }
+    }
     StoreItem(item);
     return item;
 }
@@ -313,6 +419,9 @@ std::shared_ptr<Item> InventoryManager::RemoveByKey(const ItemKey& key, int32_t 
     if (entry->Count() <= 0) {
         entry->SetCount(0);
         _items.erase(key);
+        if (const auto* clothing = dynamic_cast<const ClothingItem*>(entry.get());
+            clothing && clothing->LinkedItem() && clothing->LinkedItem() != entry)
+            RemoveByKey(ItemKey::Of(*clothing->LinkedItem()), count);
     }
     return entry;
 }
@@ -386,6 +495,22 @@ void InventoryManager::RemoveAllItemsOfType(ItemType type) {
     _items = std::move(kept);
 }
 
+void InventoryManager::EquipPet(const PetEntity& pet, bool equip) {
+    if (const auto it = _items.find(pet.Key()); it != _items.end())
+        it->second->SetInUseCount(it->second->InUseCount() + (equip ? 1 : -1));
+}
+
+void InventoryManager::WearItem(const ClothingEntity& clothingEntity) {
+    if (const auto it = _items.find(clothingEntity.Key()); it != _items.end())
+        it->second->SetInUseCount(it->second->InUseCount() + 1);
+}
+
+void InventoryManager::TakeOff(const ClothingEntity& clothingEntity) {
+    std::shared_ptr<ClothingItem> item;
+    if (TryGetItem(clothingEntity, item))
+        item->SetInUseCount(item->InUseCount() - 1);
+}
+
 // --- Failure log ----------------------------------------------------------
 
 void InventoryManager::LogInventoryAddFailures(std::vector<std::string>& descriptorIds, const std::string& context) {
@@ -441,6 +566,39 @@ void InventoryManager::OnSessionMetadata(const SessionMetadata& signal) {
 
     const auto* inventory = signal.Inventory;
 
+    // 3. Owned clothing, both stocks of a record.
+    std::unordered_set<std::string> ownedClothing;
+    if (inventory && inventory->clothing()) {
+        for (const auto* record : *inventory->clothing()) {
+            if (!record)
+                continue;
+            const std::string id = IdOf(record->descriptor_id());
+            ownedClothing.insert(id);
+            std::shared_ptr<const ClothingDescriptor> descriptor;
+            if (!CachedDescriptorLookups::TryGetDescriptor(provider.get(), id, descriptor)) {
+                failures.push_back(id);
+                continue;
+            }
+            attempt(id, [&] {
+                if (record->owned_amount() != 0)
+                    AddInventoryItem(std::make_shared<ClothingItem>(*record, false, true));
+                if (record->account_bound_amount() != 0)
+                    AddInventoryItem(std::make_shared<ClothingItem>(*record, true, true));
+            });
+        }
+    }
+    LogInventoryAddFailures(failures, "clothing");
+
+    // 4. Free clothing the user has without owning it.
+    for (const auto& descriptor : gathered) {
+        auto clothing = std::dynamic_pointer_cast<const ClothingDescriptor>(descriptor);
+        if (!clothing || !ItemDescriptorExtensions::IsFree(*clothing) || ownedClothing.contains(clothing->Id()))
+            continue;
+        attempt(clothing->Id(),
+                [&] { AddInventoryItem(std::make_shared<ClothingItem>(clothing, true, nullptr, false)); });
+    }
+    LogInventoryAddFailures(failures, "default clothing");
+
     // 5. Emotes every user has.
     for (const auto& descriptor : gathered) {
         auto emote = std::dynamic_pointer_cast<const EmoteDescriptor>(descriptor);
@@ -465,13 +623,72 @@ void InventoryManager::OnSessionMetadata(const SessionMetadata& signal) {
     }
     LogInventoryAddFailures(failures, "emote");
 
+    // 7. Owned furniture; copies placed in rooms are in use.
+    if (inventory && inventory->furniture()) {
+        for (const auto* record : *inventory->furniture()) {
+            if (!record)
+                continue;
+            attempt(IdOf(record->descriptor_id()), [&] {
+                if (record->owned_amount() != 0)
+                    AddInventoryItem(std::make_shared<FurnitureItem>(*record, false, true));
+                if (record->account_bound_amount() != 0)
+                    AddInventoryItem(std::make_shared<FurnitureItem>(*record, true, true));
+            });
+        }
+    }
+    LogInventoryAddFailures(failures, "furniture");
+
+    // 8. Token-backed outfits.
+    if (signal.User && signal.User->owned_nft_outfits()) {
+        for (const auto* record : *signal.User->owned_nft_outfits()) {
+            if (!record)
+                continue;
+            const std::string id = IdOf(record->id());
+            attempt(id, [&] {
+                std::vector<ClothingEntity> clothing;
+                if (const auto* clothes = record->clothes()) {
+                    clothing.reserve(clothes->size());
+                    for (const auto* table : *clothes) {
+                        std::optional<ClothingEntity> entity;
+                        std::shared_ptr<const ClothingDescriptor> descriptor;
+                        if (!ClothingEntity::TryRead(table, entity) ||
+                            !CachedDescriptorLookups::TryGetDescriptor(provider.get(), *entity->DescriptorId(),
+                                                                       descriptor))
+                            throw MissingDescriptorException(id);
+                        // The body carries the token; the outfit owns it, so
+                        // the piece itself is plain and may be worn apart.
+                        if (descriptor->ClothingType() == fbs::clothing::ClothingType::Body)
+                            clothing.push_back(entity->WithMetadata(StripNFTMetaData(entity->Metadata()), false));
+                        else
+                            clothing.push_back(entity->WithMetadata(entity->Metadata(), true));
+                    }
+                }
+                AddInventoryItem(std::make_shared<NFTItem>(*record, std::make_shared<Outfit>(std::move(clothing), true)));
+            });
+        }
+    }
+    LogInventoryAddFailures(failures, "NFT");
+
     // 9. Announced with the rest below, so screens refresh once.
     if (signal.User && signal.User->wallet())
         ApplyWallet(*signal.User->wallet());
 
-    // 10. The active event's lucky tokens.
+    // 10. The active event's collectibles and lucky tokens. A collectible
+    // that cannot be added ends the session begin here; it is logged rather
+    // than thrown, since the session could not begin past a failing listener.
     if (signal.Event && signal.Event->event()) {
-        const auto* wallet = signal.Event->event()->event_wallet();
+        const auto* event = signal.Event->event();
+        try {
+            if (const auto* collectibles = event->collectibles())
+                for (const auto* record : *collectibles)
+                    if (record)
+                        AddInventoryItem(std::make_shared<CollectibleItem>(*record));
+        } catch (...) {
+            Log::Exception(std::current_exception());
+            RaiseInventoryUpdated();
+            return;
+        }
+        const auto* wallet = event->event_wallet();
         GetItem(CurrencyType::LuckyTokens, std::nullopt)->SetCount(wallet ? BalanceOf(wallet->lucky_tokens()) : 0);
     }
 
@@ -528,6 +745,20 @@ void InventoryManager::OnInventoryChanged(const ServerMessage<notification::Inve
         ShopTracker::TrackAdReward(items, source);
 
     Signal<>::Dispatch(RewardReceived{items, source});
+}
+
+void InventoryManager::OnPetRenamed(const PetRenamed& signal) {
+    for (const auto& [key, item] : _items) {
+        const auto* pet = dynamic_cast<const PetItem*>(item.get());
+        const std::string* stackId = pet ? pet->StackId() : nullptr;
+        if (!stackId || *stackId != signal.StackId)
+            continue;
+        if (!pet->Info())
+            return;
+        pet->Info()->UpdateName(signal.NewName);
+        RaiseInventoryUpdated();
+        return;
+    }
 }
 
 void InventoryManager::OnEventWalletUpdated(const EventWalletUpdated& signal) {

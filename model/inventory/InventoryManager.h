@@ -17,19 +17,28 @@
 namespace fbs::user {
 struct Wallet;
 }
+namespace fbs::character {
+struct CharacterEntity;
+}
 namespace fbs::networking::socket::notification {
 struct InventoryChangeEventV2;
 }
 
 namespace ql {
 
+class ClothingEntity;
+class ClothingItem;
 class CurrencyCost;
 class CurrencyItem;
 class CurrencyWallet;
 class GameItem;
 class ICachedDescriptorProvider;
 class Item;
+class NFTItem;
+class Outfit;
+class PetEntity;
 struct EventWalletUpdated;
+struct PetRenamed;
 struct SessionEnd;
 struct SessionMetadata;
 template <class T>
@@ -79,6 +88,8 @@ public:
     // Never fails: an item whose key cannot be built logs a warning and
     // counts 0.
     int32_t GetItemCount(const GameItem& item);
+    int32_t GetItemCount(const ClothingEntity& entity);
+    int32_t GetItemCount(const PetEntity& entity);
     // The count less what is in use; collectibles count whole.
     int32_t GetAvailableItemCount(const GameItem& gameItem);
 
@@ -89,6 +100,14 @@ public:
     bool HasItemCount(ItemType type, const std::string& id, int32_t count);
     bool HasItemCount(const CurrencyCost& cost);
     bool HasAvailableItemCount(const GameItem& gameItem, int32_t count);
+    bool HasItem(const ClothingEntity& entity);
+    bool HasItem(const PetEntity& entity);
+    bool HasItemCount(const ClothingEntity& entity, int32_t count);
+    bool HasItemCount(const PetEntity& entity, int32_t count);
+    // Every piece that must be owned is owned, and the pet when there is
+    // one. The local body-size effects need no owning, as long as their
+    // descriptor is cached.
+    bool HasAllOutfitItems(const Outfit& outfit);
 
     // The entry under the key, or for a collectible the backpack's item.
     std::shared_ptr<Item> FindItem(const ItemKey& key) const;
@@ -106,8 +125,16 @@ public:
         return TryGetItem(ItemKey(type, id, false, std::nullopt), result);
     }
 
+    bool TryGetItem(const ClothingEntity& entity, std::shared_ptr<ClothingItem>& result) const;
+    // The token outfit of the game item's token, when its metadata has one.
+    bool TryGetNFTItem(const GameItem& gameItem, std::shared_ptr<NFTItem>& result) const;
+
     bool IsItemStarred(const GameItem& gameItem) const;
     bool IsItemStarred(const Item& item) const;
+
+    // Null without an entity or its pet info; the held pet of the same id
+    // when there is one.
+    std::shared_ptr<PetEntity> GetPetEntity(const fbs::character::CharacterEntity* entity) const;
 
     // Changing; each raises InventoryUpdated once at its end unless said.
 
@@ -130,6 +157,10 @@ public:
     void UpdateWallet(const fbs::user::Wallet* wallet);
     // No signal.
     void RemoveAllItemsOfType(ItemType type);
+    // The in-use counts of the entries; no signal.
+    void EquipPet(const PetEntity& pet, bool equip);
+    void WearItem(const ClothingEntity& clothingEntity);
+    void TakeOff(const ClothingEntity& clothingEntity);
 
     // The common step of every addition: the item and its linked chain must
     // be cached; an entry under the same key grows by the item's count.
@@ -148,6 +179,7 @@ private:
     void OnInventoryChanged(
         const ServerMessage<fbs::networking::socket::notification::InventoryChangeEventV2>& message);
     void OnEventWalletUpdated(const EventWalletUpdated& signal);
+    void OnPetRenamed(const PetRenamed& signal);
 
     // The balances without the signal.
     void ApplyWallet(const fbs::user::Wallet& wallet);

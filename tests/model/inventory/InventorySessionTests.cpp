@@ -119,7 +119,9 @@ TEST_F(InventorySessionTest, TheSessionsMetadataFillsTheInventoryOnce) {
     EXPECT_EQ(EmoteCount("emote-bow", true), 3);
     EXPECT_EQ(_inventory->GetItemCount(CurrencyType::Gold, std::nullopt), 2147483647);
     EXPECT_EQ(_inventory->GetItemCount(CurrencyType::CustomCurrency, "shells"), 40);
-    EXPECT_EQ(_warnings->LinesWith("Failed to add").size(), 1u);
+    EXPECT_EQ(_warnings->LinesWith("Failed to add").size(), 4u);
+    EXPECT_EQ(_inventory->Items().at(ItemKey(ItemType::Clothing, "shirt-1", true, std::nullopt))->Count(), 1);
+    EXPECT_TRUE(_inventory->Items().contains(ItemKey(ItemType::NFT, "nft-1", true, std::nullopt)));
 }
 
 TEST_F(InventorySessionTest, PushedChangesUpdateCountsAndAdRewardsAreTracked) {

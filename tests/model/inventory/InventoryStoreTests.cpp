@@ -19,7 +19,16 @@
 #include "model/items/CurrencyCost.h"
 #include "model/items/EmoteItem.h"
 #include "model/items/GameItem.h"
+#include "model/items/ClothingEntity.h"
+#include "model/items/ClothingItem.h"
+#include "model/items/Collectible.h"
 #include "model/items/Item.h"
+#include "model/items/ItemMetaData.h"
+#include "model/items/NFTItem.h"
+#include "model/items/Outfit.h"
+#include "model/items/PetEntity.h"
+#include "model/items/PetInfo.h"
+#include "model/items/PetItem.h"
 #include "protocol/Notification_generated.h"
 #include "social/events/EventWallet.h"
 #include "tests/model/inventory/InventoryFixture.h"
@@ -72,8 +81,89 @@ TEST_F(InventoryStoreTest, SessionBeginFillsEmotesAndWalletWithOneUpdate) {
     EXPECT_EQ(EmoteCount("emote-ghost", false), -1);
     EXPECT_EQ(EmoteCount("emote-phantom", true), -1);
 
+    // One line per step that skipped something, in the order of the steps.
     EXPECT_EQ(_warnings->LinesWith("Failed to add"),
-              std::vector<std::string>{"Failed to add 2 emote item(s) to the inventory: emote-ghost, emote-phantom"});
+              (std::vector<std::string>{"Failed to add 1 clothing item(s) to the inventory: cloth-ghost",
+                                        "Failed to add 2 emote item(s) to the inventory: emote-ghost, emote-phantom",
+                                        "Failed to add 1 furniture item(s) to the inventory: sofa-ghost",
+                                        "Failed to add 1 NFT item(s) to the inventory: nft-broken"}));
+}
+
+TEST_F(InventoryStoreTest, SessionBeginFillsClothingFurnitureTokenOutfitsAndCollectibles) {
+    BeginSession();
+    const auto count = [&](ItemType type, const std::string& id, bool bound) {
+        const auto it = _inventory->Items().find(ItemKey(type, id, bound, std::nullopt));
+        return it == _inventory->Items().end() ? -1 : it->second->Count();
+    };
+    struct Case {
+        ItemType type;
+        const char* id;
+        bool bound;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        // Both stocks of one record.
+        {ItemType::Clothing, "shirt-1", false, 2},
+        {ItemType::Clothing, "shirt-1", true, 1},
+        // A hair front brings its back, with the front's binding.
+        {ItemType::Clothing, "hairfront-1", false, 3},
+        {ItemType::Clothing, "hairback-1", false, 1},
+        {ItemType::Clothing, "hairback-1", true, -1},
+        // Free pieces: bound when not owned, only the owned copy otherwise.
+        {ItemType::Clothing, "skin-free", true, 1},
+        {ItemType::Clothing, "free-owned", false, 1},
+        {ItemType::Clothing, "free-owned", true, -1},
+        {ItemType::Clothing, "shirt-2", true, -1},
+        {ItemType::Clothing, "humanoid-size-tall", true, -1},
+        {ItemType::Clothing, "cloth-ghost", false, -1},
+        {ItemType::Furniture, "sofa-1", false, 3},
+        {ItemType::Furniture, "sofa-1", true, 1},
+        {ItemType::Furniture, "sofa-ghost", false, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(count(c.type, c.id, c.bound), c.expected) << ItemKey::TypeName(c.type) << " " << c.id << " " << c.bound;
+
+    // The active event's collectibles are held as the event sent them.
+    std::shared_ptr<CollectibleItem> collectible;
+    const auto entry = _inventory->Items().find(ItemKey(ItemType::Collectible, "token-a", true, std::nullopt));
+    ASSERT_NE(entry, _inventory->Items().end());
+    collectible = std::dynamic_pointer_cast<CollectibleItem>(entry->second);
+    ASSERT_NE(collectible, nullptr);
+    EXPECT_EQ(collectible->OwnedAmount(), 4);
+
+    const auto& skin = _inventory->Items().at(ItemKey(ItemType::Clothing, "skin-free", true, std::nullopt));
+    EXPECT_FALSE(skin->IsInRemoteInventory());
+    const auto& shirt = _inventory->Items().at(ItemKey(ItemType::Clothing, "shirt-1", false, std::nullopt));
+    EXPECT_TRUE(shirt->IsInRemoteInventory());
+    EXPECT_EQ(shirt->InUseCount(), 1);
+    // Copies placed in rooms are what cannot be traded.
+    EXPECT_EQ(_inventory->Items().at(ItemKey(ItemType::Furniture, "sofa-1", false, std::nullopt))->NonTradableCount(), 2);
+    const auto front = std::dynamic_pointer_cast<ClothingItem>(
+        _inventory->Items().at(ItemKey(ItemType::Clothing, "hairfront-1", false, std::nullopt)));
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(front->LinkedItem(), nullptr);
+    EXPECT_EQ(front->LinkedItem()->DescriptorId(), "hairback-1");
+    EXPECT_FALSE(front->LinkedItem()->IsInRemoteInventory());
+
+    // The token outfit: its body piece plain and tradable, the rest bound
+    // with the token's metadata.
+    std::shared_ptr<NFTItem> nft;
+    ASSERT_TRUE(_inventory->TryGetItem(ItemKey(ItemType::NFT, "nft-1", true, std::nullopt), nft));
+    const auto pieces = nft->GetOutfit()->Clothing();
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].DescriptorId(), "body-token");
+    EXPECT_FALSE(pieces[0].IsAccountBound());
+    ASSERT_NE(pieces[0].Metadata(), nullptr);
+    EXPECT_FALSE(pieces[0].Metadata()->NFTData().has_value());
+    ASSERT_TRUE(pieces[0].Metadata()->NFIItemData().has_value());
+    EXPECT_EQ(pieces[0].Metadata()->NFIItemData()->StackId, "s-1");
+    EXPECT_TRUE(pieces[0].Metadata()->NfiTemplateMetadata().has_value());
+    EXPECT_EQ(pieces[0].GetColorId(), ColorId(2));
+    EXPECT_EQ(pieces[1].DescriptorId(), "shirt-1");
+    EXPECT_TRUE(pieces[1].IsAccountBound());
+    ASSERT_NE(pieces[1].Metadata(), nullptr);
+    EXPECT_EQ(pieces[1].Metadata()->NFTData()->TokenId, "tok-1");
+    EXPECT_FALSE(_inventory->TryGetItem(ItemKey(ItemType::NFT, "nft-broken", true, std::nullopt), nft));
 }
 
 TEST_F(InventoryStoreTest, WalletBalancesSaturateInsteadOfReadingAsNone) {
@@ -257,6 +347,103 @@ TEST_F(InventoryStoreTest, ChangeEventsLowerAndRemoveEntries) {
     EXPECT_EQ(_rewards[1].ChangeSource, Source::TradeCancelled);
     EXPECT_EQ(_rewards[1].Items.at(0).Amount, -5);
     EXPECT_TRUE(_provider->Events().empty());
+}
+
+TEST_F(InventoryStoreTest, RemovingAHairFrontTakesItsBackAlong) {
+    BeginSession();
+    const ItemKey front(ItemType::Clothing, "hairfront-1", false, std::nullopt);
+    const ItemKey back(ItemType::Clothing, "hairback-1", false, std::nullopt);
+    DispatchChange("change_hair_minus2");
+    EXPECT_EQ(_inventory->Items().at(front)->Count(), 1);
+    EXPECT_EQ(_inventory->Items().at(back)->Count(), 1);
+    DispatchChange("change_hair_minus5");
+    EXPECT_FALSE(_inventory->Items().contains(front));
+    EXPECT_FALSE(_inventory->Items().contains(back));
+    EXPECT_EQ(_updates, 3);
+}
+
+TEST_F(InventoryStoreTest, AnOutfitIsWearableWhenEveryPieceThatNeedsOwningIsOwned) {
+    BeginSession();
+    const auto piece = [](const char* id) { return ClothingEntity(std::string(id), ColorId(0)); };
+    struct Case {
+        std::vector<const char*> ids;
+        bool expected;
+    };
+    const Case cases[] = {
+        {{"shirt-1"}, true},
+        {{"shirt-1", "shirt-2"}, false},
+        // The local body-size effect need not be owned while cached...
+        {{"humanoid-size-tall", "shirt-1"}, true},
+        // ...and must be when it is not cached,
+        {{"humanoid-size-short", "shirt-1"}, false},
+        // and an effect of another id always must.
+        {{"glow-effect", "shirt-1"}, false},
+        {{}, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<ClothingEntity> pieces;
+        for (const char* id : c.ids)
+            pieces.push_back(piece(id));
+        EXPECT_EQ(_inventory->HasAllOutfitItems(Outfit(std::move(pieces), false)), c.expected)
+            << (c.ids.empty() ? "" : c.ids[0]) << (c.ids.size() > 1 ? c.ids[1] : "");
+    }
+}
+
+TEST_F(InventoryStoreTest, WearingTakingOffAndTokenLookups) {
+    BeginSession();
+    const ClothingEntity shirt(std::string("shirt-1"), ColorId(0));
+    EXPECT_EQ(_inventory->GetItemCount(shirt), 2);
+    EXPECT_TRUE(_inventory->HasItemCount(shirt, 2));
+    EXPECT_FALSE(_inventory->HasItemCount(shirt, 3));
+    _inventory->WearItem(shirt);
+    std::shared_ptr<ClothingItem> held;
+    ASSERT_TRUE(_inventory->TryGetItem(shirt, held));
+    EXPECT_EQ(held->InUseCount(), 2);
+    _inventory->TakeOff(shirt);
+    _inventory->TakeOff(shirt);
+    _inventory->TakeOff(shirt);
+    // In use is not clamped.
+    EXPECT_EQ(held->InUseCount(), -1);
+    EXPECT_EQ(_updates, 1);
+
+    std::shared_ptr<NFTItem> nft;
+    const auto rewards = test::RewardsOf("change_fails_part_way");
+    EXPECT_FALSE(_inventory->TryGetNFTItem(rewards[0], nft));
+    const auto token = GameItem::WithMetadata(
+        rewards[0], std::make_shared<const ItemMetaData>(NFTMetadata{"c-1", std::string("nft-1")}, std::nullopt,
+                                                         std::nullopt));
+    ASSERT_TRUE(_inventory->TryGetNFTItem(token, nft));
+    EXPECT_EQ(nft->DescriptorId(), "nft-1");
+    const auto otherToken = GameItem::WithMetadata(
+        rewards[0], std::make_shared<const ItemMetaData>(NFTMetadata{"c-1", std::string("tok-9")}, std::nullopt,
+                                                         std::nullopt));
+    EXPECT_FALSE(_inventory->TryGetNFTItem(otherToken, nft));
+}
+
+TEST_F(InventoryStoreTest, ARenamedPetIsRenamedInTheInventory) {
+    BeginSession();
+    DispatchChange("change_pet_reward");
+    std::shared_ptr<PetItem> pet;
+    for (const auto& [key, item] : _inventory->Items())
+        if (auto found = std::dynamic_pointer_cast<PetItem>(item))
+            pet = found;
+    ASSERT_NE(pet, nullptr);
+    ASSERT_NE(pet->StackId(), nullptr);
+    const int before = _updates;
+    const auto rewards = test::RewardsOf("change_pet_reward");
+    Signal<>::Dispatch(PetRenamed(*pet->StackId() + "-other", "Nobody", rewards[0]));
+    EXPECT_EQ(pet->Info()->Name(), "Tom");
+    EXPECT_EQ(_updates, before);
+    Signal<>::Dispatch(PetRenamed(*pet->StackId(), "Felix", rewards[0]));
+    EXPECT_EQ(pet->Info()->Name(), "Felix");
+    EXPECT_EQ(_updates, before + 1);
+
+    const PetEntity entity(*pet);
+    EXPECT_EQ(_inventory->GetItemCount(entity), 1);
+    _inventory->EquipPet(entity, true);
+    EXPECT_EQ(pet->InUseCount(), 1);
+    _inventory->EquipPet(entity, false);
+    EXPECT_EQ(pet->InUseCount(), 0);
 }
 
 TEST_F(InventoryStoreTest, AnEventThatDoesNotUpdateOnlyAnnouncesTheReward) {
