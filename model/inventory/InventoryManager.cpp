@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -566,17 +567,31 @@ void InventoryManager::OnSessionMetadata(const SessionMetadata& signal) {
 
     const auto* inventory = signal.Inventory;
 
+    // The free clothing among the gathered descriptors, less what the user
+    // owns: a short list, so the many owned records only probe it.
+    std::vector<std::shared_ptr<const ClothingDescriptor>> freeClothing;
+    std::unordered_set<std::string_view> freeClothingIds;
+    for (const auto& descriptor : gathered) {
+        auto clothing = std::dynamic_pointer_cast<const ClothingDescriptor>(descriptor);
+        if (clothing && ItemDescriptorExtensions::IsFree(*clothing) && freeClothingIds.insert(clothing->Id()).second)
+            freeClothing.push_back(std::move(clothing));
+    }
+
     // 3. Owned clothing, both stocks of a record.
-    std::unordered_set<std::string> ownedClothing;
     if (inventory && inventory->clothing()) {
         for (const auto* record : *inventory->clothing()) {
             if (!record)
                 continue;
             const std::string id = IdOf(record->descriptor_id());
-            ownedClothing.insert(id);
-            std::shared_ptr<const ClothingDescriptor> descriptor;
-            if (!CachedDescriptorLookups::TryGetDescriptor(provider.get(), id, descriptor)) {
-                failures.push_back(id);
+            if (!freeClothingIds.empty())
+                freeClothingIds.erase(id);
+            // A stock that is built reads the descriptor itself and fails
+            // without a cached clothing one; only an empty record needs the
+            // lookup of its own.
+            if (record->owned_amount() == 0 && record->account_bound_amount() == 0) {
+                std::shared_ptr<const ClothingDescriptor> descriptor;
+                if (!CachedDescriptorLookups::TryGetDescriptor(provider.get(), id, descriptor))
+                    failures.push_back(id);
                 continue;
             }
             attempt(id, [&] {
@@ -590,9 +605,8 @@ void InventoryManager::OnSessionMetadata(const SessionMetadata& signal) {
     LogInventoryAddFailures(failures, "clothing");
 
     // 4. Free clothing the user has without owning it.
-    for (const auto& descriptor : gathered) {
-        auto clothing = std::dynamic_pointer_cast<const ClothingDescriptor>(descriptor);
-        if (!clothing || !ItemDescriptorExtensions::IsFree(*clothing) || ownedClothing.contains(clothing->Id()))
+    for (const auto& clothing : freeClothing) {
+        if (!freeClothingIds.contains(clothing->Id()))
             continue;
         attempt(clothing->Id(),
                 [&] { AddInventoryItem(std::make_shared<ClothingItem>(clothing, true, nullptr, false)); });
