@@ -29,6 +29,9 @@ BackpackManager::~BackpackManager() = default;
 
 std::shared_ptr<Item> BackpackManager::AddCollectibleGameItem(const GameItem& gameItem) {
     std::shared_ptr<Item> item = gameItem.ToItem(true);
+    // The backpack counts in the item's count, whatever the item kind keeps
+    // of the amount besides.
+    item->SetCount(gameItem.Amount);
     auto [it, added] = _collectibles.try_emplace(gameItem.Id, item);
     if (!added)
         it->second->SetCount(Saturate(static_cast<int64_t>(it->second->Count()) + item->Count()));

@@ -29,6 +29,9 @@
 #include "model/items/PetEntity.h"
 #include "model/items/PetInfo.h"
 #include "model/items/PetItem.h"
+#include <flatbuffers/flatbuffers.h>
+
+#include "protocol/Models_generated.h"
 #include "protocol/Notification_generated.h"
 #include "social/events/EventWallet.h"
 #include "tests/model/inventory/InventoryFixture.h"
@@ -164,6 +167,28 @@ TEST_F(InventoryStoreTest, SessionBeginFillsClothingFurnitureTokenOutfitsAndColl
     ASSERT_NE(pieces[1].Metadata(), nullptr);
     EXPECT_EQ(pieces[1].Metadata()->NFTData()->TokenId, "tok-1");
     EXPECT_FALSE(_inventory->TryGetItem(ItemKey(ItemType::NFT, "nft-broken", true, std::nullopt), nft));
+}
+
+TEST_F(InventoryStoreTest, NestedDescriptorsAreVerifiedBeforeTheyAreRead) {
+    const auto nested = test::ReadInventoryFixture("nested_emote_descriptor");
+    auto damaged = nested;
+    damaged.resize(damaged.size() / 2);
+    flatbuffers::FlatBufferBuilder builder;
+    std::vector<flatbuffers::Offset<fbs::misc::UBytes>> entries;
+    for (const std::vector<uint8_t>* bytes : {&nested, static_cast<const std::vector<uint8_t>*>(&damaged)}) {
+        builder.ForceVectorAlignment(bytes->size(), 1, alignof(flatbuffers::largest_scalar_t));
+        const auto content = builder.CreateVector(*bytes);
+        entries.push_back(fbs::misc::CreateUBytes(builder, content));
+    }
+    std::vector<flatbuffers::Offset<fbs::emote::EmoteItem>> emotes{
+        fbs::emote::CreateEmoteItemDirect(builder, "emote-nested", 2)};
+    builder.Finish(fbs::user::CreateInventoryDirect(builder, nullptr, nullptr, &emotes, &entries));
+    const std::vector<uint8_t> inventory(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+
+    DispatchSessionMetadata({}, inventory);
+    EXPECT_EQ(EmoteCount("emote-nested", false), 2);
+    EXPECT_EQ(_warnings->LinesWith("damaged descriptor").size(), 1u);
+    EXPECT_TRUE(_warnings->LinesWith("Failed to add").empty());
 }
 
 TEST_F(InventoryStoreTest, WalletBalancesSaturateInsteadOfReadingAsNone) {
