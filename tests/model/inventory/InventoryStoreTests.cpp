@@ -297,6 +297,25 @@ TEST_F(InventoryStoreTest, RemovingLowersAndDropsAtZero) {
     EXPECT_EQ(_updates, 4);
 }
 
+TEST_F(InventoryStoreTest, ASwapRemovesFirstAndAnnouncesOnce) {
+    BeginSession();
+    const auto rewards = test::RewardsOf("change_fails_part_way");
+    const GameItem threeDances = GameItem::WithAmount(rewards[0], 3);
+    // Removing first empties the entry, so the addition starts it again
+    // from the given item.
+    _inventory->AddAndRemoveOptional(&threeDances, &threeDances);
+    EXPECT_EQ(EmoteCount("emote-dance", false), 3);
+    EXPECT_EQ(_updates, 2);
+    _inventory->AddAndRemoveOptional(nullptr, &rewards[2]);
+    EXPECT_EQ(EmoteCount("emote-bow", true), 2);
+    _inventory->AddAndRemoveOptional(&rewards[2], nullptr);
+    EXPECT_EQ(EmoteCount("emote-bow", true), 3);
+    EXPECT_EQ(_updates, 4);
+    // No wallet, no change and no signal.
+    _inventory->UpdateWallet(nullptr);
+    EXPECT_EQ(_updates, 4);
+}
+
 TEST_F(InventoryStoreTest, OnlyCollectiblesAreReachedByKindAndId) {
     BeginSession();
     const ItemType kinds[] = {ItemType::Clothing,   ItemType::Emote,      ItemType::NFT,
