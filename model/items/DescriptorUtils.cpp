@@ -30,6 +30,11 @@ DescriptorPtr DeserializeUnion(const Table* table) {
     if (!table)
         return nullptr;
     switch (table->descriptor_type()) {
+        case GameItemDescriptorType::character_CharacterDescriptor:
+            if (const auto* raw = table->descriptor_as_character_CharacterDescriptor())
+                return std::make_shared<const CharacterDescriptor>(
+                    raw->id() ? raw->id()->str() : std::string(), *raw);
+            return nullptr;
         case GameItemDescriptorType::clothing_ClothingDescriptor:
             if (const auto* raw = table->descriptor_as_clothing_ClothingDescriptor())
                 return std::make_shared<const ClothingDescriptor>(
@@ -43,11 +48,6 @@ DescriptorPtr DeserializeUnion(const Table* table) {
         case GameItemDescriptorType::item_CustomCurrencyDescriptor:
             if (const auto* raw = table->descriptor_as_item_CustomCurrencyDescriptor())
                 return std::make_shared<const CurrencyDescriptor>(
-                    raw->id() ? raw->id()->str() : std::string(), *raw);
-            return nullptr;
-        case GameItemDescriptorType::character_CharacterDescriptor:
-            if (const auto* raw = table->descriptor_as_character_CharacterDescriptor())
-                return std::make_shared<const CharacterDescriptor>(
                     raw->id() ? raw->id()->str() : std::string(), *raw);
             return nullptr;
         case GameItemDescriptorType::profileBackground_ProfileBackground:

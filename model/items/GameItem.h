@@ -64,7 +64,8 @@ public:
     bool IsWon = false;
     std::shared_ptr<const ItemMetaData> Metadata;
     bool IsPinned = false;
-    // The individual pet of a pet item; null for every other kind.
+    // The individual pet of a pet item, shared by copies; null for every
+    // other kind.
     std::shared_ptr<ql::PetInfo> PetInfo;
 
     // The cached descriptor of Id, or null; never loads.

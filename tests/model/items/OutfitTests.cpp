@@ -294,6 +294,31 @@ TEST(Outfit, BodySizeDefaultAndIndex) {
     EXPECT_EQ(standard->Pet(), nullptr);
 }
 
+TEST(ClothingEntityValue, EqualPiecesShareTheirMetadataObject) {
+    const auto metadata = Numbered("s", 1);
+    const ClothingEntity piece = Piece(std::string("a"), 3, true, metadata);
+    struct Case {
+        const char* name;
+        ClothingEntity other;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"a copy", piece, true},
+        {"the same fields and object", Piece(std::string("a"), 3, true, metadata), true},
+        {"equal metadata in another object", Piece(std::string("a"), 3, true, Numbered("s", 1)), false},
+        {"no metadata", Piece(std::string("a"), 3, true), false},
+        {"another colour", piece.WithColor(ColorId(4)), false},
+        {"another binding", piece.WithAccountBound(false), false},
+        {"other metadata, bound again", piece.WithMetadata(nullptr, true), false},
+        {"a null id", Piece(std::nullopt, 3, true, metadata), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(piece == c.other, c.equal) << c.name;
+    // The key reads the numbered copy's stack id.
+    EXPECT_EQ(piece.Key(), ItemKey(ItemType::Clothing, "a", true, "s"));
+    EXPECT_EQ(piece.WithMetadata(nullptr, true).Key(), ItemKey(ItemType::Clothing, "a", true, std::nullopt));
+}
+
 TEST(ColorIdValue, OnlyTheSmallestIntegerIsInvalid) {
     EXPECT_FALSE(ColorId::Invalid().IsValid());
     EXPECT_EQ(ColorId::Invalid().Raw, std::numeric_limits<int32_t>::min());
