@@ -134,14 +134,6 @@ std::shared_ptr<ContainerItem> ContainerItem::WithAmount(int32_t amount) const {
     return std::make_shared<ContainerItem>(TypedDescriptor(), _metadata, amount, _isAccountBound);
 }
 
-GameItemProbability::GameItemProbability(const fbs::item::GameItemProbability& fbs)
-    : _item(ItemRecords::PrizeOf(fbs), false),
-      _probability(fbs.probability()),
-      _denominator(fbs.denominator()) {}
-
-GameItemProbability::GameItemProbability(GameItem item, uint32_t probability, uint32_t denominator)
-    : _item(std::move(item)), _probability(probability), _denominator(denominator) {}
-
 ContainerDetails::ContainerDetails(const fbs::container::ContainerDetails& fbs) {
     if (const auto* items = fbs.container_items()) {
         _probabilities.reserve(items->size());

@@ -8,5 +8,6 @@ target_sources(ql_model_items PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FurnitureItem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FurnitureManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FurnitureRenderData.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameItemProbability.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GiftPack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileBackground.cpp)
