@@ -46,7 +46,9 @@
 #include "model/items/RegistrationDescriptorManager.h"
 #include "protocol/Models_generated.h"
 #include "protocol/Notification_generated.h"
+#include "protocol/ProtocolException.h"
 #include "protocol/ServerMessage.h"
+#include "protocol/VerifiedBuffer.h"
 #include "social/events/BackpackManager.h"
 #include "social/events/EventWallet.h"
 
@@ -87,13 +89,17 @@ void GatherNested(const ICachedDescriptorProvider& provider,
     for (const auto* entry : *entries) {
         if (!entry || !entry->content())
             continue;
-        const auto* bytes = entry->content();
-        flatbuffers::Verifier verifier(bytes->data(), bytes->size());
-        if (!verifier.VerifyBuffer<fbs::item::GameItemDescriptor>(nullptr)) {
+        // Nested buffers may sit at addresses unfit for their scalars; the
+        // verified buffer copies those.
+        VerifiedBuffer<fbs::item::GameItemDescriptor> buffer;
+        try {
+            buffer = VerifiedBuffer<fbs::item::GameItemDescriptor>::Open(entry->content(),
+                                                                          "A descriptor of the session's inventory");
+        } catch (const ProtocolException&) {
             Log::Warning("Skipped a damaged descriptor of the session's inventory");
             continue;
         }
-        const auto* table = flatbuffers::GetRoot<fbs::item::GameItemDescriptor>(bytes->data());
+        const auto* table = buffer.Root();
         if (const auto id = DescriptorUtils::DescriptorId(table);
             id && !DescriptorPrepopulation::ShouldPrepopulate(provider, *id) && !table->dependencies()) {
             DescriptorPtr held;
