@@ -53,6 +53,7 @@
 #include "core/content/FileManager.h"
 #include "core/modules/Module.h"
 #include "core/modules/ModuleLoader.h"
+#include "model/inventory/InventoryManager.h"
 #include "model/items/DescriptorManager.h"
 #include "model/items/EmoteAsset.h"
 #include "model/items/RegistrationDescriptorManager.h"
@@ -65,6 +66,8 @@
 #include "engine/ui/Panel.h"
 #include "engine/ui/VisualElement.h"
 #include "net/HttpManager.h"
+#include "platform/analytics/AnalyticsManager.h"
+#include "social/events/BackpackManager.h"
 #include "net/RemoteEnvironment.h"
 #include "net/Session.h"
 #include "app/application/ApplicationIdentity.h"
@@ -580,6 +583,12 @@ int Run(const Arguments& args) {
              // session, whose beginning the manager must hear.
              ql::engine::ScriptableObject::CreateInstance<ql::RegistrationDescriptorManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::DescriptorManager>(),
+             // The inventory makes its wallet over the descriptor cache and
+             // counts collectibles through the backpack; it must be loaded
+             // before the session's first metadata arrives.
+             ql::engine::ScriptableObject::CreateInstance<ql::AnalyticsManager>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::BackpackManager>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::InventoryManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::HttpManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::Session>(),
              ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>(),

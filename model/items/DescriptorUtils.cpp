@@ -67,6 +67,7 @@ DescriptorPtr DeserializeUnion(const Table* table) {
             if (const auto* raw = table->descriptor_as_event_Collectible())
                 return std::make_shared<const CollectibleDescriptor>(*raw);
             return nullptr;
+        // Tag 0 and kinds the client does not know build nothing.
         default:
             return nullptr;
     }

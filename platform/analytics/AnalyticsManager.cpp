@@ -1,9 +1,12 @@
 #include "platform/analytics/AnalyticsManager.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
+#include "base/Task.h"
 #include "core/Log.h"
+#include "platform/analytics/IAnalyticsProvider.h"
 
 namespace ql {
 
@@ -22,11 +25,28 @@ Record& TheRecord() {
 
 }  // namespace
 
+void AnalyticsManager::AddProvider(std::shared_ptr<IAnalyticsProvider> provider, ProviderMask mask) {
+    if (!provider)
+        return;
+    std::lock_guard lock(_mutex);
+    const bool known = std::any_of(_providers.begin(), _providers.end(),
+                                   [&](const Registration& entry) { return entry.Provider == provider; });
+    if (!known)
+        _providers.push_back({std::move(provider), mask});
+}
+
+void AnalyticsManager::RemoveProvider(const std::shared_ptr<IAnalyticsProvider>& provider) {
+    std::lock_guard lock(_mutex);
+    std::erase_if(_providers, [&](const Registration& entry) { return entry.Provider == provider; });
+}
+
 void AnalyticsManager::Log(const AnalyticsEvent& event, ProviderMask providers) {
     RecordedEvent recorded{event.Name(), event.GetParameters(), providers};
     std::string line = "Analytics." + recorded.Name;
     for (const auto& [key, value] : recorded.Parameters)
         line += " " + key + "=" + value;
+    if (auto manager = Instance())
+        manager->Send(recorded);
     {
         auto& record = TheRecord();
         std::lock_guard lock(record.mutex);
@@ -35,6 +55,33 @@ void AnalyticsManager::Log(const AnalyticsEvent& event, ProviderMask providers) 
         record.events.push_back(std::move(recorded));
     }
     ql::Log::Verbose(line);
+}
+
+void AnalyticsManager::Send(const RecordedEvent& event) {
+    std::vector<std::shared_ptr<IAnalyticsProvider>> targets;
+    {
+        std::lock_guard lock(_mutex);
+        for (const auto& entry : _providers)
+            if (event.Providers == 0 || (entry.Mask & event.Providers) != 0)
+                targets.push_back(entry.Provider);
+    }
+    // A provider that fails must not keep the event from the others.
+    for (const auto& provider : targets) {
+        try {
+            provider->TrackEvent(event.Name, event.Parameters);
+        } catch (...) {
+            ql::Log::Exception(std::current_exception());
+        }
+    }
+}
+
+base::Task<> AnalyticsManager::LoadAsync(std::shared_ptr<AsyncContext>) {
+    co_return;
+}
+
+void AnalyticsManager::Unload() {
+    std::lock_guard lock(_mutex);
+    _providers.clear();
 }
 
 std::vector<AnalyticsManager::RecordedEvent> AnalyticsManager::Recorded() {

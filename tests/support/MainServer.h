@@ -333,6 +333,17 @@ public:
     static std::vector<std::uint8_t> SessionMetadataContent(const std::string& userId);
     static std::vector<std::uint8_t> ConnectionInfoContent(bool isRestored);
     static std::vector<std::uint8_t> MetadataQuestionContent();
+    // The session-metadata event of a signed-in user from finished buffers
+    // whose roots are fbs.user.UserSessionMetadata, fbs.user.Inventory and
+    // fbs.events.EventSessionMetadata (fixtures written by flatc); an empty
+    // part is sent as an empty table. The inventory is copied in through
+    // the protocol's reflection schema.
+    struct SessionParts {
+        std::vector<std::uint8_t> user;
+        std::vector<std::uint8_t> inventory;
+        std::vector<std::uint8_t> event;
+    };
+    static std::vector<std::uint8_t> SessionMetadataContent(const SessionParts& parts);
     // An ErrorResponse buffer with these fields.
     static std::vector<std::uint8_t> ErrorResponseBytes(const ErrorFields& fields);
 
