@@ -1026,21 +1026,42 @@ base::Task<> Session::CheckConnectionAsync(std::shared_ptr<AsyncContext> ctx, st
 
 base::Task<> Session::WriteRequestAsync(ClientRequest request) {
     auto ctx = AsyncContext::Current();
+    // A request belongs to the session it was made in: the end of that
+    // session drops it rather than writing it on the next one, and, as for
+    // an awaited request, the timeout from the call bounds the wait for a
+    // connection.
+    auto giveUp = std::make_shared<base::TaskCompletionSource<>>();
+    SignalDelegate<SessionEnd> onEnd([giveUp](const SessionEnd&) { giveUp->TrySetResult(); });
+    Signal<SessionEnd>::AddListener(onEnd);
+    base::CancellationTokenSource timer;
+    auto timeout = base::Delay(_requestTimeout.load(), timer.Token());
+    timeout.OnCompleted([giveUp, timeout]() mutable {
+        if (timeout.IsCompletedSuccessfully())
+            giveUp->TrySetResult();
+    });
+    std::exception_ptr failure;
     try {
-        co_await CheckConnectionAsync(ctx, std::nullopt);
+        const auto dropped = giveUp->GetTask();
+        co_await CheckConnectionAsync(ctx, dropped);
+        if (dropped.IsCompleted())
+            throw AsyncCancelException();
         if (ctx)
             ctx->ThrowIfCancelled();
         const auto socket = Socket();
         if (socket)
             socket->Write(std::move(request.Payload));
     } catch (...) {
-        const auto error = std::current_exception();
-        if (IsRequestOnly(error))
-            throw;
-        if (Async::IsMainThread())
-            Disconnect(error);
-        throw AsyncCancelException();
+        failure = std::current_exception();
     }
+    timer.Cancel();
+    Signal<SessionEnd>::RemoveListener(onEnd);
+    if (!failure)
+        co_return;
+    if (IsRequestOnly(failure))
+        std::rethrow_exception(failure);
+    if (Async::IsMainThread())
+        Disconnect(failure);
+    throw AsyncCancelException();
 }
 
 base::Task<> Session::AwaitRequestAsync(std::shared_ptr<AsyncContext> ctx, std::shared_ptr<PendingRequest> pending,
