@@ -205,6 +205,8 @@ struct Scenario {
     void (*strike)(SessionFaultTest&) = nullptr;
     bool whileConnecting = false;
     Expected expected;
+    // Checks of the scenario's own, once the session serves again.
+    void (*verify)(SessionFaultTest&) = nullptr;
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) {
@@ -434,6 +436,39 @@ void ErrorBeforeMetadata(SessionFaultTest& t) {
     t.server->SetOpening(MainServer::Opening::SessionMetadata);
 }
 
+constexpr auto kPushTokenTag = static_cast<std::uint8_t>(user::AnyClientContent::SetPushTokenRequest);
+
+// A request nobody awaits, made while the session connects; the attempt
+// then ends with an error. The request belonged to the session that ended:
+// it must not go out on the next one, nor wait for it.
+void UnawaitedRequestThenErrorBeforeMetadata(SessionFaultTest& t) {
+    ASSERT_TRUE(t.WaitForUpgrade(1));
+    ASSERT_TRUE(t.RunUntil([&] { return t.session->IsSocketConnected(); }));
+    PooledBuilder fbb = FlatBufferBuilderPool::Get();
+    const auto request = user::CreateSetPushTokenRequestDirect(*fbb, "push-stale");
+    t.session->Send(std::move(fbb), request);
+    t.server->PushError(Plain());
+    ASSERT_TRUE(t.RunUntil([&] { return !t.events.ends.empty(); }));
+    t.server->SetOpening(MainServer::Opening::SessionMetadata);
+}
+
+void NothingStaleWentOut(SessionFaultTest& t) {
+    // One of the new session's own, sent long after the stale one would
+    // have been: it is the only one that arrives.
+    PooledBuilder fbb = FlatBufferBuilderPool::Get();
+    const auto request = user::CreateSetPushTokenRequestDirect(*fbb, "push-fresh");
+    t.session->Send(std::move(fbb), request);
+    const auto arrived = [&](const std::string& token) {
+        for (const auto& message : t.server->ReceivedOf(ClientServiceType::User, kPushTokenTag))
+            if (std::search(message.payload.begin(), message.payload.end(), token.begin(), token.end()) !=
+                message.payload.end())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(t.RunUntil([&] { return arrived("push-fresh"); }));
+    EXPECT_FALSE(arrived("push-stale")) << "a request of the ended session went out on the next one";
+}
+
 // The next answer is cut mid-frame with the connection; the restoration
 // replays it.
 void CutAnAnswerMidFrame(SessionFaultTest& t) {
@@ -586,7 +621,7 @@ void ErrorForTheMetadataAnswer(SessionFaultTest& t) {
 
 // An error that answers a request nobody awaits.
 void ErrorForAFireAndForgetRequest(SessionFaultTest& t) {
-    constexpr auto tag = static_cast<std::uint8_t>(user::AnyClientContent::SetPushTokenRequest);
+    constexpr auto tag = kPushTokenTag;
     t.server->React(ClientServiceType::User, tag, Reaction::Error(Plain()));
     PooledBuilder fbb = FlatBufferBuilderPool::Get();
     const auto request = user::CreateSetPushTokenRequestDirect(*fbb, "push-1");
@@ -654,6 +689,8 @@ const Scenario kScenarios[] = {
     // An error answer for each kind of request the session sends.
     {"LoginErrorAnswer", LoginAnsweredWithMaintenance, nullptr, false, {.endedBy = IsA<MaintenanceException>}},
     {"ErrorBeforeMetadata", OpenWithNothing, ErrorBeforeMetadata, true, {.endedBy = IsA<ServerErrorException>}},
+    {"UnawaitedRequestThenErrorBeforeMetadata", OpenWithNothing, UnawaitedRequestThenErrorBeforeMetadata, true,
+     {.endedBy = IsA<ServerErrorException>}, NothingStaleWentOut},
     {"KeepAliveErrorAnswer", nullptr, ErrorForAKeepAlive, false, {.everyRequestAnswered = true}},
     {"MetadataAnswerErrorAnswer", nullptr, ErrorForTheMetadataAnswer, false, {.everyRequestAnswered = true}},
     {"UnawaitedRequestErrorAnswer", nullptr, ErrorForAFireAndForgetRequest, false, {.everyRequestAnswered = true}},
@@ -786,6 +823,9 @@ TEST_P(SessionFaultTest, EveryRequestEndsOnceAndTheSessionComesBack) {
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->ending, RequestRecord::Ending::Answered) << "the replayed answer reached its request";
     }
+
+    if (scenario.verify)
+        scenario.verify(*this);
 
     // Nothing of the requests stays behind, and only the session's loops
     // are running.
