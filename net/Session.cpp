@@ -579,6 +579,9 @@ base::Task<> Session::ConnectAsync(std::string userId, std::string sessionToken)
         });
     std::exception_ptr failure;
     try {
+        // The server resends what followed this sequence when it restores
+        // the connection.
+        const auto reported = LastKnownSequence();
         auto socket = std::make_shared<ThreadedWebSocket>(BuildSocketUrl(_userId, _sessionToken), true);
         socket->SetWritePass(_socketWritePass.load());
         {
@@ -591,6 +594,16 @@ base::Task<> Session::ConnectAsync(std::string userId, std::string sessionToken)
         {
             std::lock_guard lock(_mutex);
             _lastKnownSequence.reset();
+            // What the last connection left unhandled after that sequence
+            // comes again from a restoring server, and belongs to an ended
+            // session otherwise: handling the copies left here would handle
+            // it twice. Room events held during a room join that came
+            // before it stay; nothing resends them.
+            const auto resent = [&reported](const QueuedMessage& queued) {
+                return !reported || queued.Message.Sequence() > *reported;
+            };
+            std::erase_if(_messageQueue, resent);
+            std::erase_if(_roomEventQueue, resent);
         }
         auto changed = NextStateChange();
         auto self = std::static_pointer_cast<Session>(shared_from_this());
@@ -797,6 +810,10 @@ base::Task<> Session::EnqueueMessages(std::shared_ptr<AsyncContext> ctx, std::sh
                         queued.Frame = std::make_shared<const ServerFrame>(std::move(frame));
                     {
                         std::lock_guard lock(_mutex);
+                        // A reader whose socket was replaced adds nothing:
+                        // the next connection has pruned the queues.
+                        if (_socket != socket)
+                            throw base::OperationCanceledException();
                         (roomEvent ? _roomEventQueue : _messageQueue).push_back(std::move(queued));
                     }
                     ctx->ThrowIfCancelled();
@@ -1009,21 +1026,42 @@ base::Task<> Session::CheckConnectionAsync(std::shared_ptr<AsyncContext> ctx, st
 
 base::Task<> Session::WriteRequestAsync(ClientRequest request) {
     auto ctx = AsyncContext::Current();
+    // A request belongs to the session it was made in: the end of that
+    // session drops it rather than writing it on the next one, and, as for
+    // an awaited request, the timeout from the call bounds the wait for a
+    // connection.
+    auto giveUp = std::make_shared<base::TaskCompletionSource<>>();
+    SignalDelegate<SessionEnd> onEnd([giveUp](const SessionEnd&) { giveUp->TrySetResult(); });
+    Signal<SessionEnd>::AddListener(onEnd);
+    base::CancellationTokenSource timer;
+    auto timeout = base::Delay(_requestTimeout.load(), timer.Token());
+    timeout.OnCompleted([giveUp, timeout]() mutable {
+        if (timeout.IsCompletedSuccessfully())
+            giveUp->TrySetResult();
+    });
+    std::exception_ptr failure;
     try {
-        co_await CheckConnectionAsync(ctx, std::nullopt);
+        const auto dropped = giveUp->GetTask();
+        co_await CheckConnectionAsync(ctx, dropped);
+        if (dropped.IsCompleted())
+            throw AsyncCancelException();
         if (ctx)
             ctx->ThrowIfCancelled();
         const auto socket = Socket();
         if (socket)
             socket->Write(std::move(request.Payload));
     } catch (...) {
-        const auto error = std::current_exception();
-        if (IsRequestOnly(error))
-            throw;
-        if (Async::IsMainThread())
-            Disconnect(error);
-        throw AsyncCancelException();
+        failure = std::current_exception();
     }
+    timer.Cancel();
+    Signal<SessionEnd>::RemoveListener(onEnd);
+    if (!failure)
+        co_return;
+    if (IsRequestOnly(failure))
+        std::rethrow_exception(failure);
+    if (Async::IsMainThread())
+        Disconnect(failure);
+    throw AsyncCancelException();
 }
 
 base::Task<> Session::AwaitRequestAsync(std::shared_ptr<AsyncContext> ctx, std::shared_ptr<PendingRequest> pending,

@@ -62,7 +62,9 @@ const char* SessionStateName(SessionState state);
 // frames, answers the keep-alive rhythm and sorts messages into the message
 // and room-event queues, and a handler on the main thread that dispatches
 // them once per frame. A connection lost for less than five seconds is
-// suspended for Reconnect, which resumes with the last handled sequence.
+// suspended for Reconnect, which resumes with the last handled sequence;
+// what the lost connection left unhandled after that sequence is dropped, as
+// a restoring server sends it again.
 //
 // Requests: SendAsync<TIn, TOut> wraps a request table in its envelope,
 // waits until the session is connected, writes it and awaits the answer of
@@ -205,7 +207,9 @@ public:
     // subscription to the answer's signal.
     base::Task<> AwaitRequestAsync(std::shared_ptr<AsyncContext> ctx, std::shared_ptr<PendingRequest> pending,
                                    ClientRequest request);
-    // Writes a converted request once the connection is usable.
+    // Writes a converted request once the connection is usable; fails with
+    // AsyncCancelException, writing nothing, when the session it was made
+    // in ends first or the request timeout passes.
     base::Task<> WriteRequestAsync(ClientRequest request) override;
 
     // Writes a keep-alive now when the socket is connected. Any thread.

@@ -515,6 +515,56 @@ TEST_F(MainServerSocket, ADelayedAnswerComesAfterItsDelayWithoutHoldingOthersBac
     EXPECT_EQ(frame->Sequence(), 3u);
 }
 
+TEST_F(MainServerSocket, HeldAnswersGoNewestFirstAndThenInOrderAgain) {
+    server.React(socket::ClientServiceType::User, 1,
+                 MainServer::Reaction::Answer(socket::ServerServiceType::User, {1}));
+    server.ReverseNextAnswers(3);
+    auto client = Open();
+    ASSERT_TRUE(client->Next());
+    for (const char* id : {"a", "b", "c", "d"})
+        client->Send(Request(socket::ClientServiceType::User, 1, id));
+    for (const char* id : {"c", "b", "a", "d"}) {
+        auto frame = client->Next();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->Id(), std::optional<std::string>(id));
+    }
+}
+
+TEST_F(MainServerSocket, AnAnswerMadeFromItsRequestIsCutMidFrameAndResentOnRestoration) {
+    // The answer's content is the request's content with one byte more.
+    server.React(socket::ClientServiceType::User, 1,
+                 MainServer::Reaction::CutMidFrame(socket::ServerServiceType::User, {})
+                     .Composing([](std::span<const std::uint8_t> request) {
+                         std::vector<std::uint8_t> content(request.begin(), request.end());
+                         content.push_back(7);
+                         return content;
+                     }));
+    {
+        auto client = Open();
+        ASSERT_TRUE(client->Next());
+        client->Send(Request(socket::ClientServiceType::User, 1, "cut"));
+        ASSERT_TRUE(client->WaitForEnd());
+        EXPECT_FALSE(client->NextRaw(0ms)) << "half a frame is no message";
+    }
+    auto client = Open(1);
+    ASSERT_TRUE(client->Next());  // the restoration's event
+    auto frame = client->Next();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->Id(), std::optional<std::string>("cut"));
+    auto expected = ContentWithTag(1);
+    expected.push_back(7);
+    EXPECT_EQ(Payload(*frame), expected);
+}
+
+TEST_F(MainServerSocket, ADropReactionEndsTheConnectionWithoutAnAnswer) {
+    server.React(socket::ClientServiceType::User, 1, MainServer::Reaction::Drop());
+    auto client = Open();
+    ASSERT_TRUE(client->Next());
+    client->Send(Request(socket::ClientServiceType::User, 1, "dropped"));
+    EXPECT_EQ(client->WaitForEnd(), std::optional<std::uint16_t>(0));
+    EXPECT_FALSE(client->NextRaw(0ms));
+}
+
 TEST_F(MainServerSocket, PushesAreNumberedAndMayBeFragmentedOrRaw) {
     auto client = Open();
     ASSERT_TRUE(client->Next());

@@ -161,7 +161,7 @@ void LoopbackConnection::Send(std::vector<uint8_t> payload) {
     Transmit(std::move(payload), 0);
 }
 
-void LoopbackConnection::Transmit(std::vector<std::uint8_t> bytes, std::size_t frameSize) {
+void LoopbackConnection::Transmit(std::vector<std::uint8_t> bytes, std::size_t frameSize, Outgoing::Kind kind) {
     // Recorded from the bytes themselves, so that what the framework writes
     // (its keep-alives) is recorded as the client reads it.
     MainServer::Sent record;
@@ -178,6 +178,7 @@ void LoopbackConnection::Transmit(std::vector<std::uint8_t> bytes, std::size_t f
     }
     _server.Record([&] { _server.sent.push_back(std::move(record)); });
     Outgoing outgoing;
+    outgoing.kind = kind;
     outgoing.data = std::move(bytes);
     outgoing.frameSize = frameSize;
     Enqueue(std::move(outgoing));
@@ -197,11 +198,12 @@ void LoopbackConnection::Receive(const socket::ClientMessage& clientMessage) {
 }
 
 void LoopbackConnection::SendSequenced(socket::ServerServiceType type, std::span<const std::uint8_t> content,
-                                       std::optional<std::string> id, std::size_t frameSize) {
+                                       std::optional<std::string> id, std::size_t frameSize,
+                                       Outgoing::Kind kind) {
     const std::uint32_t sequence = ++_session.sequence;
     _session.log.push_back({type, id, std::vector<std::uint8_t>(content.begin(), content.end()), sequence});
     _server.Record([&] { _server.lastSequence = sequence; });
-    Transmit(Compress(ServerMessageBytes(type, content, id, sequence)), frameSize);
+    Transmit(Compress(ServerMessageBytes(type, content, id, sequence)), frameSize, kind);
 }
 
 void ScriptedService::OnMessage(LoopbackClient& client, const socket::ClientMessage& message) {
@@ -446,6 +448,7 @@ void MainServer::Impl::RecordFailedHandshake() {
 
 void MainServer::Impl::React(LoopbackClient& client, const socket::ClientMessage& message, std::uint8_t tag) {
     std::optional<Reaction> reaction;
+    bool reverse = false;
     {
         std::lock_guard lock(mutex);
         const auto it = reactions.find({static_cast<std::uint8_t>(message.type()), tag});
@@ -454,12 +457,18 @@ void MainServer::Impl::React(LoopbackClient& client, const socket::ClientMessage
         reaction = it->second.front();
         if (it->second.size() > 1)
             it->second.pop_front();
+        if (reaction->kind != Reaction::Kind::Never && reaction->delay.count() == 0 && reverseCount > 0) {
+            --reverseCount;
+            reverse = true;
+        }
     }
     if (reaction->kind == Reaction::Kind::Never)
         return;
     std::optional<std::string> id;
     if (message.id())
         id = message.id()->str();
+    if (reaction->compose)
+        reaction->content = reaction->compose({message.payload()->data(), message.payload()->size()});
     std::weak_ptr<LoopbackConnection> weak = client.Weak();
     auto send = [weak, reaction = std::move(*reaction), id]() {
         const auto connection = weak.lock();
@@ -480,10 +489,34 @@ void MainServer::Impl::React(LoopbackClient& client, const socket::ClientMessage
                 connection->SendSequenced(socket::ServerServiceType::Error,
                                           MainServer::ErrorResponseBytes(reaction.error), id);
                 break;
+            case Reaction::Kind::CutMidFrame:
+                connection->SendSequenced(reaction.type, reaction.content, id, 0, Outgoing::Kind::Cut);
+                break;
+            case Reaction::Kind::Drop: {
+                Outgoing outgoing;
+                outgoing.kind = Outgoing::Kind::Drop;
+                connection->Enqueue(std::move(outgoing));
+                break;
+            }
             case Reaction::Kind::Never:
                 break;
         }
     };
+    if (reverse) {
+        reversed.push_back(std::move(send));
+        bool last = false;
+        {
+            std::lock_guard lock(mutex);
+            last = reverseCount == 0;
+        }
+        if (last) {
+            auto held = std::move(reversed);
+            reversed.clear();
+            for (auto it = held.rbegin(); it != held.rend(); ++it)
+                (*it)();
+        }
+        return;
+    }
     if (reaction->delay.count() > 0)
         After(reaction->delay, std::move(send));
     else
@@ -632,6 +665,11 @@ std::vector<std::string> MainServer::IssuedTokens() const {
 void MainServer::React(socket::ClientServiceType service, std::uint8_t tag, Reaction reaction) {
     std::lock_guard lock(_impl->mutex);
     _impl->reactions[{static_cast<std::uint8_t>(service), tag}].push_back(std::move(reaction));
+}
+
+void MainServer::ReverseNextAnswers(int count) {
+    std::lock_guard lock(_impl->mutex);
+    _impl->reverseCount = count;
 }
 
 void MainServer::SetOpening(Opening opening) {

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,10 +147,22 @@ public:
             Twice,    // the same answer two times
             WrongId,  // the answer with an id the client never made
             Error,    // an Error message (type 0) with the request's id
+            // The answer is numbered and kept for a restoration, but its
+            // websocket frame is cut after half its payload and the TCP
+            // connection dropped.
+            CutMidFrame,
+            // The TCP connection is dropped instead of an answer.
+            Drop,
         };
+        // Builds the answer's content from the request's content (the
+        // service's ClientContent), on the io thread.
+        using Compose = std::function<std::vector<std::uint8_t>(std::span<const std::uint8_t> request)>;
+
         Kind kind = Kind::Never;
         fbs::networking::socket::ServerServiceType type{};
         std::vector<std::uint8_t> content;
+        // When set, it makes `content` anew for each request.
+        Compose compose;
         ErrorFields error;
         // Applies to whatever is sent; the io thread is not blocked by it.
         std::chrono::milliseconds delay{0};
@@ -161,8 +175,13 @@ public:
         static Reaction WrongId(fbs::networking::socket::ServerServiceType type,
                                 std::vector<std::uint8_t> content);
         static Reaction Error(ErrorFields fields);
+        static Reaction CutMidFrame(fbs::networking::socket::ServerServiceType type,
+                                    std::vector<std::uint8_t> content);
+        static Reaction Drop();
         // The same reaction, sent after `wait`.
         Reaction After(std::chrono::milliseconds wait) &&;
+        // The same reaction with its content made from each request.
+        Reaction Composing(Compose build) &&;
     };
 
     // How an accepted connection that starts a new session opens.
@@ -271,6 +290,10 @@ public:
     // Socket scripting. Reactions of one (service, tag) are taken in the
     // order given; the last one stays in force for every later request.
     void React(fbs::networking::socket::ClientServiceType service, std::uint8_t tag, Reaction reaction);
+    // The next `count` reactions that send (of any service, without delay)
+    // are held back until the last of them comes, then all sent newest
+    // first: answers in the reverse order of their requests.
+    void ReverseNextAnswers(int count);
     void SetOpening(Opening opening);
     // Replaces the content of the session-metadata event (a system
     // ServerContent buffer), for events the client must refuse.

@@ -164,8 +164,26 @@ MainServer::Reaction MainServer::Reaction::Error(ErrorFields fields) {
     return reaction;
 }
 
+MainServer::Reaction MainServer::Reaction::CutMidFrame(fbs::networking::socket::ServerServiceType type,
+                                                       std::vector<std::uint8_t> content) {
+    Reaction reaction = Answer(type, std::move(content));
+    reaction.kind = Kind::CutMidFrame;
+    return reaction;
+}
+
+MainServer::Reaction MainServer::Reaction::Drop() {
+    Reaction reaction;
+    reaction.kind = Kind::Drop;
+    return reaction;
+}
+
 MainServer::Reaction MainServer::Reaction::After(std::chrono::milliseconds wait) && {
     delay = wait;
+    return std::move(*this);
+}
+
+MainServer::Reaction MainServer::Reaction::Composing(Compose build) && {
+    compose = std::move(build);
     return std::move(*this);
 }
 

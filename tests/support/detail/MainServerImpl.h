@@ -45,7 +45,9 @@ using HttpRequest = http::request<http::vector_body<std::uint8_t>>;
 
 // What the io thread writes to one websocket, in order.
 struct Outgoing {
-    enum class Kind { Message, Close, Drop };
+    // Cut: the message's frame header and half its payload, written past
+    // the websocket stream, then the TCP connection dropped.
+    enum class Kind { Message, Close, Drop, Cut };
     Kind kind = Kind::Message;
     std::vector<std::uint8_t> data;
     bool binary = true;
@@ -98,8 +100,10 @@ public:
 
     // Numbered with the session's next sequence and kept for a restoration.
     void SendSequenced(socket::ServerServiceType type, std::span<const std::uint8_t> content,
-                       std::optional<std::string> id, std::size_t frameSize = 0);
-    void Transmit(std::vector<std::uint8_t> bytes, std::size_t frameSize);
+                       std::optional<std::string> id, std::size_t frameSize = 0,
+                       Outgoing::Kind kind = Outgoing::Kind::Message);
+    void Transmit(std::vector<std::uint8_t> bytes, std::size_t frameSize,
+                  Outgoing::Kind kind = Outgoing::Kind::Message);
     // Straight to the websocket (faults and raw frames).
     void Enqueue(Outgoing outgoing);
 
@@ -175,6 +179,8 @@ struct MainServer::Impl : std::enable_shared_from_this<Impl> {
     std::shared_ptr<LoopbackClient> currentClient;
     std::deque<std::function<void(LoopbackClient&)>> waiting;
     int nextConnection = 0;
+    // Answers held back to be sent in reverse.
+    std::vector<std::function<void()>> reversed;
 
     // Shared with the test's threads.
     mutable std::mutex mutex;
@@ -185,6 +191,8 @@ struct MainServer::Impl : std::enable_shared_from_this<Impl> {
     std::map<std::string, std::string> tokens;  // token -> user id
     std::vector<std::string> issuedTokens;
     std::map<std::pair<std::uint8_t, std::uint8_t>, std::deque<Reaction>> reactions;
+    // How many answers still to hold back for ReverseNextAnswers.
+    int reverseCount = 0;
     Opening opening = Opening::SessionMetadata;
     std::optional<std::vector<std::uint8_t>> metadataContent;
     Restoration restoration = Restoration::Restore;
@@ -270,6 +278,8 @@ struct Connection final : ConnectionBase, std::enable_shared_from_this<Connectio
     std::optional<asio::steady_timer> keepAlive;
     std::deque<Outgoing> pending;
     Outgoing current;
+    // The bytes of a cut frame while they are written.
+    std::vector<std::uint8_t> cut;
     std::size_t offset = 0;
     bool open = false;
     bool busy = false;
@@ -430,7 +440,37 @@ struct Connection final : ConnectionBase, std::enable_shared_from_this<Connectio
                 offset = 0;
                 WriteFrame();
                 return;
+            case Outgoing::Kind::Cut:
+                busy = true;
+                cut = CutFrame(current.data);
+                asio::async_write(ws.next_layer(), asio::buffer(cut),
+                                  [self = Self()](const beast::error_code&, std::size_t) {
+                                      self->busy = false;
+                                      self->Close();
+                                  });
+                return;
         }
+    }
+
+    // An unmasked binary frame's header for the whole message and the first
+    // half of its payload: what a peer has read when the link goes mid-frame.
+    static std::vector<std::uint8_t> CutFrame(const std::vector<std::uint8_t>& message) {
+        std::vector<std::uint8_t> bytes{0x82};
+        const std::uint64_t size = message.size();
+        if (size < 126) {
+            bytes.push_back(static_cast<std::uint8_t>(size));
+        } else if (size < 65536) {
+            bytes.push_back(126);
+            for (int shift = 8; shift >= 0; shift -= 8)
+                bytes.push_back(static_cast<std::uint8_t>(size >> shift));
+        } else {
+            bytes.push_back(127);
+            for (int shift = 56; shift >= 0; shift -= 8)
+                bytes.push_back(static_cast<std::uint8_t>(size >> shift));
+        }
+        const auto half = static_cast<std::ptrdiff_t>(std::max<std::size_t>(1, message.size() / 2));
+        bytes.insert(bytes.end(), message.begin(), message.begin() + half);
+        return bytes;
     }
 
     void WriteFrame() {
