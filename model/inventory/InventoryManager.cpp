@@ -356,25 +356,51 @@ void InventoryManager::StoreItem(const std::shared_ptr<Item>& item) {
     item->SetUpdatedAt(std::chrono::system_clock::now());
 }
 
+namespace {
+
+// The linked items of a clothing item's chain are stored and tied to it.
+// The back of a hairstyle comes with its front, never the other way.
+template <class Store>
+void StoreLinkedClothing(Item& item, const DescriptorWithLinked<IItemDescriptor>& chain, Store&& store) {
+    auto* clothing = dynamic_cast<ClothingItem*>(&item);
+    if (!clothing)
+        return;
+    const auto* descriptor = dynamic_cast<const ClothingDescriptor*>(chain.Descriptor.get());
+    if (!descriptor || ClothingTypeExtensions::IsLinked(descriptor->ClothingType()))
+        return;
+    for (const auto& linked : chain.Linked) {
+        auto linkedDescriptor = std::dynamic_pointer_cast<const ClothingDescriptor>(linked);
+        if (!linkedDescriptor)
+            continue;
+        auto linkedItem = std::make_shared<ClothingItem>(linkedDescriptor, clothing->IsAccountBound(),
+                                                         clothing->SharedMetadata(), false);
+        store(linkedItem);
+        clothing->SetLinkedItem(std::move(linkedItem));
+    }
+}
+
+}  // namespace
+
+void InventoryManager::AddCachedClothing(std::shared_ptr<ClothingItem> item,
+                                         const ICachedDescriptorProvider& provider,
+                                         const std::shared_ptr<const ClothingDescriptor>& descriptor) {
+    // Most pieces link to nothing: no chain to read.
+    if (const std::string* link = descriptor->LinkedId(); !link || link->empty()) {
+        StoreItem(item);
+        return;
+    }
+    // The whole chain must be cached, or nothing is stored.
+    const auto chain = CachedDescriptorLookups::GetLinked(&provider, item->DescriptorId(), descriptor,
+                                                          &IsDescriptorOf<IItemDescriptor>);
+    StoreLinkedClothing(*item, chain, [this](const std::shared_ptr<Item>& linked) { StoreItem(linked); });
+    StoreItem(item);
+}
+
 std::shared_ptr<Item> InventoryManager::AddInventoryItem(std::shared_ptr<Item> item) {
     // The whole chain must be cached, or nothing is stored.
     const auto chain = CachedDescriptorLookups::GetDescriptorWithLinked(
         ItemDescriptorProvider().get(), item->DescriptorId(), &IsDescriptorOf<IItemDescriptor>);
-    if (auto clothing = std::dynamic_pointer_cast<ClothingItem>(item)) {
-        const auto* descriptor = dynamic_cast<const ClothingDescriptor*>(chain.Descriptor.get());
-        // The back of a hairstyle comes with its front, never the other way.
-        if (descriptor && !ClothingTypeExtensions::IsLinked(descriptor->ClothingType())) {
-            for (const auto& linked : chain.Linked) {
-                auto linkedDescriptor = std::dynamic_pointer_cast<const ClothingDescriptor>(linked);
-                if (!linkedDescriptor)
-                    continue;
-                auto linkedItem = std::make_shared<ClothingItem>(linkedDescriptor, clothing->IsAccountBound(),
-                                                                 clothing->SharedMetadata(), false);
-                StoreItem(linkedItem);
-                clothing->SetLinkedItem(std::move(linkedItem));
-            }
-        }
-    }
+    StoreLinkedClothing(*item, chain, [this](const std::shared_ptr<Item>& linked) { StoreItem(linked); });
     StoreItem(item);
     return item;
 }
@@ -591,20 +617,21 @@ void InventoryManager::OnSessionMetadata(const SessionMetadata& signal) {
             const std::string id = IdOf(record->descriptor_id());
             if (!freeClothingIds.empty())
                 freeClothingIds.erase(id);
-            // A stock that is built reads the descriptor itself and fails
-            // without a cached clothing one; only an empty record needs the
-            // lookup of its own.
-            if (record->owned_amount() == 0 && record->account_bound_amount() == 0) {
-                std::shared_ptr<const ClothingDescriptor> descriptor;
-                if (!CachedDescriptorLookups::TryGetDescriptor(provider.get(), id, descriptor))
-                    failures.push_back(id);
+            // One read of the cache serves both stocks and their chains; a
+            // record without a cached clothing descriptor fails whole, empty
+            // or not.
+            std::shared_ptr<const ClothingDescriptor> descriptor;
+            if (!CachedDescriptorLookups::TryGetDescriptor(provider.get(), id, descriptor)) {
+                failures.push_back(id);
                 continue;
             }
             attempt(id, [&] {
                 if (record->owned_amount() != 0)
-                    AddInventoryItem(std::make_shared<ClothingItem>(*record, false, true));
+                    AddCachedClothing(std::make_shared<ClothingItem>(*record, descriptor, false, true), *provider,
+                                      descriptor);
                 if (record->account_bound_amount() != 0)
-                    AddInventoryItem(std::make_shared<ClothingItem>(*record, true, true));
+                    AddCachedClothing(std::make_shared<ClothingItem>(*record, descriptor, true, true), *provider,
+                                      descriptor);
             });
         }
     }

@@ -26,6 +26,7 @@ struct InventoryChangeEventV2;
 
 namespace ql {
 
+class ClothingDescriptor;
 class ClothingEntity;
 class ClothingItem;
 class CurrencyCost;
@@ -186,6 +187,10 @@ private:
     int32_t CountOf(const ItemKey& key) const;
     std::shared_ptr<Item> AddGameItem(const GameItem& gameItem);
     std::shared_ptr<Item> RemoveByKey(const ItemKey& key, int32_t count);
+    // AddInventoryItem for a clothing item whose descriptor the caller has
+    // just read from the provider's cache.
+    void AddCachedClothing(std::shared_ptr<ClothingItem> item, const ICachedDescriptorProvider& provider,
+                           const std::shared_ptr<const ClothingDescriptor>& descriptor);
     void StoreItem(const std::shared_ptr<Item>& item);
     void RaiseInventoryUpdated();
     static ItemKey KeyOf(const GameItem& gameItem);

@@ -32,6 +32,19 @@ ClothingItem::ClothingItem(const fbs::clothing::ClothingItem& item, bool account
                            bool isInRemoteInventory)
     : TypedItem(item.descriptor_id() ? item.descriptor_id()->str() : std::string()),
       _accountBound(accountBound) {
+    ReadSide(item, isInRemoteInventory);
+}
+
+ClothingItem::ClothingItem(const fbs::clothing::ClothingItem& item,
+                           const std::shared_ptr<const ClothingDescriptor>& cached, bool accountBound,
+                           bool isInRemoteInventory)
+    : TypedItem(item.descriptor_id() ? item.descriptor_id()->str() : std::string(), cached),
+      _accountBound(accountBound) {
+    ReadSide(item, isInRemoteInventory);
+}
+
+void ClothingItem::ReadSide(const fbs::clothing::ClothingItem& item, bool isInRemoteInventory) {
+    const bool accountBound = _accountBound;
     // The server keeps two sets of counters in one record: one for the
     // tradable copies and one for the account-bound ones.
     SetCount(static_cast<int32_t>(accountBound ? item.account_bound_amount() : item.owned_amount()));

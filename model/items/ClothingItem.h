@@ -29,6 +29,10 @@ public:
     // times, or the tradable ones. MissingDescriptorException when the
     // descriptor is not cached.
     ClothingItem(const fbs::clothing::ClothingItem& item, bool accountBound, bool isInRemoteInventory);
+    // The same with the record's descriptor just read from the cache, so
+    // that both sides of a record share one read.
+    ClothingItem(const fbs::clothing::ClothingItem& item, const std::shared_ptr<const ClothingDescriptor>& cached,
+                 bool accountBound, bool isInRemoteInventory);
     // One copy of a worn piece, in the entity's colour.
     ClothingItem(const ClothingEntity& entity, const std::shared_ptr<const ClothingDescriptor>& descriptor);
     // One copy of the descriptor, not starred.
@@ -64,6 +68,8 @@ public:
     void SetLinkedItem(std::shared_ptr<ClothingItem> item) { _linkedItem = std::move(item); }
 
 private:
+    void ReadSide(const fbs::clothing::ClothingItem& item, bool isInRemoteInventory);
+
     bool _accountBound = false;
     std::shared_ptr<const ItemMetaData> _metadata;
     std::chrono::system_clock::time_point _wornAt{};

@@ -13,12 +13,7 @@ bool CachedDescriptorLookups::TryGetDescriptor(const ICachedDescriptorProvider* 
     descriptor = nullptr;
     if (!provider)
         return false;
-    DescriptorList found;
-    if (!provider->TryGetDescriptors(std::span<const std::string>(&descriptorId, 1), match, found))
-        return false;
-    if (!found.empty())
-        descriptor = found.front();
-    return descriptor != nullptr;
+    return provider->TryGetDescriptor(descriptorId, match, descriptor);
 }
 
 bool CachedDescriptorLookups::TryGetDescriptorWithLinked(const ICachedDescriptorProvider* provider,
@@ -33,6 +28,13 @@ bool CachedDescriptorLookups::TryGetDescriptorWithLinked(const ICachedDescriptor
         missingDescriptorId = descriptorId;
         return false;
     }
+    return TryFollowLinks(provider, descriptorId, std::move(descriptor), match, result, missingDescriptorId);
+}
+
+bool CachedDescriptorLookups::TryFollowLinks(const ICachedDescriptorProvider* provider,
+                                             const std::string& descriptorId, DescriptorPtr descriptor,
+                                             DescriptorMatch match, DescriptorWithLinked<IItemDescriptor>& result,
+                                             std::string& missingDescriptorId) {
     const std::string* next = descriptor->LinkedId();
     if (!next || next->empty()) {
         result.Descriptor = std::move(descriptor);
@@ -63,6 +65,17 @@ DescriptorWithLinked<IItemDescriptor> CachedDescriptorLookups::GetDescriptorWith
     DescriptorWithLinked<IItemDescriptor> result;
     std::string missing;
     if (!TryGetDescriptorWithLinked(provider, descriptorId, match, result, missing))
+        throw MissingDescriptorException(missing);
+    return result;
+}
+
+DescriptorWithLinked<IItemDescriptor> CachedDescriptorLookups::GetLinked(const ICachedDescriptorProvider* provider,
+                                                                        const std::string& descriptorId,
+                                                                        DescriptorPtr descriptor,
+                                                                        DescriptorMatch match) {
+    DescriptorWithLinked<IItemDescriptor> result;
+    std::string missing;
+    if (!TryFollowLinks(provider, descriptorId, std::move(descriptor), match, result, missing))
         throw MissingDescriptorException(missing);
     return result;
 }

@@ -46,6 +46,13 @@ public:
     static DescriptorWithLinked<IItemDescriptor> GetDescriptorWithLinked(
         const ICachedDescriptorProvider* provider, const std::string& descriptorId, DescriptorMatch match);
 
+    // GetDescriptorWithLinked for a caller that has just read `descriptor`
+    // (not null) under descriptorId with the same match: only the links are
+    // read.
+    static DescriptorWithLinked<IItemDescriptor> GetLinked(const ICachedDescriptorProvider* provider,
+                                                           const std::string& descriptorId,
+                                                           DescriptorPtr descriptor, DescriptorMatch match);
+
     template <class T>
     static bool TryGetDescriptor(const ICachedDescriptorProvider* provider, const std::string& descriptorId,
                                  std::shared_ptr<const T>& descriptor) {
@@ -101,6 +108,13 @@ public:
     static DescriptorWithLinked<T> Cast(const DescriptorWithLinked<IItemDescriptor>& found) {
         return {std::dynamic_pointer_cast<const T>(found.Descriptor), Cast<T>(found.Linked)};
     }
+
+private:
+    // The chain after `descriptor`; result and missingDescriptorId as in
+    // TryGetDescriptorWithLinked, which must have cleared them.
+    static bool TryFollowLinks(const ICachedDescriptorProvider* provider, const std::string& descriptorId,
+                               DescriptorPtr descriptor, DescriptorMatch match,
+                               DescriptorWithLinked<IItemDescriptor>& result, std::string& missingDescriptorId);
 };
 
 }  // namespace ql

@@ -242,6 +242,15 @@ bool DescriptorManager::TryGetDescriptors(std::span<const std::string> descripto
     return false;
 }
 
+bool DescriptorManager::TryGetDescriptor(const std::string& descriptorId, DescriptorMatch match,
+                                         DescriptorPtr& descriptor) const {
+    descriptor = nullptr;
+    // The registration flow asks the built-in tables first: the list path.
+    if (_shared->store.IsRegistrationFlow.load(std::memory_order_acquire))
+        return ICachedDescriptorProvider::TryGetDescriptor(descriptorId, match, descriptor);
+    return _shared->store.TryGetOne(descriptorId, match, descriptor);
+}
+
 bool DescriptorManager::TryGetDescriptorsInternal(std::span<const std::string> descriptorIds,
                                                   DescriptorMatch match, DescriptorList* descriptors,
                                                   std::vector<std::string>* unansweredIds) const {

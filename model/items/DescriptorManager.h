@@ -67,6 +67,8 @@ public:
     void Prepopulate(const DescriptorList& descriptors) override;
     bool TryGetDescriptors(std::span<const std::string> descriptorIds, DescriptorMatch match,
                            DescriptorList& descriptors) const override;
+    bool TryGetDescriptor(const std::string& descriptorId, DescriptorMatch match,
+                          DescriptorPtr& descriptor) const override;
     bool IsInvalidated(std::string_view descriptorId) const override;
 
     // The lookup that also lists the distinct asked ids it could not answer

@@ -42,6 +42,17 @@ public:
     // holds them in id order, one per distinct id; on failure it is cleared.
     virtual bool TryGetDescriptors(std::span<const std::string> descriptorIds, DescriptorMatch match,
                                    DescriptorList& descriptors) const = 0;
+    // The one id through TryGetDescriptors: false for a known-missing id as
+    // for one not cached. Providers that can answer one id without building
+    // a list override it; the answer must stay the same.
+    virtual bool TryGetDescriptor(const std::string& descriptorId, DescriptorMatch match,
+                                  DescriptorPtr& descriptor) const {
+        DescriptorList found;
+        descriptor = TryGetDescriptors(std::span<const std::string>(&descriptorId, 1), match, found) && !found.empty()
+                         ? found.front()
+                         : nullptr;
+        return descriptor != nullptr;
+    }
     // The server changed the cached descriptor of this id.
     virtual bool IsInvalidated(std::string_view descriptorId) const = 0;
 };

@@ -35,13 +35,22 @@ Item::Item(const DescriptorPtr& descriptor) : _descriptorId(descriptor ? descrip
         provider->Prepopulate(DescriptorList{descriptor});
 }
 
-DescriptorPtr Item::Descriptor() const {
+Item::Item(std::string descriptorId, const IItemDescriptor* cached) : _descriptorId(std::move(descriptorId)) {
+    if (!cached)
+        throw MissingDescriptorException(_descriptorId);
+}
+
+DescriptorPtr Item::LookUp(const std::string& descriptorId) {
     DescriptorPtr descriptor;
     const auto provider = ItemDescriptorProvider();
-    if (!CachedDescriptorLookups::TryGetDescriptor(provider.get(), _descriptorId,
-                                                   &IsDescriptorOf<IItemDescriptor>, descriptor))
-        throw MissingDescriptorException(_descriptorId);
+    if (!CachedDescriptorLookups::TryGetDescriptor(provider.get(), descriptorId, &IsDescriptorOf<IItemDescriptor>,
+                                                   descriptor))
+        throw MissingDescriptorException(descriptorId);
     return descriptor;
+}
+
+DescriptorPtr Item::Descriptor() const {
+    return LookUp(_descriptorId);
 }
 
 std::string Item::Name() const {

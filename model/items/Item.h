@@ -82,6 +82,12 @@ protected:
     // Puts the descriptor into the provider's cache, so that later lookups
     // of its id succeed without asking the server.
     explicit Item(const DescriptorPtr& descriptor);
+    // For a descriptor the caller has just read from the cache under the id:
+    // neither read again nor put back. MissingDescriptorException when null.
+    Item(std::string descriptorId, const IItemDescriptor* cached);
+
+    // The cached descriptor of the id; MissingDescriptorException when none.
+    static DescriptorPtr LookUp(const std::string& descriptorId);
 
 private:
     int32_t _count = 0;
@@ -107,11 +113,21 @@ public:
     std::shared_ptr<const TDescriptor> TypedDescriptor() const { return CastDescriptor(Descriptor()); }
 
 protected:
-    explicit TypedItem(std::string descriptorId) : Item(std::move(descriptorId)) { TypedDescriptor(); }
+    // One read of the cache: MissingDescriptorException first, then the
+    // cast's exception.
+    explicit TypedItem(std::string descriptorId)
+        : TypedItem(CastDescriptor(LookUp(descriptorId)).get(), std::move(descriptorId)) {}
     explicit TypedItem(const std::shared_ptr<const TDescriptor>& descriptor)
         : Item(DescriptorPtr(descriptor)) {}
+    // See Item(std::string, const IItemDescriptor*).
+    TypedItem(std::string descriptorId, const std::shared_ptr<const TDescriptor>& cached)
+        : Item(std::move(descriptorId), cached.get()) {}
 
 private:
+    // The cast's temporary holds the descriptor until this returns; only its
+    // presence is checked.
+    TypedItem(const TDescriptor* cached, std::string&& descriptorId) : Item(std::move(descriptorId), cached) {}
+
     static std::shared_ptr<const TDescriptor> CastDescriptor(const DescriptorPtr& descriptor) {
         if (!descriptor)
             return nullptr;

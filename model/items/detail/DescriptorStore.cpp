@@ -59,6 +59,17 @@ bool DescriptorStore::TryGet(std::span<const std::string> ids, DescriptorMatch m
     return complete;
 }
 
+bool DescriptorStore::TryGetOne(std::string_view id, DescriptorMatch match, DescriptorPtr& found) const {
+    std::lock_guard lock(_mutex);
+    if (_missingDescriptorIds.contains(id))
+        return false;
+    const auto it = _descriptors.find(id);
+    if (it == _descriptors.end() || !match(*it->second.descriptor))
+        return false;
+    found = it->second.descriptor;
+    return true;
+}
+
 bool DescriptorStore::AnyInvalidated(std::span<const std::string> ids) const {
     std::lock_guard lock(_mutex);
     if (_invalidatedDescriptorIds.empty())

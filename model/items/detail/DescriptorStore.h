@@ -34,6 +34,10 @@ public:
     bool TryGet(std::span<const std::string> ids, DescriptorMatch match, DescriptorList* found,
                 std::vector<std::string>* unanswered) const;
 
+    // TryGet of one id without the lists: the held descriptor `match`
+    // accepts; false for a known-missing id.
+    bool TryGetOne(std::string_view id, DescriptorMatch match, DescriptorPtr& found) const;
+
     // Whether any of the ids is marked stale.
     bool AnyInvalidated(std::span<const std::string> ids) const;
     bool IsInvalidated(std::string_view id) const;

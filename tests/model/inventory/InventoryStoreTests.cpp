@@ -169,6 +169,52 @@ TEST_F(InventoryStoreTest, SessionBeginFillsClothingFurnitureTokenOutfitsAndColl
     EXPECT_FALSE(_inventory->TryGetItem(ItemKey(ItemType::NFT, "nft-broken", true, std::nullopt), nft));
 }
 
+// A clothing record is taken only with a cached clothing descriptor: one of
+// another kind or none fails the record, empty or not, and an empty record
+// with its descriptor cached leaves nothing and no failure.
+TEST_F(InventoryStoreTest, ClothingRecordsNeedACachedClothingDescriptor) {
+    flatbuffers::FlatBufferBuilder builder;
+    std::vector<flatbuffers::Offset<fbs::clothing::ClothingItem>> records;
+    const auto record = [&](const char* id, uint32_t owned, uint32_t bound) {
+        records.push_back(fbs::clothing::CreateClothingItemDirect(builder, id, owned, 0, 0, 0, false, bound));
+    };
+    record("emote-dance", 1, 0);
+    record("shirt-1", 0, 0);
+    record("hairfront-1", 0, 2);
+    record("cloth-ghost", 0, 0);
+    record("shirt-2", 1, 1);
+    builder.Finish(fbs::user::CreateInventoryDirect(builder, &records));
+    DispatchSessionMetadata(test::ReadInventoryFixture("session_user"),
+                            {builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize()});
+
+    const auto count = [&](const std::string& id, bool bound) {
+        const auto it = _inventory->Items().find(ItemKey(ItemType::Clothing, id, bound, std::nullopt));
+        return it == _inventory->Items().end() ? -1 : it->second->Count();
+    };
+    struct Case {
+        const char* id;
+        bool bound;
+        int32_t expected;
+    };
+    for (const Case& c : {Case{"emote-dance", false, -1}, Case{"shirt-1", false, -1}, Case{"shirt-1", true, -1},
+                          Case{"hairfront-1", true, 2}, Case{"hairfront-1", false, -1}, Case{"hairback-1", true, 1},
+                          Case{"hairback-1", false, -1}, Case{"shirt-2", false, 1}, Case{"shirt-2", true, 1}})
+        EXPECT_EQ(count(c.id, c.bound), c.expected) << c.id << " " << c.bound;
+    EXPECT_EQ(_inventory->Items().count(ItemKey(ItemType::Emote, "emote-dance", false, std::nullopt)), 0u);
+
+    const auto front = std::dynamic_pointer_cast<ClothingItem>(
+        _inventory->Items().at(ItemKey(ItemType::Clothing, "hairfront-1", true, std::nullopt)));
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(front->LinkedItem(), nullptr);
+    EXPECT_EQ(front->LinkedItem(),
+              _inventory->Items().at(ItemKey(ItemType::Clothing, "hairback-1", true, std::nullopt)));
+    EXPECT_EQ(front->TypedDescriptor()->Id(), "hairfront-1");
+
+    const auto clothingFailures = _warnings->LinesWith("clothing item(s)");
+    ASSERT_FALSE(clothingFailures.empty());
+    EXPECT_EQ(clothingFailures.front(), "Failed to add 2 clothing item(s) to the inventory: emote-dance, cloth-ghost");
+}
+
 TEST_F(InventoryStoreTest, NestedDescriptorsAreVerifiedBeforeTheyAreRead) {
     const auto nested = test::ReadInventoryFixture("nested_emote_descriptor");
     auto damaged = nested;

@@ -337,6 +337,54 @@ TEST_F(DescriptorManagerTest, EveryClearLeavesTheFixedCurrencies) {
     }
 }
 
+// The lookup of one id answers what the list lookup answers for that id:
+// the match is applied, known-missing ids fail, stale ones are still held,
+// and the registration flow asks the built-in tables first.
+TEST_F(DescriptorManagerTest, OneIdIsAnsweredAsTheListAnswersIt) {
+    ASSERT_TRUE(BindModules());
+    struct Case {
+        const char* id;
+        DescriptorMatch match;
+        bool found;
+    };
+    const auto check = [&](const std::vector<Case>& cases, const char* phase) {
+        for (const Case& c : cases) {
+            DescriptorPtr one = Shirt("left over");
+            const bool answered = CachedDescriptorLookups::TryGetDescriptor(_manager.get(), c.id, c.match, one);
+            DescriptorList list;
+            const bool listed = _manager->TryGetDescriptors(Ids{c.id}, c.match, list) && !list.empty();
+            EXPECT_EQ(answered, c.found) << phase << " " << c.id;
+            EXPECT_EQ(listed, c.found) << phase << " " << c.id;
+            EXPECT_EQ(one, listed ? list.front() : nullptr) << phase << " " << c.id;
+        }
+    };
+
+    const DescriptorPtr early = Shirt("early");
+    _manager->Prepopulate({early});
+    check({{"wave", &IsDescriptorOf<EmoteDescriptor>, true},
+           {"wave", &IsDescriptorOf<ClothingDescriptor>, false},
+           {"early", &AnyKind, true},
+           {"nowhere", &AnyKind, false}},
+          "registration");
+
+    BeginSessionAndSettle();
+    _sender->AnswerWith("descriptors_x");
+    const auto task = Load({"x", "y"});
+    ASSERT_TRUE(Finish(task));
+    ASSERT_TRUE(_manager->IsDescriptorMissing("y"));
+    check({{"b", &AnyKind, true},
+           {"b", &IsDescriptorOf<EmoteDescriptor>, false},
+           {"y", &AnyKind, false},
+           {"wave", &IsDescriptorOf<EmoteDescriptor>, false},
+           {"nowhere", &AnyKind, false},
+           {"", &AnyKind, false}},
+          "session");
+
+    Invalidate("descriptors_updated_x");
+    ASSERT_TRUE(_manager->IsInvalidated("x"));
+    check({{"x", &AnyKind, true}}, "stale");
+}
+
 // Loads, lookups and pre-population from several threads while the worker
 // drains the queue: every load ends with what was asked.
 TEST_F(DescriptorManagerTest, LoadsFromManyThreadsAllComplete) {
