@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/Hex.h"
 #include "engine/ui/StyleEnums.h"
 #include "engine/ui/StyleKeyword.h"
 #include "engine/ui/detail/StyleProperty.h"
@@ -149,22 +150,13 @@ bool ParseNumber(std::string_view s, StyleSheet::Value& v, bool allowPx) {
     return true;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool ParseColor(std::string_view s, Color& color) {
     s = Trim(s);
     if (!s.empty() && s.front() == '#') {
         s.remove_prefix(1);
         int d[8];
         for (size_t i = 0; i < s.size() && i < 8; ++i)
-            if ((d[i] = HexDigit(s[i])) < 0)
+            if ((d[i] = base::HexDigitValue(s[i])) < 0)
                 return false;
         if (s.size() == 3 || s.size() == 4) {
             color = {d[0] * 17 / 255.0f, d[1] * 17 / 255.0f, d[2] * 17 / 255.0f,

@@ -2,21 +2,12 @@
 
 #include <array>
 
+#include "base/Hex.h"
 #include "protocol/Models_generated.h"
 
 namespace ql::crew {
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -65,7 +56,7 @@ std::optional<FlagColor> ParseHtmlColor(std::string_view text) {
     const std::string_view digits = text.substr(1);
     std::array<int, 8> values{};
     for (size_t i = 0; i < digits.size() && i < values.size(); ++i) {
-        values[i] = HexDigit(digits[i]);
+        values[i] = base::HexDigitValue(digits[i]);
         if (values[i] < 0)
             return std::nullopt;
     }

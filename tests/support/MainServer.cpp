@@ -9,6 +9,7 @@
 
 #include <flatbuffers/flatbuffers.h>
 
+#include "base/Hex.h"
 #include "protocol/Gzip.h"
 #include "protocol/Http_generated.h"
 #include "protocol/Room_generated.h"
@@ -29,16 +30,6 @@ bool SameName(const std::string& a, const std::string& b) {
            });
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Percent-decoding as a server reads a query; '+' stays itself, as the
 // client never writes it for a space.
 std::string Decode(std::string_view text) {
@@ -46,8 +37,8 @@ std::string Decode(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = HexDigit(text[i + 1]);
-            const int low = HexDigit(text[i + 2]);
+            const int high = base::HexDigitValue(text[i + 1]);
+            const int low = base::HexDigitValue(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 out += static_cast<char>(high * 16 + low);
                 i += 2;

@@ -4,22 +4,12 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/Hex.h"
 #include "base/Utf8.h"
 
 namespace ql::engine {
 
 namespace {
-
-int Hex(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 
 std::string_view Unquote(std::string_view v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
@@ -38,7 +28,7 @@ bool ParseColor(std::string_view v, Color& color) {
         return false;
     int d[8];
     for (size_t i = 1; i < v.size(); ++i)
-        if ((d[i - 1] = Hex(v[i])) < 0)
+        if ((d[i - 1] = base::HexDigitValue(v[i])) < 0)
             return false;
     color = {(d[0] * 16 + d[1]) / 255.0f, (d[2] * 16 + d[3]) / 255.0f, (d[4] * 16 + d[5]) / 255.0f,
              v.size() == 9 ? (d[6] * 16 + d[7]) / 255.0f : 1.0f};
@@ -79,7 +69,7 @@ RichText RichText::Parse(std::string_view in, const RichTextStyle& base) {
             uint32_t cp = 0;
             bool ok = i + 6 <= in.size();
             for (size_t k = 2; ok && k < 6; ++k) {
-                const int h = Hex(in[i + k]);
+                const int h = base::HexDigitValue(in[i + k]);
                 ok = h >= 0;
                 cp = cp * 16 + static_cast<uint32_t>(std::max(h, 0));
             }
