@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "protocol/Events_generated.h"
 #include "protocol/Models_generated.h"
 
 namespace ql::events {
@@ -68,6 +69,43 @@ bool CanBuyIncrement(const fe::LuckyTokenBoost& boost) {
 
 bool InTier(const fe::TierReward& tier, uint32_t position) {
     return tier.min() <= position && position <= tier.max();
+}
+
+std::optional<uint16_t> TierFirstPage(const fe::TierReward& tier) {
+    const uint32_t page = tier.min() / 50;
+    if (page > kLastLeaderboardPage)
+        return std::nullopt;
+    return static_cast<uint16_t>(page);
+}
+
+std::optional<uint16_t> NextLeaderboardPage(uint16_t page) {
+    if (page >= kLastLeaderboardPage)
+        return std::nullopt;
+    return static_cast<uint16_t>(page + 1);
+}
+
+float TicketMultiplier(const fbs::networking::socket::events::PartyTimeStartedEvent& started,
+                       std::chrono::seconds elapsed) {
+    if (elapsed.count() >= started.party_time_duration())
+        return 1.0f;
+    return 1.0f + started.party_time_pct();
+}
+
+JudgingShares JudgingDisplay(int32_t weightA, int32_t weightB, bool aIsWinner) {
+    // In integers, so that 12.5 and 37.5 round as the halves they are.
+    const int64_t a = std::max<int32_t>(weightA, 0);
+    const int64_t b = std::max<int32_t>(weightB, 0);
+    int64_t share = 50;
+    if (a + b > 0) {
+        const int64_t whole = a + b;
+        share = a * 100 / whole;
+        const int64_t twiceRest = 2 * (a * 100 % whole);
+        if (twiceRest > whole || (twiceRest == whole && share % 2 == 1))
+            ++share;
+    }
+    if (share == 50)
+        share = aIsWinner ? 51 : 49;
+    return {static_cast<int>(share), static_cast<int>(100 - share)};
 }
 
 const flatbuffers::String* PrankIndicatorUrl(const fe::prank::PrankEventRoomInfo& room) {

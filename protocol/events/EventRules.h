@@ -21,6 +21,9 @@ struct PrankEventRoomInfo;
 namespace fbs::events::donate {
 struct DonateOrder;
 }
+namespace fbs::networking::socket::events {
+struct PartyTimeStartedEvent;
+}
 
 namespace ql::events {
 
@@ -56,6 +59,32 @@ bool CanBuyIncrement(const fbs::events::LuckyTokenBoost& boost);
 
 // Whether a leaderboard position falls in a tier (Min and Max inclusive).
 bool InTier(const fbs::events::TierReward& tier, uint32_t position);
+
+// Leaderboard pages hold 50 positions from page 0, and none past page 99 is
+// asked for.
+constexpr uint16_t kLastLeaderboardPage = 99;
+// The page that opening a tier asks for: the one holding its Min; none when
+// that page lies past the last.
+std::optional<uint16_t> TierFirstPage(const fbs::events::TierReward& tier);
+// The page after `page`, for more lines of a tier; none past the last.
+std::optional<uint16_t> NextLeaderboardPage(uint16_t page);
+
+// The ticket multiplier after `elapsed`: 1 plus PartyTimePct until
+// PartyTimeDuration has passed, 1 from then on.
+float TicketMultiplier(const fbs::networking::socket::events::PartyTimeStartedEvent& started,
+                       std::chrono::seconds elapsed);
+
+// The shares shown for a judged pair, in percent, A's and B's adding up to
+// 100. A's is its weight over both, rounded half to even; an even split
+// shows the winner with 51 and the other with 49. Two zero weights count as
+// an even split rather than a division by zero, and a negative weight counts
+// as 0.
+struct JudgingShares {
+    int A = 50;
+    int B = 50;
+    friend bool operator==(const JudgingShares&, const JudgingShares&) = default;
+};
+JudgingShares JudgingDisplay(int32_t weightA, int32_t weightB, bool aIsWinner);
 
 // The image of the prank indicator at the user's stage: regular up to stage
 // 10, bonus from 11 to 13, final from 14. May be absent.

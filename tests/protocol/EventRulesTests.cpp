@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/Events_generated.h"
 #include "protocol/Models_generated.h"
 #include "protocol/events/EventRules.h"
 
@@ -169,6 +170,74 @@ TEST(EventRulesTest, TierBoundsAreInclusive) {
     const std::pair<uint32_t, bool> cases[] = {{3, false}, {4, true}, {7, true}, {10, true}, {11, false}};
     for (const auto& [position, inside] : cases)
         EXPECT_EQ(events::InTier(*tier, position), inside) << position;
+}
+
+TEST(EventRulesTest, OpeningATierAsksForThePageOfItsMin) {
+    // Fifty positions a page, counted from 0; nothing past page 99.
+    const std::pair<uint32_t, std::optional<uint16_t>> cases[] = {
+        {0, 0}, {1, 0}, {49, 0}, {50, 1}, {120, 2}, {4999, 99}, {5000, std::nullopt}, {4294967295u, std::nullopt},
+    };
+    for (const auto& [min, page] : cases) {
+        const Built<fe::TierReward> tier(
+            [&](flatbuffers::FlatBufferBuilder& b) { return fe::CreateTierReward(b, min, min + 10); });
+        EXPECT_EQ(events::TierFirstPage(*tier), page) << min;
+    }
+    EXPECT_EQ(events::NextLeaderboardPage(0), uint16_t{1});
+    EXPECT_EQ(events::NextLeaderboardPage(98), uint16_t{99});
+    EXPECT_EQ(events::NextLeaderboardPage(99), std::nullopt);
+    EXPECT_EQ(events::NextLeaderboardPage(65535), std::nullopt);
+}
+
+TEST(EventRulesTest, PartyTimeRaisesTheTicketMultiplierForItsDuration) {
+    namespace socket_events = fbs::networking::socket::events;
+    const Built<socket_events::PartyTimeStartedEvent> quarter([](flatbuffers::FlatBufferBuilder& b) {
+        return socket_events::CreatePartyTimeStartedEvent(b, 0.25f, 900);
+    });
+    EXPECT_FLOAT_EQ(events::TicketMultiplier(*quarter, seconds(0)), 1.25f);
+    EXPECT_FLOAT_EQ(events::TicketMultiplier(*quarter, seconds(899)), 1.25f);
+    EXPECT_FLOAT_EQ(events::TicketMultiplier(*quarter, seconds(900)), 1.0f);
+    const Built<socket_events::PartyTimeStartedEvent> half([](flatbuffers::FlatBufferBuilder& b) {
+        return socket_events::CreatePartyTimeStartedEvent(b, 0.5f, 60);
+    });
+    EXPECT_FLOAT_EQ(events::TicketMultiplier(*half, seconds(30)), 1.5f);
+    const Built<socket_events::PartyTimeStartedEvent> over([](flatbuffers::FlatBufferBuilder& b) {
+        return socket_events::CreatePartyTimeStartedEvent(b, 0.5f);
+    });
+    EXPECT_FLOAT_EQ(events::TicketMultiplier(*over, seconds(0)), 1.0f) << "no duration, no party time";
+}
+
+TEST(EventRulesTest, JudgingSharesRoundHalvesToEvenAndGiveAnEvenSplitToTheWinner) {
+    struct Case {
+        int32_t a, b;
+        bool aWon;
+        events::JudgingShares shown;
+    };
+    const Case cases[] = {
+        {3, 3, true, {51, 49}},
+        {3, 3, false, {49, 51}},
+        {1, 3, true, {25, 75}},
+        {1, 3, false, {25, 75}},
+        {1, 7, false, {12, 88}},    // 12.5 down to the even 12
+        {3, 5, true, {38, 62}},     // 37.5 up to the even 38
+        {7, 1, true, {88, 12}},     // 87.5 up to 88
+        {1, 199, true, {0, 100}},   // 0.5 down to 0
+        {2, 1, false, {67, 33}},
+        {0, 5, false, {0, 100}},
+        {5, 0, true, {100, 0}},
+        // Two zero weights split evenly before the winner rule.
+        {0, 0, true, {51, 49}},
+        {0, 0, false, {49, 51}},
+        // A negative weight counts as 0, so 4 and -4 are no division by zero.
+        {4, -4, false, {100, 0}},
+        {-1, -1, true, {51, 49}},
+        {2147483647, 2147483647, false, {49, 51}},
+        {2147483647, 1, true, {100, 0}},
+    };
+    for (const auto& c : cases) {
+        const auto shown = events::JudgingDisplay(c.a, c.b, c.aWon);
+        EXPECT_EQ(shown, c.shown) << c.a << " and " << c.b << (c.aWon ? ", A won: " : ", B won: ") << shown.A
+                                  << "/" << shown.B;
+    }
 }
 
 TEST(EventRulesTest, PrankIndicatorFollowsTheStage) {
