@@ -23,8 +23,8 @@ std::string_view FeedAnswers::Translation(const feed_fbs::TranslateContentRespon
     return RequirePresent(answer.content(), "TranslateContentResponse", "Content").string_view();
 }
 
-std::vector<const feed_fbs::UploadLink*> FeedAnswers::UploadLinks(const feed_fbs::CreateUploadLinksResponse& answer,
-                                                                  std::size_t asked) {
+std::vector<const feed_fbs::UploadLink*> FeedAnswers::UploadLinks(
+    const feed_fbs::CreateUploadLinksResponse& answer, std::size_t asked) {
     const auto* links = answer.links();
     const std::size_t count = links ? links->size() : 0;
     if (count != asked) {

@@ -21,10 +21,10 @@ struct FeedAnswerOf;
 template <class Request>
 using FeedAnswer = typename FeedAnswerOf<Request>::type;
 
-#define QL_FEED_ANSWER(Request, Response)      \
-    template <>                                \
-    struct FeedAnswerOf<feed_fbs::Request> {   \
-        using type = feed_fbs::Response;       \
+#define QL_FEED_ANSWER(Request, Response)    \
+    template <>                              \
+    struct FeedAnswerOf<feed_fbs::Request> { \
+        using type = feed_fbs::Response;     \
     };
 QL_FEED_ANSWER(GetTimelineRequest, GetTimelineResponse)
 QL_FEED_ANSWER(GetCommentsRequest, GetCommentsResponse)
@@ -82,8 +82,8 @@ public:
     // An answer with another count is refused, so that no file is ever
     // uploaded to the address made for another; so is a link without its
     // address, its thumbnail's address or its file key.
-    static std::vector<const feed_fbs::UploadLink*> UploadLinks(const feed_fbs::CreateUploadLinksResponse& answer,
-                                                                std::size_t asked);
+    static std::vector<const feed_fbs::UploadLink*> UploadLinks(
+        const feed_fbs::CreateUploadLinksResponse& answer, std::size_t asked);
 };
 
 }  // namespace ql

@@ -15,11 +15,13 @@ flatbuffers::Offset<flatbuffers::String> Text(Builder& builder, std::string_view
     return builder.CreateString(text.data(), text.size());
 }
 
-flatbuffers::Offset<flatbuffers::String> OptionalText(Builder& builder, const std::optional<std::string_view>& text) {
+flatbuffers::Offset<flatbuffers::String> OptionalText(Builder& builder,
+                                                      const std::optional<std::string_view>& text) {
     return text ? Text(builder, *text) : 0;
 }
 
-flatbuffers::Offset<flatbuffers::String> OptionalText(Builder& builder, const std::optional<std::string>& text) {
+flatbuffers::Offset<flatbuffers::String> OptionalText(Builder& builder,
+                                                      const std::optional<std::string>& text) {
     return text ? Text(builder, *text) : 0;
 }
 
@@ -33,7 +35,8 @@ Strings Ids(Builder& builder, std::span<const std::string> ids) {
 
 flatbuffers::Offset<feed_fbs::GetPostsRequest> Posts(Builder& builder, std::string_view userId,
                                                      std::optional<std::string_view> worldId,
-                                                     std::optional<std::string_view> lastPostId, bool showDeleted) {
+                                                     std::optional<std::string_view> lastPostId,
+                                                     bool showDeleted) {
     const auto user = Text(builder, userId);
     const auto last = OptionalText(builder, lastPostId);
     const auto world = OptionalText(builder, worldId);
@@ -41,7 +44,8 @@ flatbuffers::Offset<feed_fbs::GetPostsRequest> Posts(Builder& builder, std::stri
 }
 
 flatbuffers::Offset<feed_fbs::GetFollowsRequest> Follows(Builder& builder, std::string_view userId,
-                                                         std::optional<std::string_view> lastUserId, bool followers) {
+                                                         std::optional<std::string_view> lastUserId,
+                                                         bool followers) {
     const auto user = Text(builder, userId);
     const auto last = OptionalText(builder, lastUserId);
     return feed_fbs::CreateGetFollowsRequest(builder, user, last, followers);
@@ -80,12 +84,11 @@ int32_t FeedRequests::Argb(float red, float green, float blue, float alpha) {
     return static_cast<int32_t>(argb);
 }
 
-flatbuffers::Offset<feed_fbs::CreatePostRequestV2> FeedRequests::TextPost(Builder& builder, std::string_view text,
-                                                                          int32_t bgColor,
-                                                                          flatbuffers::Offset<fbs::user::Pose> pose) {
+flatbuffers::Offset<feed_fbs::CreatePostRequestV2> FeedRequests::TextPost(
+    Builder& builder, std::string_view text, int32_t bgColor, flatbuffers::Offset<fbs::user::Pose> pose) {
     const auto caption = Text(builder, text);
-    return feed_fbs::CreateCreatePostRequestV2(builder, fbs::feed::PostType::Text, caption, 0, bgColor, 0, 0, 0,
-                                               pose);
+    return feed_fbs::CreateCreatePostRequestV2(builder, fbs::feed::PostType::Text, caption, 0, bgColor, 0, 0,
+                                               0, pose);
 }
 
 fbs::feed::PostType FeedRequests::MediaPostType(const MediaPost& post) {
@@ -100,7 +103,8 @@ fbs::feed::PostType FeedRequests::MediaPostType(const MediaPost& post) {
 flatbuffers::Offset<feed_fbs::CreatePostRequestV2> FeedRequests::MediaPostRequest(Builder& builder,
                                                                                   const MediaPost& post) {
     if (post.Media.empty())
-        throw base::ArgumentException("A media post needs at least one uploaded file.", base::Parameter{"post"});
+        throw base::ArgumentException("A media post needs at least one uploaded file.",
+                                      base::Parameter{"post"});
     std::vector<flatbuffers::Offset<flatbuffers::String>> keys;
     keys.reserve(post.Media.size());
     for (const auto& media : post.Media)
@@ -116,32 +120,29 @@ flatbuffers::Offset<feed_fbs::CreatePostRequestV2> FeedRequests::MediaPostReques
         visible = Ids(builder, post.VisibleUserIds);
     }
     const auto world = OptionalText(builder, post.WorldId);
-    return feed_fbs::CreateCreatePostRequestV2(builder, MediaPostType(post), caption, fileKeys, 0, room, codeName,
-                                               post.Clothes, 0, 0, visible, post.Pet, world);
+    return feed_fbs::CreateCreatePostRequestV2(builder, MediaPostType(post), caption, fileKeys, 0, room,
+                                               codeName, post.Clothes, 0, 0, visible, post.Pet, world);
 }
 
-flatbuffers::Offset<feed_fbs::UpdatePostRequest> FeedRequests::EditTextPost(Builder& builder,
-                                                                            std::string_view postId,
-                                                                            bool hideComments, std::string_view text,
-                                                                            int32_t bgColor,
-                                                                            flatbuffers::Offset<fbs::user::Pose> pose) {
+flatbuffers::Offset<feed_fbs::UpdatePostRequest> FeedRequests::EditTextPost(
+    Builder& builder, std::string_view postId, bool hideComments, std::string_view text, int32_t bgColor,
+    flatbuffers::Offset<fbs::user::Pose> pose) {
     const auto post = Text(builder, postId);
     const auto caption = Text(builder, text);
     const auto edit = feed_fbs::CreatePostEdit(builder, caption, bgColor, pose);
     return feed_fbs::CreateUpdatePostRequest(builder, post, hideComments, edit);
 }
 
-flatbuffers::Offset<feed_fbs::UpdatePostRequest> FeedRequests::EditMediaPost(Builder& builder,
-                                                                             std::string_view postId,
-                                                                             bool hideComments,
-                                                                             std::optional<std::string_view> caption) {
+flatbuffers::Offset<feed_fbs::UpdatePostRequest> FeedRequests::EditMediaPost(
+    Builder& builder, std::string_view postId, bool hideComments, std::optional<std::string_view> caption) {
     const auto post = Text(builder, postId);
     const auto text = OptionalText(builder, caption);
     const auto edit = feed_fbs::CreatePostEdit(builder, text);
     return feed_fbs::CreateUpdatePostRequest(builder, post, hideComments, edit);
 }
 
-flatbuffers::Offset<feed_fbs::UpdatePostRequest> FeedRequests::HideComments(Builder& builder, std::string_view postId,
+flatbuffers::Offset<feed_fbs::UpdatePostRequest> FeedRequests::HideComments(Builder& builder,
+                                                                            std::string_view postId,
                                                                             bool hide) {
     const auto post = Text(builder, postId);
     return feed_fbs::CreateUpdatePostRequest(builder, post, hide);
@@ -179,22 +180,24 @@ flatbuffers::Offset<feed_fbs::DeleteCommentRequest> FeedRequests::DeleteComment(
 }
 
 flatbuffers::Offset<feed_fbs::LikeCommentRequest> FeedRequests::LikeComment(Builder& builder,
-                                                                            const CommentKey& comment, bool liked) {
+                                                                            const CommentKey& comment,
+                                                                            bool liked) {
     const auto postId = Text(builder, comment.PostId);
     const auto commentId = Text(builder, comment.CommentId);
     return feed_fbs::CreateLikeCommentRequest(builder, postId, commentId, liked);
 }
 
-flatbuffers::Offset<feed_fbs::GetLikesRequest> FeedRequests::LikersPage(Builder& builder, std::string_view postId,
-                                                                        std::optional<std::string_view> commentId,
-                                                                        std::optional<std::string_view> lastUserId) {
+flatbuffers::Offset<feed_fbs::GetLikesRequest> FeedRequests::LikersPage(
+    Builder& builder, std::string_view postId, std::optional<std::string_view> commentId,
+    std::optional<std::string_view> lastUserId) {
     const auto post = Text(builder, postId);
     const auto comment = OptionalText(builder, commentId);
     const auto last = OptionalText(builder, lastUserId);
     return feed_fbs::CreateGetLikesRequest(builder, post, comment, last);
 }
 
-flatbuffers::Offset<feed_fbs::SearchTagsRequest> FeedRequests::SearchTags(Builder& builder, std::string_view text,
+flatbuffers::Offset<feed_fbs::SearchTagsRequest> FeedRequests::SearchTags(Builder& builder,
+                                                                          std::string_view text,
                                                                           int32_t page) {
     const auto query = Text(builder, text);
     return feed_fbs::CreateSearchTagsRequest(builder, query, false, page);
@@ -210,7 +213,8 @@ flatbuffers::Offset<feed_fbs::GetFollowsRequest> FeedRequests::FollowingPage(
     return Follows(builder, userId, lastUserId, false);
 }
 
-flatbuffers::Offset<feed_fbs::GetFriendsRequest> FeedRequests::FriendsPage(Builder& builder, std::string_view userId,
+flatbuffers::Offset<feed_fbs::GetFriendsRequest> FeedRequests::FriendsPage(Builder& builder,
+                                                                           std::string_view userId,
                                                                            uint8_t page) {
     const auto user = Text(builder, userId);
     return feed_fbs::CreateGetFriendsRequest(builder, user, page);
@@ -222,13 +226,15 @@ flatbuffers::Offset<feed_fbs::GetFollowRequestsRequest> FeedRequests::FollowRequ
     return feed_fbs::CreateGetFollowRequestsRequest(builder, last, false);
 }
 
-flatbuffers::Offset<feed_fbs::SearchUsersRequest> FeedRequests::SearchUsers(Builder& builder, std::string_view text,
+flatbuffers::Offset<feed_fbs::SearchUsersRequest> FeedRequests::SearchUsers(Builder& builder,
+                                                                            std::string_view text,
                                                                             int32_t page) {
     const auto query = Text(builder, text);
     return feed_fbs::CreateSearchUsersRequest(builder, query, page);
 }
 
-flatbuffers::Offset<feed_fbs::SearchUsersRequest> FeedRequests::FollowSuggestions(Builder& builder, int32_t page) {
+flatbuffers::Offset<feed_fbs::SearchUsersRequest> FeedRequests::FollowSuggestions(Builder& builder,
+                                                                                  int32_t page) {
     return SearchUsers(builder, std::string_view(), page);
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "protocol/ClientContentExtensions.h"
-#include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/Feed_generated.h"
+#include "protocol/FlatBufferBuilderPool.h"
 
 namespace ql {
 
@@ -108,19 +108,19 @@ public:
     // is a video, else Photo.
     static fbs::feed::PostType MediaPostType(const MediaPost& post);
     // Throws ArgumentException, writing nothing, for a post without media.
-    static flatbuffers::Offset<feed_fbs::CreatePostRequestV2> MediaPostRequest(flatbuffers::FlatBufferBuilder& builder,
-                                                                               const MediaPost& post);
+    static flatbuffers::Offset<feed_fbs::CreatePostRequestV2> MediaPostRequest(
+        flatbuffers::FlatBufferBuilder& builder, const MediaPost& post);
 
     // Edits repeat the post's current comment setting.
     static flatbuffers::Offset<feed_fbs::UpdatePostRequest> EditTextPost(
-        flatbuffers::FlatBufferBuilder& builder, std::string_view postId, bool hideComments, std::string_view text,
-        int32_t bgColor, flatbuffers::Offset<fbs::user::Pose> pose);
+        flatbuffers::FlatBufferBuilder& builder, std::string_view postId, bool hideComments,
+        std::string_view text, int32_t bgColor, flatbuffers::Offset<fbs::user::Pose> pose);
     static flatbuffers::Offset<feed_fbs::UpdatePostRequest> EditMediaPost(
         flatbuffers::FlatBufferBuilder& builder, std::string_view postId, bool hideComments,
         std::optional<std::string_view> caption);
     // Only the comment setting changes: no edit.
-    static flatbuffers::Offset<feed_fbs::UpdatePostRequest> HideComments(flatbuffers::FlatBufferBuilder& builder,
-                                                                         std::string_view postId, bool hide);
+    static flatbuffers::Offset<feed_fbs::UpdatePostRequest> HideComments(
+        flatbuffers::FlatBufferBuilder& builder, std::string_view postId, bool hide);
 
     // One entry per file, in order; nullopt, and nothing written, without
     // files.
@@ -132,33 +132,34 @@ public:
     static flatbuffers::Offset<feed_fbs::GetCommentsRequest> CommentsPage(
         flatbuffers::FlatBufferBuilder& builder, std::string_view postId,
         std::optional<std::string_view> lastCommentId);
-    static flatbuffers::Offset<feed_fbs::DeleteCommentRequest> DeleteComment(flatbuffers::FlatBufferBuilder& builder,
-                                                                             const CommentKey& comment);
-    static flatbuffers::Offset<feed_fbs::LikeCommentRequest> LikeComment(flatbuffers::FlatBufferBuilder& builder,
-                                                                         const CommentKey& comment, bool liked);
+    static flatbuffers::Offset<feed_fbs::DeleteCommentRequest> DeleteComment(
+        flatbuffers::FlatBufferBuilder& builder, const CommentKey& comment);
+    static flatbuffers::Offset<feed_fbs::LikeCommentRequest> LikeComment(
+        flatbuffers::FlatBufferBuilder& builder, const CommentKey& comment, bool liked);
     // The likers of the post, or of one of its comments.
-    static flatbuffers::Offset<feed_fbs::GetLikesRequest> LikersPage(flatbuffers::FlatBufferBuilder& builder,
-                                                                     std::string_view postId,
-                                                                     std::optional<std::string_view> commentId,
-                                                                     std::optional<std::string_view> lastUserId);
+    static flatbuffers::Offset<feed_fbs::GetLikesRequest> LikersPage(
+        flatbuffers::FlatBufferBuilder& builder, std::string_view postId,
+        std::optional<std::string_view> commentId, std::optional<std::string_view> lastUserId);
     // Never for rooms.
-    static flatbuffers::Offset<feed_fbs::SearchTagsRequest> SearchTags(flatbuffers::FlatBufferBuilder& builder,
-                                                                       std::string_view text, int32_t page);
+    static flatbuffers::Offset<feed_fbs::SearchTagsRequest> SearchTags(
+        flatbuffers::FlatBufferBuilder& builder, std::string_view text, int32_t page);
 
     // ---- Follows, friends and user search --------------------------------
 
     static flatbuffers::Offset<feed_fbs::GetFollowsRequest> FollowersPage(
-        flatbuffers::FlatBufferBuilder& builder, std::string_view userId, std::optional<std::string_view> lastUserId);
+        flatbuffers::FlatBufferBuilder& builder, std::string_view userId,
+        std::optional<std::string_view> lastUserId);
     static flatbuffers::Offset<feed_fbs::GetFollowsRequest> FollowingPage(
-        flatbuffers::FlatBufferBuilder& builder, std::string_view userId, std::optional<std::string_view> lastUserId);
+        flatbuffers::FlatBufferBuilder& builder, std::string_view userId,
+        std::optional<std::string_view> lastUserId);
     // Friends are paged by an 8-bit index: pages 0 to 255.
-    static flatbuffers::Offset<feed_fbs::GetFriendsRequest> FriendsPage(flatbuffers::FlatBufferBuilder& builder,
-                                                                        std::string_view userId, uint8_t page);
+    static flatbuffers::Offset<feed_fbs::GetFriendsRequest> FriendsPage(
+        flatbuffers::FlatBufferBuilder& builder, std::string_view userId, uint8_t page);
     // The requests others sent to the signed-in user: ToOthers stays false.
     static flatbuffers::Offset<feed_fbs::GetFollowRequestsRequest> FollowRequestsPage(
         flatbuffers::FlatBufferBuilder& builder, std::optional<std::string_view> lastUserId);
-    static flatbuffers::Offset<feed_fbs::SearchUsersRequest> SearchUsers(flatbuffers::FlatBufferBuilder& builder,
-                                                                         std::string_view text, int32_t page);
+    static flatbuffers::Offset<feed_fbs::SearchUsersRequest> SearchUsers(
+        flatbuffers::FlatBufferBuilder& builder, std::string_view text, int32_t page);
     // Suggestions are a search with a present, empty text.
     static flatbuffers::Offset<feed_fbs::SearchUsersRequest> FollowSuggestions(
         flatbuffers::FlatBufferBuilder& builder, int32_t page);

@@ -74,7 +74,8 @@ protected:
             try {
                 PooledBuilder fbb = FlatBufferBuilderPool::Get();
                 const auto request = write(*fbb);
-                const auto answer = co_await s->SendAsync<Request, FeedAnswer<Request>>(ctx, std::move(fbb), request);
+                const auto answer =
+                    co_await s->SendAsync<Request, FeedAnswer<Request>>(ctx, std::move(fbb), request);
                 outcome->read = read(*answer);
             } catch (...) {
                 outcome->error = std::current_exception();
@@ -118,19 +119,23 @@ TEST_F(FeedSessionTest, EachAnswerEndsTheRequestItNames) {
     const auto timeline = Send<feed_fbs::GetTimelineRequest>(
         [](B& b) { return FeedRequests::TimelinePage(b, std::nullopt, 0); },
         [](const auto& answer) {
-            return answer.posts()->Get(0)->caption()->str() + " / " + answer.announcement_bar()->latest_title()->str();
+            return answer.posts()->Get(0)->caption()->str() + " / " +
+                   answer.announcement_bar()->latest_title()->str();
         });
     const auto post = Send<feed_fbs::CreatePostRequestV2>(
         [](B& b) { return FeedRequests::TextPost(b, "sunset", 0, 0); },
         [](const auto& answer) { return FeedAnswers::Post(answer).id()->str(); });
-    const auto friends = Send<feed_fbs::GetFriendsRequest>(
-        [](B& b) { return FeedRequests::FriendsPage(b, "u-1", 0); },
-        [](const auto& answer) {
-            return answer.friends()->Get(0)->user()->username()->str() + (answer.has_more() ? " more" : " end");
-        });
+    const auto friends =
+        Send<feed_fbs::GetFriendsRequest>([](B& b) { return FeedRequests::FriendsPage(b, "u-1", 0); },
+                                          [](const auto& answer) {
+                                              return answer.friends()->Get(0)->user()->username()->str() +
+                                                     (answer.has_more() ? " more" : " end");
+                                          });
     const auto follow = Send<feed_fbs::FollowUserRequest>(
         [](B& b) { return feed_fbs::CreateFollowUserRequestDirect(b, "u-2", true); },
-        [](const auto& answer) { return std::string(feed_fbs::EnumNameFollowOutcomeType(answer.outcome())); });
+        [](const auto& answer) {
+            return std::string(feed_fbs::EnumNameFollowOutcomeType(answer.outcome()));
+        });
     const auto suggestion = Send<feed_fbs::SearchUsersRequest>(
         [](B& b) { return FeedRequests::FollowSuggestions(b, 0); },
         [](const auto& answer) { return answer.suggested()->Get(0)->user()->user()->id()->str(); });
@@ -155,7 +160,8 @@ TEST_F(FeedSessionTest, ErrorsAnswersWithoutTheirFieldAndOtherMembersFailTheRequ
     session->SetRequestTimeout(400ms);
     MainServer::ErrorFields refused;
     refused.message = "Post is gone";
-    server->React(ClientServiceType::Feed, Tag<feed_fbs::UpdatePostRequest>(), MainServer::Reaction::Error(refused));
+    server->React(ClientServiceType::Feed, Tag<feed_fbs::UpdatePostRequest>(),
+                  MainServer::Reaction::Error(refused));
     server->React(ClientServiceType::Feed, Tag<feed_fbs::CreateCommentRequest>(),
                   Answer("feed_create_comment_empty"));
     server->React(ClientServiceType::Feed, Tag<feed_fbs::CreateUploadLinksRequest>(),
@@ -204,9 +210,9 @@ TEST_F(FeedSessionTest, EventsReachTheirSignalsAndTagsOutsideTheUnionAreNotHandl
     SignalDelegate<ServerMessage<feed_fbs::NewFeedNotificationEvent>> onNotification(
         [&](const ServerMessage<feed_fbs::NewFeedNotificationEvent>& message) {
             const auto& event = *message.Content;
-            notifications.push_back(std::string(feed_fbs::EnumNameFeedNotificationType(event.type())) + " by " +
-                                    event.sender()->username()->str() + (event.post() ? " on a post" : "") +
-                                    (event.toast() ? ", shown" : ""));
+            notifications.push_back(std::string(feed_fbs::EnumNameFeedNotificationType(event.type())) +
+                                    " by " + event.sender()->username()->str() +
+                                    (event.post() ? " on a post" : "") + (event.toast() ? ", shown" : ""));
         });
     Signal<ServerMessage<feed_fbs::NewFeedNotificationEvent>>::AddListener(onNotification);
     int followed = 0;
@@ -232,7 +238,8 @@ TEST_F(FeedSessionTest, EventsReachTheirSignalsAndTagsOutsideTheUnionAreNotHandl
 
 TEST_F(FeedSessionTest, WhatTheWritersSendReadsBackWithFlatc) {
     server->React(ClientServiceType::Feed, Tag<feed_fbs::GetPostsRequest>(), Answer("feed_posts_page"));
-    server->React(ClientServiceType::Feed, Tag<feed_fbs::DeleteCommentRequest>(), Answer("feed_delete_comment"));
+    server->React(ClientServiceType::Feed, Tag<feed_fbs::DeleteCommentRequest>(),
+                  Answer("feed_delete_comment"));
     server->React(ClientServiceType::Feed, Tag<feed_fbs::GetFollowRequestsRequest>(),
                   Answer("feed_follow_requests_page"));
     server->React(ClientServiceType::Feed, Tag<feed_fbs::SearchUsersRequest>(), Answer("feed_suggestions"));
@@ -244,8 +251,9 @@ TEST_F(FeedSessionTest, WhatTheWritersSendReadsBackWithFlatc) {
     const std::shared_ptr<Outcome> sent[] = {
         SendUnread<feed_fbs::GetPostsRequest>(
             [](B& b) { return FeedRequests::UserPostsPage(b, "u-1", std::nullopt, false); }),
-        SendUnread<feed_fbs::DeleteCommentRequest>(
-            [](B& b) { return FeedRequests::DeleteComment(b, CommentKey{"p-1", "c-7"}); }),
+        SendUnread<feed_fbs::DeleteCommentRequest>([](B& b) {
+            return FeedRequests::DeleteComment(b, CommentKey{"p-1", "c-7"});
+        }),
         SendUnread<feed_fbs::GetFollowRequestsRequest>(
             [](B& b) { return FeedRequests::FollowRequestsPage(b, std::nullopt); }),
         SendUnread<feed_fbs::SearchUsersRequest>([](B& b) { return FeedRequests::FollowSuggestions(b, 0); }),
@@ -260,7 +268,8 @@ TEST_F(FeedSessionTest, WhatTheWritersSendReadsBackWithFlatc) {
               (Json{{"content_type", "GetPostsRequest"},
                     {"content", {{"user_id", "u-1"}, {"show_deleted_override", false}}}}));
     EXPECT_EQ(DecodedOnly<feed_fbs::DeleteCommentRequest>(),
-              (Json{{"content_type", "DeleteCommentRequest"}, {"content", {{"comment_id", "c-7"}, {"post_id", "p-1"}}}}));
+              (Json{{"content_type", "DeleteCommentRequest"},
+                    {"content", {{"comment_id", "c-7"}, {"post_id", "p-1"}}}}));
     // The first page: no cursor, and ToOthers false, its default.
     EXPECT_EQ(DecodedOnly<feed_fbs::GetFollowRequestsRequest>(),
               (Json{{"content_type", "GetFollowRequestsRequest"}, {"content", Json::object()}}));

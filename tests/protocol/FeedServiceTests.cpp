@@ -81,15 +81,17 @@ std::map<std::string, std::string> AnswerPairs() {
 // creation waits for the first form's.
 TEST(FeedServiceUnionTest, EveryRequestWaitsForItsStemsResponse) {
     using namespace feed_fbs;
-    const auto pairs = AnswerPairs<
-        GetTimelineRequest, GetCommentsRequest, GetPostsRequest, CreateCommentRequest, CreatePostRequest,
-        DeletePostRequest, DeleteCommentRequest, LikePostRequest, LikeCommentRequest, FollowUserRequest,
-        GetFollowsRequest, GetActiveRoomsRequest, GetBatchFollowRequest, GetFriendsRequest, GetPostRequest,
-        SearchRoomsRequest, SearchUsersRequest, SearchTagsRequest, UploadMediaRequest, GetExplorePostsRequest,
-        CreateRepostRequest, GetTaggedPostsRequest, ReportFeedContentRequest, RespondToFollowRequestRequest,
-        GetFollowRequestsRequest, PromotePostRequest, GetLikesRequest, GetRepostsRequest, CreateUploadLinksRequest,
-        CreatePostRequestV2, UpdatePostRequest, GetDesignContestRequest, GetContestSubmissionsRequest,
-        GetAnnouncementListRequest, RemoveFollowerRequest, TranslateContentRequest>();
+    const auto pairs =
+        AnswerPairs<GetTimelineRequest, GetCommentsRequest, GetPostsRequest, CreateCommentRequest,
+                    CreatePostRequest, DeletePostRequest, DeleteCommentRequest, LikePostRequest,
+                    LikeCommentRequest, FollowUserRequest, GetFollowsRequest, GetActiveRoomsRequest,
+                    GetBatchFollowRequest, GetFriendsRequest, GetPostRequest, SearchRoomsRequest,
+                    SearchUsersRequest, SearchTagsRequest, UploadMediaRequest, GetExplorePostsRequest,
+                    CreateRepostRequest, GetTaggedPostsRequest, ReportFeedContentRequest,
+                    RespondToFollowRequestRequest, GetFollowRequestsRequest, PromotePostRequest,
+                    GetLikesRequest, GetRepostsRequest, CreateUploadLinksRequest, CreatePostRequestV2,
+                    UpdatePostRequest, GetDesignContestRequest, GetContestSubmissionsRequest,
+                    GetAnnouncementListRequest, RemoveFollowerRequest, TranslateContentRequest>();
     ASSERT_EQ(pairs.size(), 36u);
     for (const auto& [request, answer] : pairs) {
         std::string expected = request;
@@ -108,7 +110,8 @@ Json Written(const std::function<flatbuffers::Offset<Request>(B&)>& write) {
     const auto offset = write(*builder);
     const ClientRequest request = WrapFeedRequest(std::move(builder), offset);
     EXPECT_EQ(request.ClientServiceType, ClientServiceType::Feed);
-    const auto message = VerifiedBuffer<fbs::networking::socket::ClientMessage>::Open(request.Payload, "message");
+    const auto message =
+        VerifiedBuffer<fbs::networking::socket::ClientMessage>::Open(request.Payload, "message");
     EXPECT_EQ(message->type(), ClientServiceType::Feed);
     return test::DecodeWithFlatc(std::span(message->payload()->data(), message->payload()->size()), "Feed",
                                  "fbs.networking.socket.feed.ClientContent");
@@ -142,7 +145,8 @@ TEST(FeedRequestTest, TimelineAndPostPages) {
          Member("GetPostsRequest", {{"user_id", "u-1"}})},
         {"user's posts, deleted hidden",
          Case<Posts>([](B& b) { return R::UserPostsPage(b, "u-1", "p-3", false); }),
-         Member("GetPostsRequest", {{"user_id", "u-1"}, {"last_post_id", "p-3"}, {"show_deleted_override", false}})},
+         Member("GetPostsRequest",
+                {{"user_id", "u-1"}, {"last_post_id", "p-3"}, {"show_deleted_override", false}})},
         {"world's posts",
          Case<Posts>([](B& b) { return R::WorldPostsPage(b, "me", "w-1", std::nullopt, true); }),
          Member("GetPostsRequest", {{"user_id", "me"}, {"world_id", "w-1"}})},
@@ -195,13 +199,15 @@ TEST(FeedRequestTest, PostsCarryOnlyTheFieldsOfTheirKind) {
          Member("CreatePostRequestV2",
                 {{"caption", "hi all"}, {"bg_color", -1}, {"pose", {{"animation_id", "wave"}}}})},
         {"photo", Case<Create>([&](B& b) { return R::MediaPostRequest(b, photo); }),
-         Member("CreatePostRequestV2", {{"type", "Photo"}, {"caption", "beach"}, {"file_keys", {"f-1", "f-2"}}})},
-        {"a video among the media",
-         Case<Create>([&](B& b) { return R::MediaPostRequest(b, mixed); }),
+         Member("CreatePostRequestV2",
+                {{"type", "Photo"}, {"caption", "beach"}, {"file_keys", {"f-1", "f-2"}}})},
+        {"a video among the media", Case<Create>([&](B& b) { return R::MediaPostRequest(b, mixed); }),
          Member("CreatePostRequestV2", {{"type", "Video"}, {"file_keys", {"f-1", "f-2"}}})},
         {"room photo, whatever its media",
          Case<Create>([&](B& b) { return R::MediaPostRequest(b, roomPhoto); }),
-         Member("CreatePostRequestV2", {{"type", "InApp"}, {"file_keys", {"f-3"}}, {"room_code_name", "cafe"},
+         Member("CreatePostRequestV2", {{"type", "InApp"},
+                                        {"file_keys", {"f-3"}},
+                                        {"room_code_name", "cafe"},
                                         {"visible_user_ids", {"u-2", "u-3"}}})},
         {"world page", Case<Create>([&](B& b) { return R::MediaPostRequest(b, fromWorld); }),
          Member("CreatePostRequestV2", {{"type", "Photo"}, {"file_keys", {"f-4"}}, {"world_id", "w-1"}})},
@@ -213,7 +219,8 @@ TEST(FeedRequestTest, PostsCarryOnlyTheFieldsOfTheirKind) {
              closet.Clothes = fbs::clothing::CreateClothingEntityList(b, b.CreateVector(worn, 1));
              return R::MediaPostRequest(b, closet);
          }),
-         Member("CreatePostRequestV2", {{"type", "Photo"}, {"file_keys", {"f-5"}},
+         Member("CreatePostRequestV2", {{"type", "Photo"},
+                                        {"file_keys", {"f-5"}},
                                         {"clothes", {{"entities", {{{"descriptor_id", "shirt"}}}}}}})},
     };
     for (const auto& [name, write, expected] : cases)
@@ -246,9 +253,9 @@ TEST(FeedRequestTest, EditsRepeatTheCommentSettingAndASwitchCarriesNoEdit) {
         {"comments back on", Case<Update>([](B& b) { return R::HideComments(b, "p-1", false); }),
          Member("UpdatePostRequest", {{"post_id", "p-1"}})},
         {"text post", Case<Update>([](B& b) { return R::EditTextPost(b, "p-1", true, "new", 0, Wave(b)); }),
-         Member("UpdatePostRequest",
-                {{"post_id", "p-1"}, {"hide_comments", true},
-                 {"edit", {{"caption", "new"}, {"pose", {{"animation_id", "wave"}}}}}})},
+         Member("UpdatePostRequest", {{"post_id", "p-1"},
+                                      {"hide_comments", true},
+                                      {"edit", {{"caption", "new"}, {"pose", {{"animation_id", "wave"}}}}}})},
         {"media post", Case<Update>([](B& b) { return R::EditMediaPost(b, "p-2", false, "caption"); }),
          Member("UpdatePostRequest", {{"post_id", "p-2"}, {"edit", {{"caption", "caption"}}}})},
     };
@@ -262,7 +269,9 @@ TEST(FeedRequestTest, UploadLinksAskForEachFileInOrder) {
                   [&](B& b) { return *R::UploadLinks(b, files, UploadContext::Posts); }),
               Member("CreateUploadLinksRequest",
                      {{"requests",
-                       {{{"media_size", 1200}, {"media_type", "image/webp"}, {"thumbnail_size", 300},
+                       {{{"media_size", 1200},
+                         {"media_type", "image/webp"},
+                         {"thumbnail_size", 300},
                          {"context", "posts"}},
                         {{"media_size", 90000}, {"media_type", "video/mp4"}, {"context", "posts"}}}}}));
     EXPECT_EQ(Written<feed_fbs::CreateUploadLinksRequest>(
@@ -286,8 +295,9 @@ TEST(FeedRequestTest, CommentsLikesAndHashtags) {
         {"next comments page",
          Case<feed_fbs::GetCommentsRequest>([](B& b) { return R::CommentsPage(b, "p-1", "c-3"); }),
          Member("GetCommentsRequest", {{"post_id", "p-1"}, {"last_comment_id", "c-3"}})},
-        {"post's likers",
-         Case<feed_fbs::GetLikesRequest>([](B& b) { return R::LikersPage(b, "p-1", std::nullopt, std::nullopt); }),
+        {"post's likers", Case<feed_fbs::GetLikesRequest>([](B& b) {
+             return R::LikersPage(b, "p-1", std::nullopt, std::nullopt);
+         }),
          Member("GetLikesRequest", {{"post_id", "p-1"}})},
         {"comment's likers, next page",
          Case<feed_fbs::GetLikesRequest>([](B& b) { return R::LikersPage(b, "p-1", "c-7", "u-4"); }),
@@ -295,8 +305,7 @@ TEST(FeedRequestTest, CommentsLikesAndHashtags) {
         {"like withdrawn",
          Case<feed_fbs::LikeCommentRequest>([&](B& b) { return R::LikeComment(b, comment, false); }),
          Member("LikeCommentRequest", {{"post_id", "p-1"}, {"comment_id", "c-7"}})},
-        {"hashtag search",
-         Case<feed_fbs::SearchTagsRequest>([](B& b) { return R::SearchTags(b, "sun", 1); }),
+        {"hashtag search", Case<feed_fbs::SearchTagsRequest>([](B& b) { return R::SearchTags(b, "sun", 1); }),
          Member("SearchTagsRequest", {{"text", "sun"}, {"page", 1}})},
     };
     for (const auto& [name, write, expected] : cases)
@@ -332,8 +341,9 @@ TEST(FeedRequestTest, FollowsFriendsAndUserSearch) {
         {"last friends page",
          Case<feed_fbs::GetFriendsRequest>([](B& b) { return R::FriendsPage(b, "u-1", 255); }),
          Member("GetFriendsRequest", {{"user_id", "u-1"}, {"page", 255}})},
-        {"first follow requests page",
-         Case<feed_fbs::GetFollowRequestsRequest>([](B& b) { return R::FollowRequestsPage(b, std::nullopt); }),
+        {"first follow requests page", Case<feed_fbs::GetFollowRequestsRequest>([](B& b) {
+             return R::FollowRequestsPage(b, std::nullopt);
+         }),
          Member("GetFollowRequestsRequest", Json::object())},
         {"next follow requests page",
          Case<feed_fbs::GetFollowRequestsRequest>([](B& b) { return R::FollowRequestsPage(b, "u-3"); }),
@@ -407,7 +417,9 @@ private:
 };
 
 TEST_F(FeedReadTest, AnswersWithTheirFieldHandItOver) {
-    EXPECT_EQ(FeedAnswers::Comment(*Open("feed_create_comment").content_as_CreateCommentResponse()).content()->str(),
+    EXPECT_EQ(FeedAnswers::Comment(*Open("feed_create_comment").content_as_CreateCommentResponse())
+                  .content()
+                  ->str(),
               "nice one");
     EXPECT_EQ(FeedAnswers::Post(*Open("feed_create_post").content_as_CreatePostResponse()).caption()->str(),
               "sunset");
@@ -427,7 +439,9 @@ TEST_F(FeedReadTest, AnswersMissingTheirFieldFailNamingIt) {
          [&] { FeedAnswers::Post(*Open("feed_update_post_empty").content_as_UpdatePostResponse()); },
          "UpdatePostResponse has no Post."},
         {"feed_translation_empty",
-         [&] { FeedAnswers::Translation(*Open("feed_translation_empty").content_as_TranslateContentResponse()); },
+         [&] {
+             FeedAnswers::Translation(*Open("feed_translation_empty").content_as_TranslateContentResponse());
+         },
          "TranslateContentResponse has no Content."},
     };
     for (const auto& [fixture, read, message] : cases) {
@@ -466,8 +480,9 @@ TEST_F(FeedReadTest, UploadLinksMatchTheFilesOneForOne) {
             EXPECT_EQ(e.Message(), message);
         }
     }
-    EXPECT_TRUE(FeedAnswers::UploadLinks(*Open("feed_upload_links_none").content_as_CreateUploadLinksResponse(), 0)
-                    .empty());
+    EXPECT_TRUE(
+        FeedAnswers::UploadLinks(*Open("feed_upload_links_none").content_as_CreateUploadLinksResponse(), 0)
+            .empty());
 }
 
 }  // namespace
