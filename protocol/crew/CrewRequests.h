@@ -61,7 +61,7 @@ QL_CREW_ANSWER(CancelCrewInviteRequest, CancelCrewInviteResponse)
 // of it.
 struct CrewDraft {
     std::string_view Name;
-    CrewFlagDesign Flag;
+    crew::CrewFlagDesign Flag;
     // None, or an empty text, leaves the description unwritten.
     std::optional<std::string_view> Description;
     bool Open = false;

@@ -40,7 +40,7 @@ TEST(CrewServiceUnionTest, TagsAgreeUpTo12AndPartAfter) {
     EXPECT_EQ(server.rbegin()->first, 17);
     for (int tag = 1; tag <= 12; ++tag) {
         std::string answer = client.at(tag);
-        answer.replace(answer.find("Request"), 7, "Response");
+        answer.replace(answer.rfind("Request"), 7, "Response");
         EXPECT_EQ(server.at(tag), answer) << tag;
     }
     const std::tuple<int, const char*, int, const char*> parted[] = {
@@ -61,7 +61,7 @@ void AddAnswer(std::map<std::string, std::pair<int, int>>& pairs) {
     const auto request = crew_fbs::AnyClientContentTraits<Request>::enum_value;
     const auto answer = crew_fbs::AnyServerContentTraits<CrewAnswer<Request>>::enum_value;
     std::string stem = crew_fbs::EnumNameAnyClientContent(request);
-    EXPECT_EQ(stem.replace(stem.find("Request"), 7, "Response"), crew_fbs::EnumNameAnyServerContent(answer));
+    EXPECT_EQ(stem.replace(stem.rfind("Request"), 7, "Response"), crew_fbs::EnumNameAnyServerContent(answer));
     pairs[crew_fbs::EnumNameAnyClientContent(request)] = {static_cast<int>(request), static_cast<int>(answer)};
 }
 
