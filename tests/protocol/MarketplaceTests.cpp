@@ -300,6 +300,12 @@ TEST(LuckyWheelTest, CountdownsBecomeLocalTimesWhenRead) {
     EXPECT_EQ(next.Type, fbs::shop::LuckyWheelSpinType::FreeSpin);
     EXPECT_EQ(wheel->rewards()->size(), 3u);
 
+    // A countdown of 0, left off the wire, allows the next spin at once.
+    B b;
+    b.Finish(shop_fbs::lucky_wheel::CreateGetLuckyWheelResponse(b));
+    const auto* now = flatbuffers::GetRoot<shop_fbs::lucky_wheel::GetLuckyWheelResponse>(b.GetBufferPointer());
+    EXPECT_EQ(LuckyWheelMessages::NextSpin(*now, kNow).At, kNow);
+
     const Answer<shop_fbs::lucky_wheel::SpinLuckyWheelResponse> spin("shop_lucky_spin");
     const auto after = LuckyWheelMessages::NextSpin(*spin, kNow);
     EXPECT_EQ(after.At, kNow + seconds(3600));
