@@ -349,9 +349,10 @@ TEST(FurnitureEntityTest, AWrittenEntityCarriesANewIdTheDescriptorAndTheBindingO
     EXPECT_NE(ids[0], ids[1]);
 }
 
-// The schema marks both ids required: a message without them does not
-// verify.
-TEST(FurnitureEntityTest, AnEntityWithoutItsIdsDoesNotVerify) {
+// Rooms carry hundreds of entities: one without its ids still verifies, so
+// that it cannot take the rest of the message down, and reads without a
+// descriptor for the room to skip.
+TEST(FurnitureEntityTest, AnEntityWithoutItsIdsStillVerifiesAndReadsWithoutDescriptor) {
     for (const bool withId : {false, true}) {
         flatbuffers::FlatBufferBuilder builder;
         const auto text = builder.CreateString("x");
@@ -362,7 +363,9 @@ TEST(FurnitureEntityTest, AnEntityWithoutItsIdsDoesNotVerify) {
             builder.AddOffset(fbs::furniture::FurnitureEntity::VT_DESCRIPTOR_ID, text);
         builder.Finish(flatbuffers::Offset<fbs::furniture::FurnitureEntity>(builder.EndTable(start)));
         flatbuffers::Verifier verifier(builder.GetBufferPointer(), builder.GetSize());
-        EXPECT_FALSE(verifier.VerifyBuffer<fbs::furniture::FurnitureEntity>(nullptr)) << withId;
+        EXPECT_TRUE(verifier.VerifyBuffer<fbs::furniture::FurnitureEntity>(nullptr)) << withId;
+        const auto* wire = flatbuffers::GetRoot<fbs::furniture::FurnitureEntity>(builder.GetBufferPointer());
+        EXPECT_EQ(FurnitureEntity(*wire).DescriptorId(), withId ? "" : "x") << withId;
     }
 }
 
