@@ -9,6 +9,8 @@
 #include "core/async/AsyncCancelException.h"
 #include "net/RoomJoin.h"
 #include "net/ServerMessageDispatcher.h"
+#include "protocol/ProtocolException.h"
+#include "protocol/rooms/RoomAnswers.h"
 #include "protocol/rooms/RoomRequests.h"
 #include "tests/net/SessionTestSupport.h"
 #include "tests/protocol/ProtocolTestSupport.h"
@@ -26,12 +28,15 @@ constexpr std::uint8_t kConnectTag = static_cast<std::uint8_t>(room::AnyClientCo
 constexpr std::uint8_t kLeaveTag = static_cast<std::uint8_t>(room::AnyClientContent::LeaveCurrentRoomEvent);
 
 MainServer::Reaction JoinAnswer() {
-    return MainServer::Reaction::Answer(ServerServiceType::IsoRoom, LoadFixture("iso_connect_response.bin"));
+    return MainServer::Reaction::Answer(ServerServiceType::IsoRoom, LoadFixture("iso_connect_room.bin"));
 }
 
 struct JoinOutcome {
     bool done = false;
     bool answered = false;
+    // What the answer says of the room joined.
+    std::string instanceId;
+    bool spectating = false;
     std::exception_ptr error;
 };
 
@@ -67,6 +72,8 @@ protected:
                     rooms::RoomRequests::Connect(*fbb, address, {hiddenSpectator, languages}, origin);
                 const auto answer = co_await RoomJoin::SendAsync(s, ctx, std::move(fbb), request);
                 outcome->answered = static_cast<bool>(answer);
+                outcome->instanceId = answer->room()->info()->address()->instance_id()->str();
+                outcome->spectating = answer->is_spectating();
             } catch (...) {
                 outcome->error = std::current_exception();
             }
@@ -90,6 +97,8 @@ TEST_F(RoomSessionTest, TheJoinIsAnsweredOnTheIsoServiceUnderItsOwnId) {
     Await(joined);
     EXPECT_EQ(joined->error, nullptr);
     EXPECT_TRUE(joined->answered);
+    EXPECT_EQ(joined->instanceId, "inst-1");
+    EXPECT_TRUE(joined->spectating);
     EXPECT_TRUE(session->RoomEventsPaused()) << "held until the room is entered";
 
     const auto sent = server->ReceivedOf(ClientServiceType::Room, kConnectTag);
@@ -108,7 +117,7 @@ TEST_F(RoomSessionTest, AnIsoAnswerUnderAnotherIdDoesNotEndTheJoin) {
     session->SetRequestTimeout(400ms);
     server->React(
         ClientServiceType::Room, kConnectTag,
-        MainServer::Reaction::WrongId(ServerServiceType::IsoRoom, LoadFixture("iso_connect_response.bin")));
+        MainServer::Reaction::WrongId(ServerServiceType::IsoRoom, LoadFixture("iso_connect_room.bin")));
     const auto joined = Join({"r-1", rooms::JoinAddressKind::RoomId, "", std::nullopt}, false, {});
     Await(joined);
     EXPECT_NE(As<AsyncCancelException>(joined->error), nullptr);
@@ -148,6 +157,60 @@ TEST_F(RoomSessionTest, ARefusalForWantOfAnOverrideIsRetriedWithTheOverride) {
     retried["admin_access_override"] = true;
     EXPECT_EQ(Decoded(sent[0])["content"], asked);
     EXPECT_EQ(Decoded(sent[1])["content"], retried);
+}
+
+// An answer is read inside the request, as a manager would: an answer
+// without the table it stands for fails the request like an error response.
+TEST_F(RoomSessionTest, AnAnswerWithoutItsTableFailsTheRequest) {
+    using rooms::RoomAnswer;
+    server->React(
+        ClientServiceType::Room, static_cast<std::uint8_t>(room::AnyClientContent::BoostRoomRequest),
+        MainServer::Reaction::Answer(ServerServiceType::Room, LoadFixture("room_boost_no_wallet.bin")));
+    server->React(ClientServiceType::Room,
+                  static_cast<std::uint8_t>(room::AnyClientContent::GetRoomProfileRequest),
+                  MainServer::Reaction::Answer(ServerServiceType::Room, LoadFixture("room_profile.bin")));
+    struct Outcome {
+        bool done = false;
+        std::string read;
+        std::exception_ptr error;
+    };
+    auto boost = std::make_shared<Outcome>();
+    auto profile = std::make_shared<Outcome>();
+    auto s = session;
+    Async::Run([boost, s](AsyncContext::Ptr ctx) -> base::Task<> {
+        try {
+            PooledBuilder fbb = FlatBufferBuilderPool::Get();
+            const auto request = rooms::RoomRequests::Boost(*fbb, "r-1", "inst-1", 1);
+            const auto answer =
+                co_await s->SendAsync<room::BoostRoomRequest, RoomAnswer<room::BoostRoomRequest>>(
+                    ctx, std::move(fbb), request);
+            boost->read = std::to_string(rooms::RoomAnswers::Wallet(*answer).gold());
+        } catch (...) {
+            boost->error = std::current_exception();
+        }
+        boost->done = true;
+    });
+    Async::Run([profile, s](AsyncContext::Ptr ctx) -> base::Task<> {
+        try {
+            PooledBuilder fbb = FlatBufferBuilderPool::Get();
+            const auto request = rooms::RoomRequests::ProfileByCodeName(*fbb, "attic");
+            const auto answer =
+                co_await s->SendAsync<room::GetRoomProfileRequest, RoomAnswer<room::GetRoomProfileRequest>>(
+                    ctx, std::move(fbb), request);
+            profile->read = rooms::RoomAnswers::Profile(*answer).layout_name()->str();
+        } catch (...) {
+            profile->error = std::current_exception();
+        }
+        profile->done = true;
+    });
+    ASSERT_TRUE(RunUntil([&] { return boost->done && profile->done; }));
+    const auto* missing = As<ProtocolException>(boost->error);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->Message(), "BoostRoomResponse has no Wallet.");
+    EXPECT_EQ(boost->read, "");
+    EXPECT_EQ(profile->error, nullptr);
+    EXPECT_EQ(profile->read, "loft");
+    EXPECT_EQ(session->State(), SessionState::Connected);
 }
 
 // Who the events were about, in the order they arrived.
@@ -204,7 +267,7 @@ TEST_F(RoomSessionTest, RoomEventsReachOnlyTheCurrentRoomAndWaitWhileAJoinRuns) 
     EXPECT_TRUE(seen->events.empty()) << "held until the room is built";
 
     // Entered: the held events of inst-1 flow, inst-2's is dropped.
-    RoomJoin::Enter(*session, "inst-1");
+    RoomJoin::Enter(*session, joined->instanceId);
     ASSERT_TRUE(RunUntil([&] { return seen->events.size() == 2; }));
     ASSERT_TRUE(pushAll({{ServerServiceType::Room, "room_boosted_elsewhere"},
                          {ServerServiceType::Room, "room_boosted_here"}}));
