@@ -57,7 +57,8 @@ struct JoinOrigin {
 };
 
 // A room's settings as the user enters them when creating a room or saving
-// its settings. Every text travels as the user wrote it.
+// its settings. Every text travels as the user wrote it, like chat lines:
+// the room screens escape them before they become rich text.
 struct RoomSettings {
     std::string Name;
     std::optional<std::string> Description;

@@ -17,6 +17,7 @@
 #include "protocol/ProtocolException.h"
 #include "protocol/RoomEventTags.h"
 #include "protocol/VerifiedBuffer.h"
+#include "protocol/rooms/IndicatorModels.h"
 #include "protocol/rooms/RoomAnswers.h"
 #include "protocol/rooms/RoomRequests.h"
 
@@ -502,6 +503,30 @@ TEST(RoomRequestTest, TheEmoteNamesTheLocalAvatarTwiceAndTheEmoteTwice) {
                                           {"target_avatar_id", "u-1"},
                                           {"emote_state", "emote-wave"},
                                           {"emote_id", "emote-wave"}}));
+}
+
+// The status goes out as an iso-room member; without one it is cleared.
+TEST(RoomRequestTest, TheStatusIndicatorNamesTheLocalUserAndTheInstance) {
+    for (const bool typing : {true, false}) {
+        auto builder = FlatBufferBuilderPool::Get();
+        const auto indicator =
+            typing ? WriteStatusIndicator(*builder, fbs::room::indicator::UserStatusType::Typing)
+                   : flatbuffers::Offset<fbs::room::indicator::Indicator>();
+        const auto event = RoomRequests::SetIndicator(*builder, "inst-1", "u-1", indicator);
+        const ClientRequest request = ClientContentExtensions::ToClientRequest(event, builder);
+        EXPECT_EQ(request.ClientServiceType, ClientServiceType::IsoRoom);
+        const auto message = VerifiedBuffer<socket::ClientMessage>::Open(request.Payload, "message");
+        const Json decoded =
+            test::DecodeWithFlatc(std::span(message->payload()->data(), message->payload()->size()), "Room",
+                                  "fbs.networking.socket.room.iso.ClientContent");
+        EXPECT_EQ(decoded["content_type"], "room_SetIndicatorEvent");
+        EXPECT_EQ(decoded["content"]["entity_id"], "u-1");
+        EXPECT_EQ(decoded["content"]["room_id"], "inst-1");
+        EXPECT_EQ(decoded["content"].contains("indicator"), typing) << decoded.dump();
+        if (typing)
+            EXPECT_NE(decoded["content"]["indicator"].dump().find("Typing"), std::string::npos)
+                << decoded.dump();
+    }
 }
 
 TEST(RoomRequestTest, LeavingGoesOutAsTheRoomServicesMemberAndNeedsTheRoomId) {
