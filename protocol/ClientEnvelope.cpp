@@ -38,9 +38,9 @@ ClientRequest ClientEnvelope::KeepAlive(std::optional<std::string_view> roomId, 
     return ClientContentExtensions::ToClientRequest(event, builder);
 }
 
-ClientRequest ClientEnvelope::LeaveCurrentRoom(ClientServiceType type) {
+ClientRequest ClientEnvelope::LeaveCurrentRoom(ClientServiceType type, std::string_view roomId) {
     auto builder = FlatBufferBuilderPool::Get();
-    const auto event = room::CreateLeaveCurrentRoomEvent(*builder);
+    const auto event = room::CreateLeaveCurrentRoomEvent(*builder, builder->CreateString(roomId));
     return ClientContentExtensions::ToClientRequest(event, type, builder);
 }
 

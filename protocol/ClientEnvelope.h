@@ -26,9 +26,11 @@ public:
     static ClientRequest KeepAlive(std::optional<std::string_view> roomId, bool spectating,
                                    std::optional<std::string_view> instanceId);
 
-    // LeaveCurrentRoomEvent under Room (room tag 2) or IsoRoom (iso-room tag
-    // 5); any other service throws NotImplementedException and no id is made.
-    static ClientRequest LeaveCurrentRoom(fbs::networking::socket::ClientServiceType type);
+    // LeaveCurrentRoomEvent for room `roomId` under Room (room tag 2) or
+    // IsoRoom (iso-room tag 5); any other service throws
+    // NotImplementedException and no id is made.
+    static ClientRequest LeaveCurrentRoom(fbs::networking::socket::ClientServiceType type,
+                                          std::string_view roomId);
 };
 
 }  // namespace ql

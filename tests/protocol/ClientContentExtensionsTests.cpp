@@ -759,7 +759,8 @@ TEST(ClientContentExtensionsTest, MissingFormsFailWithTheirMessages) {
     const Case cases[] = {
         {"LeaveCurrentRoomEvent without an envelope",
          [](flatbuffers::FlatBufferBuilder& b, PooledBuilder& fbb) {
-             return ClientContentExtensions::ToClientRequest(room::CreateLeaveCurrentRoomEvent(b), fbb);
+             return ClientContentExtensions::ToClientRequest(
+                 room::CreateLeaveCurrentRoomEvent(b, b.CreateString("room-1")), fbb);
          },
          "Missing method `ClientContentExtensions.ToClientRequest(Offset<LeaveCurrentRoomEvent>, "
          "FlatBufferBuilder)'"},
@@ -773,14 +774,16 @@ TEST(ClientContentExtensionsTest, MissingFormsFailWithTheirMessages) {
          "FlatBufferBuilder)'"},
         {"LeaveCurrentRoomEvent under World",
          [](flatbuffers::FlatBufferBuilder& b, PooledBuilder& fbb) {
-             return ClientContentExtensions::ToClientRequest(room::CreateLeaveCurrentRoomEvent(b),
-                                                             ClientServiceType::World, fbb);
+             return ClientContentExtensions::ToClientRequest(
+                 room::CreateLeaveCurrentRoomEvent(b, b.CreateString("room-1")), ClientServiceType::World,
+                 fbb);
          },
          "envelope 'World' not supported for request type 'LeaveCurrentRoomEvent'"},
         {"LeaveCurrentRoomEvent under a value without a name",
          [](flatbuffers::FlatBufferBuilder& b, PooledBuilder& fbb) {
-             return ClientContentExtensions::ToClientRequest(room::CreateLeaveCurrentRoomEvent(b),
-                                                             static_cast<ClientServiceType>(40), fbb);
+             return ClientContentExtensions::ToClientRequest(
+                 room::CreateLeaveCurrentRoomEvent(b, b.CreateString("room-1")),
+                 static_cast<ClientServiceType>(40), fbb);
          },
          "envelope '40' not supported for request type 'LeaveCurrentRoomEvent'"},
         {"a table that is no request",

@@ -143,20 +143,22 @@ TEST(ClientEnvelopeTest, KeepAliveTravelsAsRoomTagThree) {
 }
 
 TEST(ClientEnvelopeTest, LeaveCurrentRoomTagDependsOnTheService) {
-    const auto underRoom = ClientEnvelope::LeaveCurrentRoom(ClientServiceType::Room);
+    const auto underRoom = ClientEnvelope::LeaveCurrentRoom(ClientServiceType::Room, "room-1");
     const auto& roomMessage = VerifiedClientMessage(underRoom);
     EXPECT_EQ(roomMessage.type(), ClientServiceType::Room);
     EXPECT_EQ(static_cast<int>(RoomContentOf(roomMessage).content_type()), 2);
 
-    const auto underIso = ClientEnvelope::LeaveCurrentRoom(ClientServiceType::IsoRoom);
+    const auto underIso = ClientEnvelope::LeaveCurrentRoom(ClientServiceType::IsoRoom, "room-1");
     const auto& isoMessage = VerifiedClientMessage(underIso);
     EXPECT_EQ(isoMessage.type(), ClientServiceType::IsoRoom);
     const auto* isoContent = flatbuffers::GetRoot<iso::ClientContent>(isoMessage.payload()->data());
     EXPECT_EQ(isoContent->content_type(), iso::AnyClientContent::room_LeaveCurrentRoomEvent);
     EXPECT_EQ(static_cast<int>(isoContent->content_type()), 5);
-    EXPECT_NE(isoContent->content_as_room_LeaveCurrentRoomEvent(), nullptr);
+    ASSERT_NE(isoContent->content_as_room_LeaveCurrentRoomEvent(), nullptr);
+    EXPECT_EQ(isoContent->content_as_room_LeaveCurrentRoomEvent()->room_id()->str(), "room-1");
 
-    EXPECT_THROW(ClientEnvelope::LeaveCurrentRoom(ClientServiceType::Shop), base::NotImplementedException);
+    EXPECT_THROW(ClientEnvelope::LeaveCurrentRoom(ClientServiceType::Shop, "room-1"),
+                 base::NotImplementedException);
 }
 
 TEST(ServerFrameTest, MessageWithoutTypeIsAnErrorEnvelopeWithSequenceZero) {
