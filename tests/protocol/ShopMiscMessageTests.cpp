@@ -121,6 +121,12 @@ TEST(ShopSmallRequests, SeenIdsKeepTheirOrderAndAnEmptyListIsStillSent) {
     EXPECT_EQ(Decoded(two, ShopMiscRequests::SetSeenItems(two, ids)), (Json{{"descriptor_ids", {"b", "a"}}}));
     B none;
     EXPECT_EQ(Decoded(none, ShopMiscRequests::SetSeenItems(none, {})), (Json{{"descriptor_ids", Json::array()}}));
+    B bare;
+    EXPECT_THROW(shop_fbs::CreateSetSeenItemsRequest(bare), FlatBufferCheckException);
+    B noCode;
+    EXPECT_THROW(shop_fbs::CreateRedeemCouponCodeRequest(noCode), FlatBufferCheckException);
+    B noId;
+    EXPECT_THROW(shop_fbs::CreateStarItemRequest(noId), FlatBufferCheckException);
 }
 
 TEST(ShopSmallRequests, ACouponCodeGoesOutAsEnteredButNoLogLineHoldsIt) {
@@ -168,6 +174,12 @@ TEST(ShopClosetRequests, CartsCarryTheirVectorEvenWhenEmpty) {
     EXPECT_EQ(Decoded(prices, ShopMiscRequests::GetCartPrices(prices, {})), (Json{{"items", Json::array()}}));
     B buy;
     EXPECT_EQ(Decoded(buy, ShopMiscRequests::BuyClosetCart(buy, {})), (Json{{"cart", Json::array()}}));
+
+    // Without their vector the builder refuses both.
+    B bare;
+    EXPECT_THROW(closet::CreateGetCartPricesRequest(bare), FlatBufferCheckException);
+    B bareCart;
+    EXPECT_THROW(closet::CreateBuyClosetCartRequest(bareCart), FlatBufferCheckException);
 
     B one;
     const auto line = CatalogueRequests::ClosetShopItem(one, Hat(one),
