@@ -64,7 +64,8 @@ public:
 // balances. Filled from the session metadata at every session begin, kept
 // current from inventory change events, wallets other services hand it and
 // the operations screens call after a purchase, a sale or a reward; every
-// change ends with one InventoryUpdated.
+// change ends with one InventoryUpdated unless said. Pets, profile
+// backgrounds and containers it asks the server for, kind by kind.
 //
 // Threading: main thread only; it holds no locks.
 class InventoryManager final : public Module<InventoryManager>, public IModule, public IInventoryStateReader {
