@@ -18,14 +18,19 @@
 #include "base/Task.h"
 #include "core/Log.h"
 #include "core/Signal.h"
+#include "core/async/Async.h"
+#include "core/async/AsyncTaskSystemTaskExtensions.h"
 #include "model/inventory/ShopTracker.h"
 #include "model/items/ClothingDescriptor.h"
 #include "model/items/ClothingEntity.h"
 #include "model/items/ClothingItem.h"
 #include "model/items/ClothingTypes.h"
+#include "model/items/CharacterDescriptor.h"
 #include "model/items/Collectible.h"
+#include "model/items/Containers.h"
 #include "model/items/Currencies.h"
 #include "model/items/CurrencyCost.h"
+#include "model/items/DescriptorLoads.h"
 #include "model/items/DescriptorLookups.h"
 #include "model/items/DescriptorPrepopulation.h"
 #include "model/items/DescriptorUtils.h"
@@ -43,11 +48,16 @@
 #include "model/items/PetEntity.h"
 #include "model/items/PetInfo.h"
 #include "model/items/PetItem.h"
+#include "model/items/ProfileBackground.h"
 #include "model/items/RegistrationDescriptorManager.h"
+#include "net/SessionSend.h"
 #include "protocol/Models_generated.h"
 #include "protocol/Notification_generated.h"
 #include "protocol/ProtocolException.h"
+#include "protocol/RequirePresent.h"
 #include "protocol/ServerMessage.h"
+#include "protocol/Shop_generated.h"
+#include "protocol/User_generated.h"
 #include "protocol/VerifiedBuffer.h"
 #include "social/events/BackpackManager.h"
 #include "social/events/EventWallet.h"
@@ -55,6 +65,8 @@
 namespace ql {
 
 namespace notification = fbs::networking::socket::notification;
+namespace shop = fbs::networking::socket::shop;
+namespace user = fbs::networking::socket::user;
 
 namespace {
 
@@ -141,7 +153,8 @@ std::shared_ptr<const ItemMetaData> StripNFTMetaData(const std::shared_ptr<const
 
 }  // namespace
 
-InventoryManager::InventoryManager() = default;
+InventoryManager::InventoryManager()
+    : _clock([] { return std::chrono::steady_clock::now().time_since_epoch(); }) {}
 InventoryManager::~InventoryManager() = default;
 
 // --- Module steps ---------------------------------------------------------
@@ -812,6 +825,240 @@ void InventoryManager::OnEventWalletUpdated(const EventWalletUpdated& signal) {
     const int64_t tokens = signal.Wallet ? signal.Wallet->LuckyTokens : 0;
     GetItem(CurrencyType::LuckyTokens, std::nullopt)
         ->SetCount(Clamped(tokens));
+}
+
+// --- Server requests ------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<Session> RequireSession() {
+    auto session = Session::Instance();
+    if (!session)
+        throw base::InvalidOperationException("The session is not loaded; the inventory cannot ask the server.");
+    return session;
+}
+
+base::Task<TableView<user::GetInventoryResponse>> GetInventoryAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                    user::InventoryRequestType type) {
+    const auto session = RequireSession();
+    PooledBuilder fbb = FlatBufferBuilderPool::Get();
+    const auto request = user::CreateGetInventoryRequest(*fbb, type);
+    co_return co_await session->SendAsync<user::GetInventoryRequest, user::GetInventoryResponse>(
+        std::move(ctx), std::move(fbb), request);
+}
+
+template <class T>
+flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<fbs::character::CharacterInventoryItem>>> Serialized(
+    flatbuffers::FlatBufferBuilder& builder, const std::vector<std::shared_ptr<T>>& items) {
+    std::vector<flatbuffers::Offset<fbs::character::CharacterInventoryItem>> offsets;
+    offsets.reserve(items.size());
+    for (const auto& item : items)
+        offsets.push_back(item->Serialize(builder));
+    return builder.CreateVector(offsets);
+}
+
+}  // namespace
+
+void InventoryManager::SetMonotonicClock(MonotonicClock clock) {
+    _clock = std::move(clock);
+}
+
+base::Task<> InventoryManager::SetItemStarredAsync(std::shared_ptr<AsyncContext> ctx, std::shared_ptr<Item> item,
+                                                   bool starred) {
+    if (!item)
+        throw base::ArgumentNullException(base::Parameter{"item"});
+    const auto session = RequireSession();
+    PooledBuilder fbb = FlatBufferBuilderPool::Get();
+    const auto descriptorId = fbb->CreateString(item->DescriptorId());
+    const auto request = shop::CreateStarItemRequest(*fbb, descriptorId, starred, item->IsAccountBound());
+    co_await session->SendAsync<shop::StarItemRequest, shop::StarItemResponse>(std::move(ctx), std::move(fbb),
+                                                                              request);
+    item->SetIsStarred(starred);
+    if (const auto it = _items.find(ItemKey::Of(*item)); it != _items.end())
+        it->second->SetIsStarred(starred);
+    RaiseInventoryUpdated();
+}
+
+base::Task<> InventoryManager::UpdateProfileBackgroundsInventoryAsync(std::shared_ptr<AsyncContext> ctx) {
+    const auto answer = co_await GetInventoryAsync(ctx, user::InventoryRequestType::ProfileBackgrounds);
+    const auto* records = answer->profile_backgrounds();
+    std::vector<std::string> ids;
+    if (records)
+        for (const auto* record : *records)
+            if (record)
+                ids.push_back(IdOf(record->id()));
+
+    std::vector<std::shared_ptr<const ProfileBackground>> loaded;
+    if (!ids.empty()) {
+        std::shared_ptr<IDescriptorProvider> loader;
+        if (!Module<>::TryGet(loader))
+            throw base::InvalidOperationException("The inventory needs the descriptor provider");
+        loaded = co_await ToTask(DescriptorLoads::LoadDescriptors<ProfileBackground>(*loader, ids));
+        if (const auto cache = ItemDescriptorProvider())
+            cache->Prepopulate(DescriptorList(loaded.begin(), loaded.end()));
+    }
+
+    // The stored backgrounds stay until the whole new set is built: a
+    // background whose descriptor did not load fails the update with the
+    // old set in place.
+    std::vector<std::shared_ptr<Item>> built;
+    if (records) {
+        for (const auto* record : *records) {
+            if (!record)
+                continue;
+            const std::string id = IdOf(record->id());
+            const auto found = std::find_if(loaded.begin(), loaded.end(),
+                                            [&](const auto& descriptor) { return descriptor && descriptor->Id() == id; });
+            if (found == loaded.end())
+                throw MissingDescriptorException(id);
+            if (record->owned_amount() != 0)
+                built.push_back(std::make_shared<ProfileBackgroundItem>(*record, *found, false));
+            if (record->account_bound_amount() != 0)
+                built.push_back(std::make_shared<ProfileBackgroundItem>(*record, *found, true));
+        }
+    }
+    RemoveAllItemsOfType(ItemType::ProfileBackground);
+    for (auto& item : built)
+        AddInventoryItem(std::move(item));
+}
+
+base::Task<> InventoryManager::UpdatePetsInventoryAsync(std::shared_ptr<AsyncContext> ctx) {
+    const auto answer = co_await GetInventoryAsync(ctx, user::InventoryRequestType::Pets);
+    const auto provider = ItemDescriptorProvider();
+    if (!provider)
+        throw base::InvalidOperationException("The inventory needs the descriptor provider");
+    DescriptorList gathered;
+    GatherTables(answer->descriptors(), gathered);
+    provider->Prepopulate(gathered);
+
+    RemoveAllItemsOfType(ItemType::Pet);
+    std::vector<std::string> failures;
+    if (const auto* pets = answer->pets()) {
+        for (const auto* record : *pets) {
+            if (!record)
+                continue;
+            const std::string id = IdOf(record->descriptor_id());
+            std::shared_ptr<const CharacterDescriptor> descriptor;
+            if (!CachedDescriptorLookups::TryGetDescriptor(provider.get(), id, descriptor)) {
+                failures.push_back(id);
+                continue;
+            }
+            try {
+                if (record->owned_amount() != 0)
+                    AddInventoryItem(std::make_shared<PetItem>(*record, descriptor, false));
+                if (record->account_bound_amount() != 0)
+                    AddInventoryItem(std::make_shared<PetItem>(*record, descriptor, true));
+            } catch (...) {
+                failures.push_back(id);
+            }
+        }
+    }
+    LogInventoryAddFailures(failures, "pets");
+}
+
+base::Task<std::vector<std::shared_ptr<ContainerItem>>> InventoryManager::FetchContainerItemsAsync() {
+    const auto answer = co_await GetInventoryAsync(AsyncContext::Current(), user::InventoryRequestType::Containers);
+    RemoveAllItemsOfType(ItemType::Container);
+    // Building an item caches its container's descriptor.
+    std::vector<std::shared_ptr<ContainerItem>> containers;
+    if (const auto* records = answer->containers()) {
+        containers.reserve(records->size());
+        for (const auto* record : *records)
+            if (record)
+                containers.push_back(std::make_shared<ContainerItem>(*record));
+    }
+    co_return containers;
+}
+
+base::Task<std::vector<std::string>> InventoryManager::GetActiveGrabItemsIdsAsync(std::shared_ptr<AsyncContext> ctx) {
+    const auto session = RequireSession();
+    PooledBuilder fbb = FlatBufferBuilderPool::Get();
+    const auto request = shop::CreateGetActiveGrabsItemsRequest(*fbb);
+    const auto answer = co_await session->SendAsync<shop::GetActiveGrabsItemsRequest, shop::GetActiveGrabsItemsResponse>(
+        std::move(ctx), std::move(fbb), request);
+    std::vector<std::string> ids;
+    if (const auto* itemIds = answer->item_ids()) {
+        ids.reserve(itemIds->size());
+        for (const auto* id : *itemIds)
+            if (id)
+                ids.push_back(id->str());
+    }
+    co_return ids;
+}
+
+base::Task<std::vector<std::string>> InventoryManager::FetchGrabItems(std::shared_ptr<AsyncContext> ctx) {
+    if (_grabItemIds.empty() || _clock() - _grabItemsLastFetchTime >= GrabItemIdsLifetime) {
+        const auto ids = co_await GetActiveGrabItemsIdsAsync(std::move(ctx));
+        _grabItemIds = std::unordered_set<std::string>(ids.begin(), ids.end());
+        _grabItemsLastFetchTime = _clock();
+    }
+    co_return std::vector<std::string>(_grabItemIds.begin(), _grabItemIds.end());
+}
+
+base::Task<std::shared_ptr<PetItem>> InventoryManager::SendPetInventoryUpdateRequest(
+    std::shared_ptr<AsyncContext> ctx, std::shared_ptr<PetItem> pet,
+    std::vector<std::shared_ptr<CharacterInventoryItem>> unequipList,
+    std::vector<std::shared_ptr<CharacterInventoryItem>> equipList,
+    std::vector<std::shared_ptr<ClothingItem>> bindList) {
+    if (!pet)
+        throw base::ArgumentNullException(base::Parameter{"pet"});
+    if (!pet->Info())
+        throw base::InvalidOperationException("The pet " + pet->DescriptorId() + " has no pet info");
+    const auto session = RequireSession();
+
+    std::vector<std::shared_ptr<CharacterInventoryItem>> toBind;
+    toBind.reserve(bindList.size());
+    for (const auto& clothing : bindList)
+        toBind.push_back(std::make_shared<CharacterInventoryItem>(*clothing, false, false));
+    // The server reads each entry as its state before the change.
+    for (const auto& item : unequipList)
+        item->UpdateItem(true, true);
+    for (const auto& item : equipList)
+        item->UpdateItem(false, true);
+
+    PooledBuilder fbb = FlatBufferBuilderPool::Get();
+    const auto archetype = fbb->CreateString(pet->DescriptorId());
+    const auto characterId = fbb->CreateString(pet->Info()->StackId());
+    const auto bind = Serialized(*fbb, toBind);
+    const auto equip = Serialized(*fbb, equipList);
+    const auto unequip = Serialized(*fbb, unequipList);
+    const auto request =
+        user::CreateUpdateCharacterInventoryRequest(*fbb, archetype, characterId, bind, equip, unequip);
+    const auto answer =
+        co_await session->SendAsync<user::UpdateCharacterInventoryRequest, user::UpdateCharacterInventoryResponse>(
+            std::move(ctx), std::move(fbb), request);
+    if (!answer->character())
+        co_return nullptr;
+
+    std::shared_ptr<PetItem> stored;
+    if (!TryGetItem(GameItem(*pet), stored))
+        throw base::InvalidOperationException("The inventory holds no pet " + pet->DescriptorId());
+    stored->Info()->UpdateInfo(
+        RequirePresent(answer->character()->character_info(), "CharacterEntity", "CharacterInfo"),
+        ItemDescriptorProvider().get());
+    for (const auto& clothing : bindList)
+        RemoveItem(GameItem::WithMetadata(GameItem(*clothing, 1), nullptr));
+    co_return stored;
+}
+
+void InventoryManager::FetchBackgrounds() {
+    auto self = std::static_pointer_cast<InventoryManager>(shared_from_this());
+    Async::Run([self](AsyncContext::Ptr ctx) -> base::Task<> {
+        co_await self->UpdateProfileBackgroundsInventoryAsync(std::move(ctx));
+    });
+}
+
+void InventoryManager::FetchPets() {
+    auto self = std::static_pointer_cast<InventoryManager>(shared_from_this());
+    Async::Run([self](AsyncContext::Ptr ctx) -> base::Task<> {
+        co_await self->UpdatePetsInventoryAsync(std::move(ctx));
+    });
+}
+
+void InventoryManager::RefreshActiveGrabItems() {
+    _grabItemIds.clear();
+    auto self = std::static_pointer_cast<InventoryManager>(shared_from_this());
+    Async::Run([self](AsyncContext::Ptr ctx) -> base::Task<> { co_await self->FetchGrabItems(std::move(ctx)); });
 }
 
 }  // namespace ql

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/TaskFwd.h"
@@ -26,18 +29,21 @@ struct InventoryChangeEventV2;
 
 namespace ql {
 
+class CharacterInventoryItem;
 class ClothingDescriptor;
 class ClothingEntity;
 class ClothingItem;
 class CurrencyCost;
 class CurrencyItem;
 class CurrencyWallet;
+class ContainerItem;
 class GameItem;
 class ICachedDescriptorProvider;
 class Item;
 class NFTItem;
 class Outfit;
 class PetEntity;
+class PetItem;
 struct EventWalletUpdated;
 struct PetRenamed;
 struct SessionEnd;
@@ -58,7 +64,8 @@ public:
 // balances. Filled from the session metadata at every session begin, kept
 // current from inventory change events, wallets other services hand it and
 // the operations screens call after a purchase, a sale or a reward; every
-// change ends with one InventoryUpdated.
+// change ends with one InventoryUpdated unless said. Pets, profile
+// backgrounds and containers it asks the server for, kind by kind.
 //
 // Threading: main thread only; it holds no locks.
 class InventoryManager final : public Module<InventoryManager>, public IModule, public IInventoryStateReader {
@@ -69,6 +76,11 @@ public:
     static constexpr int32_t PetInventoryEquipLimitValue = 18;
     // Longer failure lists are cut here in the log line.
     static constexpr std::size_t MaxLoggedFailureText = 255;
+    // How long the ids the open prize draws can still give are trusted.
+    static constexpr std::chrono::seconds GrabItemIdsLifetime{600};
+
+    // Time since some fixed start; only differences are read.
+    using MonotonicClock = std::function<std::chrono::steady_clock::duration()>;
 
     InventoryManager();
     ~InventoryManager() override;
@@ -163,6 +175,46 @@ public:
     void WearItem(const ClothingEntity& clothingEntity);
     void TakeOff(const ClothingEntity& clothingEntity);
 
+    // Requests to the server. Each task fails when its request fails, times
+    // out or is answered with an error, and the store is then left as it
+    // was. They resume on the context that started them.
+
+    // Stars or unstars the item, then its entry, and raises InventoryUpdated.
+    base::Task<> SetItemStarredAsync(std::shared_ptr<AsyncContext> ctx, std::shared_ptr<Item> item, bool starred);
+    // Replaces the stored profile backgrounds once every descriptor loaded;
+    // a background without one fails the update with the old set kept. No
+    // signal.
+    base::Task<> UpdateProfileBackgroundsInventoryAsync(std::shared_ptr<AsyncContext> ctx);
+    // Replaces the stored pets; a record without a cached species is skipped
+    // and logged. No signal.
+    base::Task<> UpdatePetsInventoryAsync(std::shared_ptr<AsyncContext> ctx);
+    // The user's containers, on the current context. The stored containers
+    // leave the store and the fetched ones are not put in it. No signal.
+    base::Task<std::vector<std::shared_ptr<ContainerItem>>> FetchContainerItemsAsync();
+    // The ids the open prize draws can still give: asked of the server when
+    // none are held or the last answer is older than GrabItemIdsLifetime.
+    base::Task<std::vector<std::string>> FetchGrabItems(std::shared_ptr<AsyncContext> ctx);
+    // Sends the pet's new equipment: the entries to unequip go out marked
+    // equipped and those to equip marked unequipped, both bound to the pet,
+    // and each clothing item to bind as a new unbound entry. With the
+    // answer's character the stored pet's info is updated and each bound
+    // piece leaves the store once; the result is the stored pet, or null
+    // when the answer has no character. Fails when no such pet is stored.
+    base::Task<std::shared_ptr<PetItem>> SendPetInventoryUpdateRequest(
+        std::shared_ptr<AsyncContext> ctx, std::shared_ptr<PetItem> pet,
+        std::vector<std::shared_ptr<CharacterInventoryItem>> unequipList,
+        std::vector<std::shared_ptr<CharacterInventoryItem>> equipList,
+        std::vector<std::shared_ptr<ClothingItem>> bindList);
+    // Each starts its fetch on a new context of the main thread and returns
+    // at once; a failure ends there. RefreshActiveGrabItems forgets the held
+    // ids first, so it always asks the server.
+    void FetchBackgrounds();
+    void FetchPets();
+    void RefreshActiveGrabItems();
+    bool IsGrabItem(const std::string& itemId) const { return _grabItemIds.contains(itemId); }
+    // The clock behind GrabItemIdsLifetime; steady_clock by default.
+    void SetMonotonicClock(MonotonicClock clock);
+
     // The common step of every addition: the item and its linked chain must
     // be cached; an entry under the same key grows by the item's count.
     std::shared_ptr<Item> AddInventoryItem(std::shared_ptr<Item> item);
@@ -192,12 +244,16 @@ private:
     void AddCachedClothing(std::shared_ptr<ClothingItem> item, const ICachedDescriptorProvider& provider,
                            const std::shared_ptr<const ClothingDescriptor>& descriptor);
     void StoreItem(const std::shared_ptr<Item>& item);
+    base::Task<std::vector<std::string>> GetActiveGrabItemsIdsAsync(std::shared_ptr<AsyncContext> ctx);
     void RaiseInventoryUpdated();
     static ItemKey KeyOf(const GameItem& gameItem);
 
     int32_t _petInventoryEquipLimit = PetInventoryEquipLimitValue;
     ItemMap _items;
     std::unique_ptr<CurrencyWallet> _currencyWallet;
+    std::unordered_set<std::string> _grabItemIds;
+    std::chrono::steady_clock::duration _grabItemsLastFetchTime{};
+    MonotonicClock _clock;
 };
 
 }  // namespace ql
