@@ -57,6 +57,22 @@ bool TakesOutfit(const std::shared_ptr<Outfit>& current, const Outfit& candidate
     return !current || current->Id() != candidate.Id();
 }
 
+// Whether the held background has the id of the record's (the default one
+// when the record has none).
+bool HoldsBackground(const std::shared_ptr<const ProfileBackground>& held,
+                     const fbs::profileBackground::ProfileBackground* record) {
+    if (!held)
+        return false;
+    const std::string& id = held->Id();
+    if (record) {
+        const auto* recordId = record->id();
+        return recordId && id == recordId->string_view();
+    }
+    const auto prefix = ProfileBackground::ColorPrefix;
+    return id.size() == prefix.size() + kDefaultBackgroundColorName.size() && id.starts_with(prefix) &&
+           id.ends_with(kDefaultBackgroundColorName);
+}
+
 const std::string* PetId(const Outfit& outfit) {
     return outfit.Pet() ? &outfit.Pet()->Id() : nullptr;
 }
@@ -210,10 +226,15 @@ UserProperty User::UpdateInternal(const fbs::user::User& fbs) {
         _gender = fbs.gender();
         changed |= UserProperty::Gender;
     }
-    auto outfit = OutfitOf(fbs.outfit(), PetOf(fbs.pet()));
-    if (TakesOutfit(_outfit, *outfit)) {
-        _outfit = std::move(outfit);
-        changed |= UserProperty::Outfit;
+    // Without a pet the record's outfit id is worked out from the wire, so
+    // an unchanged look builds nothing.
+    const bool sameLook = _outfit && !fbs.pet() && fbs.outfit() && Outfit::ReadId(*fbs.outfit()) == _outfit->Id();
+    if (!sameLook) {
+        auto outfit = OutfitOf(fbs.outfit(), PetOf(fbs.pet()));
+        if (TakesOutfit(_outfit, *outfit)) {
+            _outfit = std::move(outfit);
+            changed |= UserProperty::Outfit;
+        }
     }
     if (fbs.hide_online_status() != _hideOnlineStatus) {
         _hideOnlineStatus = fbs.hide_online_status();
@@ -226,11 +247,12 @@ UserProperty User::UpdateInternal(const fbs::user::User& fbs) {
     _isBot = fbs.is_bot();
     changed |= UpdateLastActive(fbs.last_active_in(), false);
     _privilege = fbs.privilege();
-    std::shared_ptr<const ProfileBackground> background =
-        fbs.profile_background() ? std::make_shared<const ProfileBackground>(*fbs.profile_background())
+    // The ids are compared before a background is built: a page of known
+    // users then builds none.
+    if (!HoldsBackground(_profileBackground, fbs.profile_background())) {
+        _profileBackground = fbs.profile_background()
+                                 ? std::make_shared<const ProfileBackground>(*fbs.profile_background())
                                  : ProfileBackground::Default(kDefaultBackgroundColorName);
-    if (!_profileBackground || _profileBackground->Id() != background->Id()) {
-        _profileBackground = std::move(background);
         changed |= UserProperty::ProfileBackground;
     }
     if (fbs.is_age_verified_above_18() != _isAgeVerifiedAbove18) {

@@ -35,7 +35,7 @@ UserManager::~UserManager() = default;
 // --- Module steps ---------------------------------------------------------
 
 base::Task<> UserManager::LoadAsync(std::shared_ptr<AsyncContext>) {
-    _users = std::make_unique<std::unordered_map<std::string, std::weak_ptr<User>>>();
+    _users = std::make_unique<Cache>();
     _visitedHudHeads.clear();
     Signal<>::AddListener<SessionMetadata>({this, &UserManager::OnSessionMetadata});
     Signal<>::AddListener<SessionEnd>({this, &UserManager::OnSessionEnd});
@@ -53,31 +53,34 @@ void UserManager::Unload() {
 // --- Cache ---------------------------------------------------------------------
 
 bool UserManager::TryGetUser(const std::string& id, std::shared_ptr<User>& user) {
-    user.reset();
-    const auto entry = _users->find(id);
-    if (entry == _users->end())
-        return false;
-    user = entry->second.lock();
-    if (user)
-        return true;
-    _users->erase(entry);
-    return false;
+    user = Find(id);
+    return user != nullptr;
 }
 
-std::shared_ptr<User> UserManager::GetOrCreate(const std::string& id, const std::optional<std::string>& name,
+std::shared_ptr<User> UserManager::Find(std::string_view id) {
+    const auto entry = _users->find(id);
+    if (entry == _users->end())
+        return nullptr;
+    if (auto user = entry->second.lock())
+        return user;
+    _users->erase(entry);
+    return nullptr;
+}
+
+std::shared_ptr<User> UserManager::GetOrCreate(std::string_view id, const std::optional<std::string>& name,
                                                bool& existed) {
-    std::shared_ptr<User> user;
-    existed = TryGetUser(id, user);
+    auto user = Find(id);
+    existed = user != nullptr;
     if (!existed) {
-        user = std::make_shared<User>(id, name);
-        (*_users)[id] = user;
+        user = std::make_shared<User>(std::string(id), name);
+        _users->insert_or_assign(std::string(id), user);
     }
     return user;
 }
 
 std::shared_ptr<User> UserManager::GetUser(const fbs::user::User& fbs) {
     bool existed = false;
-    auto user = GetOrCreate(fbs.id() ? fbs.id()->str() : std::string(), std::nullopt, existed);
+    auto user = GetOrCreate(fbs.id() ? fbs.id()->string_view() : std::string_view(), std::nullopt, existed);
     if (existed)
         user->Update(fbs, true);
     else
@@ -101,7 +104,8 @@ std::shared_ptr<User> UserManager::GetUser(const fbs::user::UserStatus* fbs) {
 
 std::shared_ptr<User> UserManager::GetUser(const fbs::avatar::Avatar& avatar, std::optional<bool> isModerator) {
     bool existed = false;
-    auto user = GetOrCreate(avatar.user_id() ? avatar.user_id()->str() : std::string(), std::nullopt, existed);
+    auto user =
+        GetOrCreate(avatar.user_id() ? avatar.user_id()->string_view() : std::string_view(), std::nullopt, existed);
     user->Update(avatar, isModerator);
     return user;
 }
@@ -182,7 +186,7 @@ base::Task<std::shared_ptr<User>> UserManager::GetUserByNameAsync(std::shared_pt
     if (!profile || !profile->user_status() || !profile->user_status()->user())
         NoValue();
     auto user = GetUser(*profile->user_status()->user());
-    (*_users)[user->Id()] = user;
+    _users->insert_or_assign(user->Id(), user);
     co_return user;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -114,10 +115,18 @@ private:
 
     // The user under the id, a new one (stored) when there is none; `existed`
     // tells which.
-    std::shared_ptr<User> GetOrCreate(const std::string& id, const std::optional<std::string>& name, bool& existed);
+    std::shared_ptr<User> GetOrCreate(std::string_view id, const std::optional<std::string>& name, bool& existed);
+    std::shared_ptr<User> Find(std::string_view id);
+
+    // Looked up by the wire's string views, so a known id builds no string.
+    struct IdHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>()(id); }
+    };
+    using Cache = std::unordered_map<std::string, std::weak_ptr<User>, IdHash, std::equal_to<>>;
 
     int32_t _inactiveTime = DefaultInactiveTime;
-    std::unique_ptr<std::unordered_map<std::string, std::weak_ptr<User>>> _users;
+    std::unique_ptr<Cache> _users;
     bool _isAdult = false;
     std::shared_ptr<User> _localUser;
     std::shared_ptr<RegistrationStatus> _registrationStatus;
