@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Task.h"
 #include "bench/support/MallocCounter.h"
 #include "core/async/Async.h"
 #include "engine/Engine.h"
@@ -79,7 +80,7 @@ void BM_ConvertCachedUnchangedStatusPage(benchmark::State& state) {
             users.push_back(fixture.manager->GetUser(*status));
         benchmark::DoNotOptimize(users.data());
     }
-    allocations.Report(state, kUsers);
+    allocations.Report(state, static_cast<double>(state.iterations()) * kUsers);  // per user
     state.SetItemsProcessed(state.iterations() * kUsers);
 }
 BENCHMARK(BM_ConvertCachedUnchangedStatusPage)->Unit(benchmark::kMicrosecond);
@@ -121,7 +122,7 @@ void BM_BaselineReadStatusPageIntoStructs(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(users.data());
     }
-    allocations.Report(state, kUsers);
+    allocations.Report(state, static_cast<double>(state.iterations()) * kUsers);  // per user
     state.SetItemsProcessed(state.iterations() * kUsers);
 }
 BENCHMARK(BM_BaselineReadStatusPageIntoStructs)->Unit(benchmark::kMicrosecond);
