@@ -4,10 +4,14 @@
 
 namespace ql {
 
-// The badge shown beside a user's name. The users layer adds the badges it
-// knows; None draws nothing.
+// The badge shown beside a user's name; None draws nothing.
 enum class UserNameBadge : int32_t {
     None = 0,
+    Bot = 1,
+    Owner = 2,
+    Staff = 3,
+    QLPlus = 4,
+    Moderator = 5,
 };
 
 }  // namespace ql

@@ -12,6 +12,7 @@
 #include "model/items/ClothingItem.h"
 #include "model/items/DescriptorLookups.h"
 #include "model/items/Item.h"
+#include "model/items/ItemMetaData.h"
 #include "model/items/PetEntity.h"
 #include "model/items/PetItem.h"
 #include "protocol/Models_generated.h"
@@ -43,6 +44,11 @@ std::vector<ClothingEntity> ReadEntities(const fbs::clothing::ClothingEntityList
         if (ClothingEntity::TryRead(table, entity))
             clothing.push_back(std::move(*entity));
     return clothing;
+}
+
+ObjectId IdOfHash(uint64_t value) {
+    return ObjectId(1, static_cast<int32_t>(static_cast<uint32_t>(value)),
+                    static_cast<int32_t>(static_cast<uint32_t>(value >> 32)));
 }
 
 }  // namespace
@@ -106,6 +112,25 @@ std::shared_ptr<Outfit> Outfit::Read(const fbs::clothing::ClothingEntityList* li
     return std::make_shared<Outfit>(ReadEntities(*list), std::move(petEntity), includeFallbacks);
 }
 
+ObjectId Outfit::ReadId(const fbs::clothing::ClothingEntityList& list) {
+    // The same fields, in the same order, as Id() over the entities that
+    // ReadEntities keeps.
+    HashBuilder hash = HashBuilder::Create();
+    hash.AddBool(true);
+    if (const auto* entities = list.entities()) {
+        for (const auto* table : *entities) {
+            if (!table || !table->descriptor_id())
+                continue;
+            hash.AddString(table->descriptor_id()->string_view())
+                .AddInt(ColorId(table->active_palette()).Raw)
+                .AddBool(table->account_bound());
+            if (table->metadata())
+                ItemMetaData(*table->metadata()).AppendHash(hash);
+        }
+    }
+    return IdOfHash(hash.ToHash());
+}
+
 const std::shared_ptr<const Outfit>& Outfit::Default() {
     static const std::shared_ptr<const Outfit> outfit = std::make_shared<const Outfit>(
         std::vector<ClothingEntity>{ClothingEntity(std::string("body-flesh"), ColorId::Default())}, true);
@@ -138,9 +163,7 @@ const ObjectId& Outfit::Id() const {
             entity.AppendHash(hash);
         if (_pet && _pet->GetOutfit())
             AddObjectId(hash, _pet->GetOutfit()->Id());
-        const uint64_t value = hash.ToHash();
-        _id.emplace(1, static_cast<int32_t>(static_cast<uint32_t>(value)),
-                    static_cast<int32_t>(static_cast<uint32_t>(value >> 32)));
+        _id.emplace(IdOfHash(hash.ToHash()));
     }
     return *_id;
 }

@@ -57,6 +57,10 @@ public:
     static std::shared_ptr<Outfit> Read(const fbs::clothing::ClothingEntityList* list,
                                         const fbs::character::CharacterEntity* pet, bool includeFallbacks);
 
+    // The id Read(list, no pet) gives, without building the outfit: a known
+    // look is recognised with no allocation.
+    static ObjectId ReadId(const fbs::clothing::ClothingEntityList& list);
+
     // "body-flesh" in colour 0 with the fallbacks; made once.
     static const std::shared_ptr<const Outfit>& Default();
 

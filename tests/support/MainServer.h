@@ -365,6 +365,7 @@ public:
         std::vector<std::uint8_t> user;
         std::vector<std::uint8_t> inventory;
         std::vector<std::uint8_t> event;
+        std::vector<std::uint8_t> crew;
     };
     static std::vector<std::uint8_t> SessionMetadataContent(const SessionParts& parts);
     // An ErrorResponse buffer with these fields.

@@ -43,7 +43,7 @@ std::vector<std::uint8_t> MainServer::SessionMetadataContent(const SessionParts&
     const auto event = parts.event.empty() ? EmptyRoot<fbs::events::EventSessionMetadataBuilder>() : parts.event;
     const auto inventory = parts.inventory.empty() ? EmptyRoot<fbs::user::InventoryBuilder>() : parts.inventory;
     const auto inbox = EmptyRoot<fbs::inbox::InboxSessionMetadataBuilder>();
-    const auto crew = EmptyRoot<fbs::crew::CrewSessionMetadataBuilder>();
+    const auto crew = parts.crew.empty() ? EmptyRoot<fbs::crew::CrewSessionMetadataBuilder>() : parts.crew;
     const auto feed = EmptyRoot<fbs::feed::FeedSessionMetadataBuilder>();
     const auto room = EmptyRoot<fbs::room::RoomSessionMetadataBuilder>();
 

@@ -204,6 +204,20 @@ TEST(OutfitWire, TheColourTravelsAsOneSignedByte) {
     EXPECT_THROW(Outfit::Read(nullptr, nullptr), base::ArgumentNullException);
 }
 
+TEST(OutfitRead, TheIdWorkedOutFromTheWireIsTheIdOfTheOutfitRead) {
+    Pieces pieces;
+    for (int palette : {0, 3, 255, -129})
+        pieces.push_back(Piece("p" + std::to_string(palette), palette, palette < 0,
+                               palette == 3 ? Numbered("n", 2) : nullptr));
+    for (const Pieces& clothing : {pieces, Pieces{}}) {
+        flatbuffers::FlatBufferBuilder builder;
+        builder.Finish(Outfit(clothing, false).Serialize(builder));
+        const auto* list = test::VerifiedRoot<fbs::clothing::ClothingEntityList>(builder);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(Outfit::ReadId(*list), Outfit::Read(list, nullptr)->Id()) << clothing.size() << " pieces";
+    }
+}
+
 TEST(OutfitWire, APetBesideTheListIsReadWithTheOutfit) {
     test::RegisteredProvider provider;
     test::CacheOutfitDescriptors(*provider.provider);
