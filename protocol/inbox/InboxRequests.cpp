@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/Exceptions.h"
+#include "base/Utf8.h"
 
 namespace ql {
 
@@ -47,71 +48,6 @@ flatbuffers::Offset<inbox_fbs::ConversationUpdateRequest> Update(Builder& builde
 
 std::optional<std::string_view> NameOf(const ConversationSettings& settings) {
     return settings.Name ? std::optional<std::string_view>(*settings.Name) : std::nullopt;
-}
-
-// Decodes one code point at `at`, moving `at` past it; nullopt for bytes
-// that are not well-formed UTF-8 (overlong forms and surrogates included).
-std::optional<char32_t> NextCodePoint(std::string_view text, size_t& at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    int length = 0;
-    char32_t value = 0;
-    char32_t least = 0;
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, value = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, value = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, value = lead & 0x07, least = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (text.size() - at < static_cast<size_t>(length))
-        return std::nullopt;
-    for (int i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80)
-            return std::nullopt;
-        value = (value << 6) | (next & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return std::nullopt;
-    at += length;
-    return value;
-}
-
-// Unicode's White_Space property, which is what the edit box trims.
-bool IsWhiteSpace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-// Text that is not UTF-8 is left as it is from the first bad byte on.
-std::string_view Trimmed(std::string_view text) {
-    size_t begin = 0;
-    size_t end = 0;
-    bool seenText = false;
-    for (size_t at = 0; at < text.size();) {
-        const size_t start = at;
-        const auto c = NextCodePoint(text, at);
-        if (!c) {
-            if (!seenText)
-                begin = start;
-            end = text.size();
-            seenText = true;
-            break;
-        }
-        if (!IsWhiteSpace(*c)) {
-            if (!seenText)
-                begin = start;
-            seenText = true;
-            end = at;
-        }
-    }
-    return seenText ? text.substr(begin, end - begin) : std::string_view();
 }
 
 }  // namespace
@@ -224,7 +160,7 @@ flatbuffers::Offset<inbox_fbs::SendMessageRequest> InboxRequests::SendMedia(Buil
 
 std::optional<flatbuffers::Offset<inbox_fbs::UpdateMessageRequest>> InboxRequests::Edit(
     Builder& builder, std::string_view messageId, std::string_view currentText, std::string_view editedText) {
-    const auto edited = Trimmed(editedText);
+    const auto edited = base::TrimWhiteSpace(editedText);
     if (edited == currentText)
         return std::nullopt;
     const auto message = Text(builder, messageId);
@@ -248,7 +184,7 @@ std::string InboxRequests::ReactionId(std::string_view emoji) {
         throw base::ArgumentException("A reaction needs an emoji.", base::Parameter{"emoji"});
     std::string id;
     for (size_t at = 0; at < emoji.size();) {
-        const auto c = NextCodePoint(emoji, at);
+        const auto c = base::NextCodePoint(emoji, at);
         if (!c)
             throw base::ArgumentException("The emoji is not UTF-8 text.", base::Parameter{"emoji"});
         char hex[12];

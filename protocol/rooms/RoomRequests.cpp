@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/Utf8.h"
+
 namespace ql::rooms {
 
 namespace {
@@ -16,77 +18,6 @@ flatbuffers::Offset<flatbuffers::String> StringOrNone(Builder& builder,
 flatbuffers::Offset<flatbuffers::String> StringOrNone(Builder& builder,
                                                       std::optional<std::string_view> text) {
     return text ? builder.CreateString(*text) : flatbuffers::Offset<flatbuffers::String>();
-}
-
-// Unicode's White_Space property, which is what the chat box trims.
-bool IsWhiteSpace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-size_t SequenceLength(unsigned char lead);
-bool IsContinuation(char c);
-
-// The code point of the sequence text[at, at + length), whose lead byte
-// announces `length`; none when it is malformed or overlong.
-std::optional<char32_t> Decode(std::string_view text, size_t at, size_t length) {
-    static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    char32_t value = static_cast<unsigned char>(text[at]) & kLeadMask[length];
-    for (size_t i = 1; i < length; ++i) {
-        if (!IsContinuation(text[at + i]))
-            return std::nullopt;
-        value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    }
-    if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return std::nullopt;
-    return value;
-}
-
-size_t SequenceLength(unsigned char lead) {
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0)
-        return 2;
-    if ((lead & 0xF0) == 0xE0)
-        return 3;
-    if ((lead & 0xF8) == 0xF0)
-        return 4;
-    return 0;
-}
-
-bool IsContinuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// White space is taken off both ends; a byte that starts no well-formed
-// sequence counts as text, so text that is not UTF-8 stays as it is.
-std::string_view Trimmed(std::string_view text) {
-    size_t begin = 0;
-    while (begin < text.size()) {
-        const size_t length = SequenceLength(static_cast<unsigned char>(text[begin]));
-        if (length == 0 || begin + length > text.size())
-            break;
-        const auto c = Decode(text, begin, length);
-        if (!c || !IsWhiteSpace(*c))
-            break;
-        begin += length;
-    }
-    size_t end = text.size();
-    while (end > begin) {
-        size_t start = end - 1;
-        while (start > begin && end - start < 4 && IsContinuation(text[start]))
-            --start;
-        const size_t length = SequenceLength(static_cast<unsigned char>(text[start]));
-        if (length != end - start)
-            break;
-        const auto c = Decode(text, start, length);
-        if (!c || !IsWhiteSpace(*c))
-            break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
 }
 
 flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<flatbuffers::String>>> Strings(
@@ -179,7 +110,7 @@ flatbuffers::Offset<room_fbs::BoostRoomRequest> RoomRequests::Boost(Builder& bui
 std::optional<flatbuffers::Offset<room_fbs::VWChatEvent>> RoomRequests::Chat(
     Builder& builder, std::string_view instanceId, std::string_view localUserId, std::string_view text,
     std::optional<std::string_view> whisperTargetId) {
-    const auto line = Trimmed(text);
+    const auto line = base::TrimWhiteSpace(text);
     if (line.empty())
         return std::nullopt;
     const auto message = builder.CreateString(line);

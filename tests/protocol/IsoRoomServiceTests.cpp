@@ -398,13 +398,27 @@ TEST(IsoRoomRequestTest, RequiredFieldsLeftOutFailTheBuild) {
         {"teleports without a room", [](B& b) { iso::CreateGetRoomTeleportsRequest(b); }},
         {"spectators without a room", [](B& b) { iso::CreateGetSpectatorListRequest(b); }},
         {"pickup without a room", [](B& b) { iso::CreatePickupFurnitureRequest(b); }},
-        {"furniture entity without its descriptor",
-         [](B& b) { fbs::furniture::CreateFurnitureEntity(b, b.CreateString("f-1")); }},
     };
     for (const auto& [name, build] : missing) {
         B b;
         EXPECT_THROW(build(b), FlatBufferCheckException) << name;
     }
+}
+
+// A room holds hundreds of pieces: one the server sent without its ids must
+// not make the whole room fail verification.
+TEST(IsoRoomReadTest, ARoomWithADamagedPieceStillVerifies) {
+    B b;
+    const flatbuffers::Offset<fbs::furniture::FurnitureEntity> pieces[] = {
+        fbs::furniture::CreateFurnitureEntity(b, b.CreateString("f-1"), b.CreateString("sofa")),
+        fbs::furniture::CreateFurnitureEntity(b),
+    };
+    b.Finish(fbs::room::iso::CreateRoom(b, 0, b.CreateString("loft"), b.CreateVector(pieces, 2)));
+    flatbuffers::Verifier verifier(b.GetBufferPointer(), b.GetSize());
+    ASSERT_TRUE(verifier.VerifyBuffer<fbs::room::iso::Room>(nullptr));
+    const auto* room = flatbuffers::GetRoot<fbs::room::iso::Room>(b.GetBufferPointer());
+    ASSERT_EQ(room->furniture()->size(), 2u);
+    EXPECT_EQ(room->furniture()->Get(1)->descriptor_id(), nullptr);
 }
 
 // ---- Readers ----------------------------------------------------------------
