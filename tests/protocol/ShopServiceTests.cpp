@@ -589,6 +589,20 @@ TEST_F(CatalogueReadTest, AbsentFieldsReadAsTheProtocolsDefaults) {
     ASSERT_NE(soldOut.success(), nullptr);
     EXPECT_EQ(soldOut.success()->wallet()->gold(), 40u);
 
+    // Switches left out are off; without its table there is no marketplace
+    // configuration.
+    const auto& bare = *Open("shop_features_no_marketplace").content_as_GetShopFeaturesResponse();
+    EXPECT_TRUE(bare.lucky_wheel_enabled());
+    EXPECT_FALSE(bare.daily_videos_enabled() || bare.video_ads_enabled() || bare.offer_walls_enabled());
+    EXPECT_EQ(bare.concepts_url(), nullptr);
+    EXPECT_EQ(bare.ideas_url()->str(), "quillmar://ideas");
+    EXPECT_EQ(bare.marketplace(), nullptr);
+    const auto& features = *Open("shop_features").content_as_GetShopFeaturesResponse();
+    EXPECT_FALSE(features.lucky_wheel_enabled());
+    EXPECT_TRUE(features.daily_videos_enabled() && features.video_ads_enabled() && features.offer_walls_enabled());
+    ASSERT_NE(features.marketplace(), nullptr);
+    EXPECT_EQ(features.marketplace()->tax_pct(), 10);
+
     EXPECT_EQ(CatalogueAnswers::Read(*Open("shop_stock_update_id_only").content_as_ItemCollectionStockUpdateEvent()),
               (ItemCollectionStockUpdate{"ic-1", 0, 0, 0, 0}));
     EXPECT_EQ(CatalogueAnswers::Read(*Open("shop_stock_update").content_as_ItemCollectionStockUpdateEvent()),
