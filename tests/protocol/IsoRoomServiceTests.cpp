@@ -407,7 +407,7 @@ TEST(IsoRoomRequestTest, RequiredFieldsLeftOutFailTheBuild) {
 
 // A room holds hundreds of pieces: one the server sent without its ids must
 // not make the whole room fail verification.
-TEST(IsoRoomReadTest, ARoomWithADamagedPieceStillVerifies) {
+TEST(IsoRoomFurnitureTest, ARoomWithADamagedPieceStillVerifies) {
     B b;
     const flatbuffers::Offset<fbs::furniture::FurnitureEntity> pieces[] = {
         fbs::furniture::CreateFurnitureEntity(b, b.CreateString("f-1"), b.CreateString("sofa")),
