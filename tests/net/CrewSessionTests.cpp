@@ -9,7 +9,7 @@
 #include "core/async/UncaughtExceptions.h"
 #include "protocol/ProtocolException.h"
 #include "protocol/crew/CrewRequests.h"
-#include "tests/net/SessionTestSupport.h"
+#include "tests/net/ServiceSessionTest.h"
 #include "tests/protocol/ProtocolTestSupport.h"
 
 namespace ql::test {
@@ -41,50 +41,8 @@ std::vector<std::uint8_t> ContentWithTag(std::uint8_t tag) {
     return Bytes(b);
 }
 
-struct Outcome {
-    bool done = false;
-    std::exception_ptr error;
-    std::string read;
-};
-
-class CrewSessionTest : public SessionTest {
+class CrewSessionTest : public ServiceSessionTest<CrewAnswer> {
 protected:
-    void SetUp() override {
-        SessionTest::SetUp();
-        UseEnvironment(server->SocketUrl());
-        server->AnswerLoginsWith("user-7");
-        LoginCredentials device;
-        device.LoginType = AnyLoginType::LoginDeviceId;
-        device.AccessToken = "device-1";
-        session->Connect(device);
-        ASSERT_TRUE(RunUntil([&] { return session->State() == SessionState::Connected; }));
-    }
-
-    // Sends what `write` builds and reads the answer with `read` inside the
-    // request, as the crew manager would: a throw there fails the request.
-    template <class Request>
-    std::shared_ptr<Outcome> Send(std::function<flatbuffers::Offset<Request>(B&)> write,
-                                  std::function<std::string(const CrewAnswer<Request>&)> read) {
-        auto outcome = std::make_shared<Outcome>();
-        auto s = session;
-        Async::Run([outcome, s, write, read](AsyncContext::Ptr ctx) -> base::Task<> {
-            try {
-                PooledBuilder fbb = FlatBufferBuilderPool::Get();
-                const auto request = write(*fbb);
-                const auto answer = co_await s->SendAsync<Request, CrewAnswer<Request>>(ctx, std::move(fbb), request);
-                outcome->read = read(*answer);
-            } catch (...) {
-                outcome->error = std::current_exception();
-            }
-            outcome->done = true;
-        });
-        return outcome;
-    }
-
-    void Await(const std::shared_ptr<Outcome>& outcome) {
-        ASSERT_TRUE(RunUntil([&] { return outcome->done; }));
-    }
-
     Json Decoded(const MainServer::Received& frame) {
         return DecodeWithFlatc(frame.payload, "Crew", "fbs.networking.socket.crew.ClientContent");
     }

@@ -11,7 +11,7 @@
 #include "protocol/ProtocolException.h"
 #include "protocol/feed/FeedAnswers.h"
 #include "protocol/feed/FeedRequests.h"
-#include "tests/net/SessionTestSupport.h"
+#include "tests/net/ServiceSessionTest.h"
 #include "tests/protocol/ProtocolTestSupport.h"
 
 namespace ql::test {
@@ -43,55 +43,11 @@ std::vector<std::uint8_t> ContentWithTag(std::uint8_t tag) {
     return Bytes(b);
 }
 
-struct Outcome {
-    bool done = false;
-    std::exception_ptr error;
-    std::string read;
-};
-
-class FeedSessionTest : public SessionTest {
+class FeedSessionTest : public ServiceSessionTest<FeedAnswer> {
 protected:
-    void SetUp() override {
-        SessionTest::SetUp();
-        UseEnvironment(server->SocketUrl());
-        server->AnswerLoginsWith("user-7");
-        LoginCredentials device;
-        device.LoginType = AnyLoginType::LoginDeviceId;
-        device.AccessToken = "device-1";
-        session->Connect(device);
-        ASSERT_TRUE(RunUntil([&] { return session->State() == SessionState::Connected; }));
-    }
-
-    // Sends what `write` builds and waits for its answer, then reads the
-    // answer with `read` inside the request, as a manager would: a throw
-    // there fails the request like an error response.
-    template <class Request>
-    std::shared_ptr<Outcome> Send(std::function<flatbuffers::Offset<Request>(B&)> write,
-                                  std::function<std::string(const FeedAnswer<Request>&)> read) {
-        auto outcome = std::make_shared<Outcome>();
-        auto s = session;
-        Async::Run([outcome, s, write, read](AsyncContext::Ptr ctx) -> base::Task<> {
-            try {
-                PooledBuilder fbb = FlatBufferBuilderPool::Get();
-                const auto request = write(*fbb);
-                const auto answer =
-                    co_await s->SendAsync<Request, FeedAnswer<Request>>(ctx, std::move(fbb), request);
-                outcome->read = read(*answer);
-            } catch (...) {
-                outcome->error = std::current_exception();
-            }
-            outcome->done = true;
-        });
-        return outcome;
-    }
-
     template <class Request>
     std::shared_ptr<Outcome> SendUnread(std::function<flatbuffers::Offset<Request>(B&)> write) {
         return Send<Request>(write, [](const auto&) { return std::string("answered"); });
-    }
-
-    void Await(const std::shared_ptr<Outcome>& outcome) {
-        ASSERT_TRUE(RunUntil([&] { return outcome->done; }));
     }
 
     // The server keeps the envelope's payload: the ClientContent buffer.

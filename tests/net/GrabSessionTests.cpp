@@ -11,7 +11,7 @@
 #include "protocol/shop/ShopService.h"
 #include "protocol/shop/UserGrabAnswers.h"
 #include "protocol/shop/UserGrabRequests.h"
-#include "tests/net/SessionTestSupport.h"
+#include "tests/net/ServiceSessionTest.h"
 #include "tests/protocol/ProtocolTestSupport.h"
 
 namespace ql::test {
@@ -32,48 +32,8 @@ MainServer::Reaction Answer(const char* fixture) {
     return MainServer::Reaction::Answer(ServerServiceType::Shop, LoadFixture(std::string(fixture) + ".bin"));
 }
 
-struct Outcome {
-    bool done = false;
-    std::exception_ptr error;
-    std::string read;
-};
-
-class GrabSessionTest : public SessionTest {
+class GrabSessionTest : public ServiceSessionTest<ShopAnswer> {
 protected:
-    void SetUp() override {
-        SessionTest::SetUp();
-        UseEnvironment(server->SocketUrl());
-        server->AnswerLoginsWith("user-7");
-        LoginCredentials device;
-        device.LoginType = AnyLoginType::LoginDeviceId;
-        device.AccessToken = "device-1";
-        session->Connect(device);
-        ASSERT_TRUE(RunUntil([&] { return session->State() == SessionState::Connected; }));
-    }
-
-    // Sends what `write` builds, waits for its answer and reads it inside
-    // the request, as a manager would: a throw there fails the request.
-    template <class Request>
-    std::shared_ptr<Outcome> Send(std::function<flatbuffers::Offset<Request>(B&)> write,
-                                  std::function<std::string(const ShopAnswer<Request>&)> read) {
-        auto outcome = std::make_shared<Outcome>();
-        auto s = session;
-        Async::Run([outcome, s, write, read](AsyncContext::Ptr ctx) -> base::Task<> {
-            try {
-                PooledBuilder fbb = FlatBufferBuilderPool::Get();
-                const auto request = write(*fbb);
-                const auto answer = co_await s->SendAsync<Request, ShopAnswer<Request>>(ctx, std::move(fbb), request);
-                outcome->read = read(*answer);
-            } catch (...) {
-                outcome->error = std::current_exception();
-            }
-            outcome->done = true;
-        });
-        return outcome;
-    }
-
-    void Await(const std::shared_ptr<Outcome>& outcome) { ASSERT_TRUE(RunUntil([&] { return outcome->done; })); }
-
     Json Decoded(const MainServer::Received& frame) {
         return DecodeWithFlatc(frame.payload, "Shop", "fbs.networking.socket.shop.ClientContent");
     }

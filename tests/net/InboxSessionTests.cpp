@@ -11,7 +11,7 @@
 #include "protocol/ProtocolException.h"
 #include "protocol/inbox/InboxAnswers.h"
 #include "protocol/inbox/InboxRequests.h"
-#include "tests/net/SessionTestSupport.h"
+#include "tests/net/ServiceSessionTest.h"
 #include "tests/protocol/ProtocolTestSupport.h"
 
 namespace ql::test {
@@ -43,53 +43,8 @@ std::vector<std::uint8_t> ContentWithTag(std::uint8_t tag) {
     return Bytes(b);
 }
 
-struct Outcome {
-    bool done = false;
-    std::exception_ptr error;
-    std::string read;
-};
-
-class InboxSessionTest : public SessionTest {
+class InboxSessionTest : public ServiceSessionTest<InboxAnswer> {
 protected:
-    void SetUp() override {
-        SessionTest::SetUp();
-        UseEnvironment(server->SocketUrl());
-        server->AnswerLoginsWith("user-7");
-        LoginCredentials device;
-        device.LoginType = AnyLoginType::LoginDeviceId;
-        device.AccessToken = "device-1";
-        session->Connect(device);
-        ASSERT_TRUE(RunUntil([&] { return session->State() == SessionState::Connected; }));
-    }
-
-    // Sends what `write` builds and waits for its answer, then reads the
-    // answer with `read` inside the request, as a manager would: a throw
-    // there fails the request like an error response.
-    template <class Request>
-    std::shared_ptr<Outcome> Send(
-        std::function<flatbuffers::Offset<Request>(B&)> write,
-        std::function<std::string(const InboxAnswer<Request>&)> read) {
-        auto outcome = std::make_shared<Outcome>();
-        auto s = session;
-        Async::Run([outcome, s, write, read](AsyncContext::Ptr ctx) -> base::Task<> {
-            try {
-                PooledBuilder fbb = FlatBufferBuilderPool::Get();
-                const auto request = write(*fbb);
-                const auto answer =
-                    co_await s->SendAsync<Request, InboxAnswer<Request>>(ctx, std::move(fbb), request);
-                outcome->read = read(*answer);
-            } catch (...) {
-                outcome->error = std::current_exception();
-            }
-            outcome->done = true;
-        });
-        return outcome;
-    }
-
-    void Await(const std::shared_ptr<Outcome>& outcome) {
-        ASSERT_TRUE(RunUntil([&] { return outcome->done; }));
-    }
-
     // The server keeps the envelope's payload: the ClientContent buffer.
     Json Decoded(const MainServer::Received& frame) {
         return DecodeWithFlatc(frame.payload, "Inbox", "fbs.networking.socket.inbox.ClientContent");

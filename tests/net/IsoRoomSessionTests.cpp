@@ -8,7 +8,7 @@
 #include "net/ServerMessageDispatcher.h"
 #include "protocol/rooms/IsoRoomReaders.h"
 #include "protocol/rooms/IsoRoomRequests.h"
-#include "tests/net/SessionTestSupport.h"
+#include "tests/net/ServiceSessionTest.h"
 #include "tests/protocol/ProtocolTestSupport.h"
 
 namespace ql::test {
@@ -42,52 +42,17 @@ bool CurrentRoom(std::optional<std::string_view>& instanceId) {
     return true;
 }
 
-struct Outcome {
-    bool done = false;
-    std::exception_ptr error;
-    std::string read;
-};
-
-class IsoRoomSessionTest : public SessionTest {
+class IsoRoomSessionTest : public ServiceSessionTest<IsoRoomAnswer> {
 protected:
     void SetUp() override {
-        SessionTest::SetUp();
         ServerMessageDispatcher::SetCurrentRoomHook(&CurrentRoom);
-        UseEnvironment(server->SocketUrl());
-        server->AnswerLoginsWith("user-7");
-        LoginCredentials device;
-        device.LoginType = AnyLoginType::LoginDeviceId;
-        device.AccessToken = "device-1";
-        session->Connect(device);
-        ASSERT_TRUE(RunUntil([&] { return session->State() == SessionState::Connected; }));
+        ServiceSessionTest::SetUp();
     }
     void TearDown() override {
         ServerMessageDispatcher::SetCurrentRoomHook(nullptr);
         g_room.reset();
         SessionTest::TearDown();
     }
-
-    template <class Request>
-    std::shared_ptr<Outcome> Send(std::function<flatbuffers::Offset<Request>(B&)> write,
-                                  std::function<std::string(const IsoRoomAnswer<Request>&)> read) {
-        auto outcome = std::make_shared<Outcome>();
-        auto s = session;
-        Async::Run([outcome, s, write, read](AsyncContext::Ptr ctx) -> base::Task<> {
-            try {
-                PooledBuilder fbb = FlatBufferBuilderPool::Get();
-                const auto request = write(*fbb);
-                const auto answer =
-                    co_await s->SendAsync<Request, IsoRoomAnswer<Request>>(ctx, std::move(fbb), request);
-                outcome->read = read(*answer);
-            } catch (...) {
-                outcome->error = std::current_exception();
-            }
-            outcome->done = true;
-        });
-        return outcome;
-    }
-
-    void Await(const std::shared_ptr<Outcome>& outcome) { ASSERT_TRUE(RunUntil([&] { return outcome->done; })); }
 
     Json Decoded(const MainServer::Received& frame) {
         return DecodeWithFlatc(frame.payload, "Room", "fbs.networking.socket.room.iso.ClientContent");

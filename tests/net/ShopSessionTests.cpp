@@ -10,7 +10,7 @@
 #include "protocol/VerifiedBuffer.h"
 #include "protocol/shop/CatalogueMessages.h"
 #include "protocol/shop/ShopService.h"
-#include "tests/net/SessionTestSupport.h"
+#include "tests/net/ServiceSessionTest.h"
 #include "tests/protocol/ProtocolTestSupport.h"
 
 namespace ql::test {
@@ -56,53 +56,14 @@ std::vector<std::uint8_t> CollectionNamedByRequest(std::span<const std::uint8_t>
     return Bytes(b);
 }
 
-struct Outcome {
-    bool done = false;
-    std::exception_ptr error;
-    std::string read;
-};
-
-class ShopSessionTest : public SessionTest {
+class ShopSessionTest : public ServiceSessionTest<ShopAnswer> {
 protected:
-    void SetUp() override {
-        SessionTest::SetUp();
-        UseEnvironment(server->SocketUrl());
-        server->AnswerLoginsWith("user-7");
-        LoginCredentials device;
-        device.LoginType = AnyLoginType::LoginDeviceId;
-        device.AccessToken = "device-1";
-        session->Connect(device);
-        ASSERT_TRUE(RunUntil([&] { return session->State() == SessionState::Connected; }));
-    }
-
-    // Sends what `write` builds and waits for its answer, then reads the
-    // answer with `read` inside the request, as a manager would.
-    template <class Request>
-    std::shared_ptr<Outcome> Send(std::function<flatbuffers::Offset<Request>(B&)> write,
-                                  std::function<std::string(const ShopAnswer<Request>&)> read) {
-        auto outcome = std::make_shared<Outcome>();
-        auto s = session;
-        Async::Run([outcome, s, write, read](AsyncContext::Ptr ctx) -> base::Task<> {
-            try {
-                PooledBuilder fbb = FlatBufferBuilderPool::Get();
-                const auto request = write(*fbb);
-                const auto answer = co_await s->SendAsync<Request, ShopAnswer<Request>>(ctx, std::move(fbb), request);
-                outcome->read = read(*answer);
-            } catch (...) {
-                outcome->error = std::current_exception();
-            }
-            outcome->done = true;
-        });
-        return outcome;
-    }
-
     std::shared_ptr<Outcome> AskForCollection(const char* id) {
         return Send<shop_fbs::GetItemCollectionRequest>(
             [id](B& b) { return shop_fbs::CreateGetItemCollectionRequestDirect(b, id); },
             [](const auto& answer) { return answer.ic()->title()->str(); });
     }
 
-    void Await(const std::shared_ptr<Outcome>& outcome) { ASSERT_TRUE(RunUntil([&] { return outcome->done; })); }
 
     // Log lines from the session's loop since the test began.
     std::vector<std::string> LoggedSince(std::size_t from) const {
