@@ -20,20 +20,9 @@ using Json = nlohmann::json;
 using B = flatbuffers::FlatBufferBuilder;
 using Rank = fbs::crew::CrewRank;
 
-template <class Enum>
-std::map<int, std::string> Members(const char* (*name)(Enum)) {
-    std::map<int, std::string> members;
-    for (int tag = 0; tag <= 255; ++tag) {
-        const std::string n = name(static_cast<Enum>(tag));
-        if (!n.empty())
-            members[tag] = n;
-    }
-    return members;
-}
-
 TEST(CrewServiceUnionTest, TagsAgreeUpTo12AndPartAfter) {
-    const auto client = Members(&crew_fbs::EnumNameAnyClientContent);
-    const auto server = Members(&crew_fbs::EnumNameAnyServerContent);
+    const auto client = test::UnionMembers(&crew_fbs::EnumNameAnyClientContent);
+    const auto server = test::UnionMembers(&crew_fbs::EnumNameAnyServerContent);
     ASSERT_EQ(client.size(), 16u);
     ASSERT_EQ(server.size(), 18u);
     EXPECT_EQ(client.rbegin()->first, 15);

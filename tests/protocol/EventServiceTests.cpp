@@ -21,20 +21,9 @@ using Json = nlohmann::json;
 using B = flatbuffers::FlatBufferBuilder;
 namespace style = events_fbs::style;
 
-template <class Enum>
-std::map<int, std::string> Members(const char* (*name)(Enum)) {
-    std::map<int, std::string> members;
-    for (int tag = 0; tag <= 255; ++tag) {
-        const std::string n = name(static_cast<Enum>(tag));
-        if (!n.empty())
-            members[tag] = n;
-    }
-    return members;
-}
-
 TEST(EventServiceUnionTest, ClientTagsRun1To15Then100To107AndServerTags1To28) {
-    const auto client = Members(&events_fbs::EnumNameAnyClientContent);
-    const auto server = Members(&events_fbs::EnumNameAnyServerContent);
+    const auto client = test::UnionMembers(&events_fbs::EnumNameAnyClientContent);
+    const auto server = test::UnionMembers(&events_fbs::EnumNameAnyServerContent);
     ASSERT_EQ(client.size(), 24u);
     ASSERT_EQ(server.size(), 29u);
     for (int tag = 0; tag <= 15; ++tag)

@@ -24,20 +24,9 @@ using Json = nlohmann::json;
 using B = flatbuffers::FlatBufferBuilder;
 using R = FeedRequests;
 
-template <class Enum>
-std::map<int, std::string> Members(const char* (*name)(Enum)) {
-    std::map<int, std::string> members;
-    for (int tag = 0; tag <= 255; ++tag) {
-        const std::string n = name(static_cast<Enum>(tag));
-        if (!n.empty())
-            members[tag] = n;
-    }
-    return members;
-}
-
 TEST(FeedServiceUnionTest, ClientTagsRun1To36AndServerTags1To38WithoutGaps) {
-    const auto client = Members(&feed_fbs::EnumNameAnyClientContent);
-    const auto server = Members(&feed_fbs::EnumNameAnyServerContent);
+    const auto client = test::UnionMembers(&feed_fbs::EnumNameAnyClientContent);
+    const auto server = test::UnionMembers(&feed_fbs::EnumNameAnyServerContent);
     ASSERT_EQ(client.size(), 37u);
     ASSERT_EQ(server.size(), 39u);
     EXPECT_EQ(client.at(0), "NONE");

@@ -23,20 +23,9 @@ using Json = nlohmann::json;
 using B = flatbuffers::FlatBufferBuilder;
 using Filter = inbox_fbs::ConversationFilterType;
 
-template <class Enum>
-std::map<int, std::string> Members(const char* (*name)(Enum)) {
-    std::map<int, std::string> members;
-    for (int tag = 0; tag <= 255; ++tag) {
-        const std::string n = name(static_cast<Enum>(tag));
-        if (!n.empty())
-            members[tag] = n;
-    }
-    return members;
-}
-
 TEST(InboxServiceUnionTest, ClientTagsRun1To42AndServerTags1To50WithoutGaps) {
-    const auto client = Members(&inbox_fbs::EnumNameAnyClientContent);
-    const auto server = Members(&inbox_fbs::EnumNameAnyServerContent);
+    const auto client = test::UnionMembers(&inbox_fbs::EnumNameAnyClientContent);
+    const auto server = test::UnionMembers(&inbox_fbs::EnumNameAnyServerContent);
     ASSERT_EQ(client.size(), 43u);
     ASSERT_EQ(server.size(), 51u);
     EXPECT_EQ(client.at(0), "NONE");

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,5 +36,18 @@ const uint8_t* AddressOfField(const T* table, flatbuffers::voffset_t field) {
 // present on the wire appear, with enums by name.
 nlohmann::json DecodeWithFlatc(std::span<const uint8_t> buffer, const std::string& schema,
                                const std::string& rootType);
+
+// Every member of a generated union by tag, read through its name function:
+// a tag without a member has an empty name. Tag 0 is NONE.
+template <class Enum>
+std::map<int, std::string> UnionMembers(const char* (*name)(Enum)) {
+    std::map<int, std::string> members;
+    for (int tag = 0; tag <= 255; ++tag) {
+        const std::string n = name(static_cast<Enum>(tag));
+        if (!n.empty())
+            members[tag] = n;
+    }
+    return members;
+}
 
 }  // namespace ql::test
