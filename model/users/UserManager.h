@@ -31,6 +31,8 @@ public:
     virtual std::shared_ptr<User> GetUser(const std::string& id, const std::optional<std::string>& name,
                                           std::shared_ptr<Outfit> outfit) = 0;
     virtual bool HasLocalUser() const = 0;
+
+    // Profiles.
 };
 
 // The client's knowledge of users: one User per id while anything holds it
@@ -106,6 +108,16 @@ public:
     // RegistrationStatusUpdated.
     void UpdateRegistrationStatus(const fbs::user::RegistrationStatus& table);
 
+    // Profiles, statuses and mini profiles.
+
+    // Profile and social models.
+
+    // Follows, friends and blocks.
+
+    // Search, lookup and suggestions.
+
+    // Registration and account requests.
+
 private:
     base::Task<> LoadAsync(std::shared_ptr<AsyncContext> ctx) override;
     void Unload() override;
@@ -132,6 +144,16 @@ private:
     std::shared_ptr<RegistrationStatus> _registrationStatus;
     RegistrationOptions _registrationOptions;
     std::unordered_set<std::string> _visitedHudHeads;
+
+    // State of the profile requests.
+
+    // State of the profile and social models.
+
+    // State of the follow, friend and block requests.
+
+    // State of the search requests.
+
+    // State of the registration and account requests.
 };
 
 }  // namespace ql
