@@ -1,0 +1,4 @@
+# Shop pages with their tiles, tabs and entries, the badges, and the wishlist.
+list(APPEND shop_model_sources
+  ShopBadge.cpp
+  ShopPageIdentifier.cpp)
