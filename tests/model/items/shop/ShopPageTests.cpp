@@ -91,6 +91,11 @@ TEST_F(ShopPageTest, ATileCarriesEveryFieldOfTheWire) {
     EXPECT_EQ(tile.SecondaryImageUrl(), "https://cdn.example/secondary.png");
     ASSERT_TRUE(tile.BackgroundColor());
     EXPECT_EQ(*tile.BackgroundColor(), engine::Color(1.0f, 51 / 255.0f, 0.0f, 128 / 255.0f));
+    ASSERT_TRUE(tile.GachaAdSpin());
+    EXPECT_EQ(tile.GachaAdSpin()->NextRenewalPeriodIn(), 600u);
+    EXPECT_EQ(tile.GachaAdSpin()->SpinsRenewalPeriod(), 86400u);
+    EXPECT_EQ(tile.GachaAdSpin()->UsedSpinsInPeriod(), 1u);
+    EXPECT_EQ(tile.GachaAdSpin()->MaxSpinsInPeriod(), 3u);
     EXPECT_EQ(tile.SaleType(), fbs::shop::LimitedSaleType::LimitedStockItem);
     EXPECT_EQ(tile.Stock(), 40u);
     EXPECT_EQ(tile.GachaSwapRewardsId(), "swap-snow");
@@ -105,6 +110,7 @@ TEST_F(ShopPageTest, ATileCarriesEveryFieldOfTheWire) {
     const ShopPageLink& bare = *page.Links()[1];
     EXPECT_FALSE(bare.Cost());
     EXPECT_FALSE(bare.BackgroundColor());
+    EXPECT_FALSE(bare.GachaAdSpin());
     EXPECT_TRUE(bare.Badges().empty());
     EXPECT_EQ(bare.BannerUrl(), "");
     EXPECT_EQ(bare.Style(), fbs::shop::ShopPageLinkStyle::Small);
