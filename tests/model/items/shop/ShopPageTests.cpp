@@ -30,7 +30,8 @@ protected:
     // A tile built alone, for what the fixtures do not vary.
     static ShopPageLink Tile(const std::string& deepLinkUrl, uint8_t category) {
         flatbuffers::FlatBufferBuilder b;
-        const auto url = deepLinkUrl.empty() ? flatbuffers::Offset<flatbuffers::String>() : b.CreateString(deepLinkUrl);
+        const auto url =
+            deepLinkUrl.empty() ? flatbuffers::Offset<flatbuffers::String>() : b.CreateString(deepLinkUrl);
         fbs::shop::ShopPageLinkBuilder link(b);
         link.add_category(static_cast<fbs::shop::ShopPageLinkCategory>(category));
         link.add_deep_link_url(url);
@@ -127,12 +128,9 @@ TEST_F(ShopPageTest, ATilesWindowFollowsTheLocalClock) {
         bool laterStarted, laterActive, endedEnded, twoHoursActive;
     };
     const Row rows[] = {
-        {0, false, false, true, true},
-        {3599, false, false, true, true},
-        {3600, true, true, true, true},
-        {7199, true, true, true, true},
-        {7200, true, true, true, false},
-        {86400.0 * 3650, true, true, true, false},
+        {0, false, false, true, true},   {3599, false, false, true, true},
+        {3600, true, true, true, true},  {7199, true, true, true, true},
+        {7200, true, true, true, false}, {86400.0 * 3650, true, true, true, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.at);
