@@ -6,4 +6,6 @@ ql_user_fixture(accounts_linked ${QL_PROTOCOL_SCHEMA_DIR}/User.fbs fbs.networkin
 ql_user_fixture(accounts_no_status ${QL_PROTOCOL_SCHEMA_DIR}/User.fbs fbs.networking.socket.user.ServerContent)
 ql_user_fixture(accounts_email_verified ${QL_PROTOCOL_SCHEMA_DIR}/User.fbs fbs.networking.socket.user.ServerContent)
 ql_user_fixture(accounts_other_email_verified ${QL_PROTOCOL_SCHEMA_DIR}/User.fbs fbs.networking.socket.user.ServerContent)
+ql_user_fixture(accounts_phone_verified ${QL_PROTOCOL_SCHEMA_DIR}/User.fbs fbs.networking.socket.user.ServerContent)
+ql_user_fixture(accounts_code_throttled ${QL_PROTOCOL_SCHEMA_DIR}/User.fbs fbs.networking.socket.user.ServerContent)
 list(APPEND user_test_sources AccountsTests.cpp)

@@ -61,6 +61,8 @@ std::vector<uint8_t> Fixture(const std::string& name) {
 }
 
 constexpr auto kAddRegistration = static_cast<uint8_t>(user_socket::AnyClientContent::AddRegistrationRequest);
+constexpr auto kVerifyPhone = static_cast<uint8_t>(user_socket::AnyClientContent::VerifyPhoneNumberRequest);
+constexpr auto kSendCode = static_cast<uint8_t>(user_socket::AnyClientContent::SendVerificationCodeRequest);
 constexpr auto kRemoveRegistration = static_cast<uint8_t>(user_socket::AnyClientContent::RemoveRegistrationRequest);
 
 class AccountsTest : public ::testing::Test {
@@ -472,6 +474,81 @@ TEST_F(AccountsTest, OnlyTheStoredAddressIsMarkedVerified) {
     ASSERT_EQ(_statuses.size(), 1u) << "another letter case is another address";
     EXPECT_EQ(_statuses[0], status) << "the held status itself is marked";
     EXPECT_TRUE(status->IsEmailVerified());
+}
+
+TEST_F(AccountsTest, APhoneNumberIsVerifiedForATokenOrForNothing) {
+    test::MainServer::ErrorFields refused;
+    refused.message = "wrong code";
+    _server.React(socket::ClientServiceType::User, kVerifyPhone,
+                  test::MainServer::Reaction::Answer(socket::ServerServiceType::User, Fixture("accounts_phone_verified")));
+    _server.React(socket::ClientServiceType::User, kVerifyPhone, test::MainServer::Reaction::Error(refused));
+    _server.React(socket::ClientServiceType::User, kSendCode,
+                  test::MainServer::Reaction::Answer(socket::ServerServiceType::User, Fixture("accounts_code_throttled")));
+    Connect();
+
+    const auto before = base::DateTime::UtcNow();
+    auto code = Finish(_users->RequestVerificationCode("+48 600 100 200"));
+    ASSERT_TRUE(code.IsCompletedSuccessfully());
+    EXPECT_EQ(code.Result().GetStatus(), SendVerificationCodeResponse::Status::Throttled);
+    EXPECT_GE(code.Result().NextRetry().Ticks(), before.AddSeconds(30).Ticks());
+    EXPECT_LE(code.Result().NextRetry().Ticks(), base::DateTime::UtcNow().AddSeconds(30).Ticks());
+
+    auto verified = Finish(_users->VerifyPhoneNumber("+48 600 100 200", "123456"));
+    EXPECT_EQ(verified.Result(), "sms-token");
+    auto wrong = Finish(_users->VerifyPhoneNumber("+48 600 100 200", "000000"));
+    ASSERT_TRUE(wrong.IsCompletedSuccessfully()) << "a refusal is no failure of the call";
+    EXPECT_EQ(wrong.Result(), std::nullopt);
+    _session->Disconnect();
+    auto offline = Finish(_users->VerifyPhoneNumber("+48 600 100 200", "123456"));
+    ASSERT_TRUE(offline.IsCompletedSuccessfully());
+    EXPECT_EQ(offline.Result(), std::nullopt);
+
+    const auto asked = _server.ReceivedOf(socket::ClientServiceType::User, kVerifyPhone);
+    ASSERT_EQ(asked.size(), 2u);
+    const auto* request = flatbuffers::GetRoot<user_socket::ClientContent>(asked[1].payload.data())
+                              ->content_as_VerifyPhoneNumberRequest();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->phone_number()->str(), "+48 600 100 200");
+    EXPECT_EQ(request->verification_code()->str(), "000000");
+}
+
+TEST(AccountRecords, ACodeStatusWithoutATimeAllowsARetryAtOnce) {
+    const auto before = base::DateTime::UtcNow();
+    const SendVerificationCodeResponse now(SendVerificationCodeResponse::Status::Sent);
+    EXPECT_GE(now.NextRetry().Ticks(), before.Ticks());
+    EXPECT_LE(now.NextRetry().Ticks(), base::DateTime::UtcNow().Ticks());
+    const base::DateTime later(2030, 1, 1, 0, 0, 0, base::DateTimeKind::Utc);
+    EXPECT_EQ(SendVerificationCodeResponse(SendVerificationCodeResponse::Status::Throttled, later).NextRetry(), later);
+    EXPECT_TRUE(GetLocalUsersResponse::Empty().LocalUsers().empty());
+    EXPECT_FALSE(GetLocalUsersResponse::Empty().HasMore());
+}
+
+TEST(AccountRecords, EachLoginKindReadsItsOwnRegistrationName) {
+    flatbuffers::FlatBufferBuilder builder;
+    const auto facebook = builder.CreateString("fb-ann");
+    const auto snapchat = builder.CreateString("snap-ann");
+    const auto apple = builder.CreateString("apple-ann");
+    const auto google = builder.CreateString("google-ann");
+    const auto phone = builder.CreateString("+1 555 0100");
+    fbs::user::RegistrationStatusBuilder status(builder);
+    status.add_facebook_name(facebook);
+    status.add_snapchat_name(snapchat);
+    status.add_apple_name(apple);
+    status.add_google_name(google);
+    status.add_phone_number(phone);
+    status.add_has_password(true);
+    builder.Finish(status.Finish());
+    const RegistrationStatus registration(*flatbuffers::GetRoot<fbs::user::RegistrationStatus>(builder.GetBufferPointer()));
+    struct Case {
+        AnyLoginType type;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {{AnyLoginType::NONE, std::nullopt},          {AnyLoginType::LoginPassword, std::nullopt},
+                          {AnyLoginType::LoginDeviceId, std::nullopt}, {AnyLoginType::LoginFacebook, "fb-ann"},
+                          {AnyLoginType::LoginSnapchat, "snap-ann"},   {AnyLoginType::LoginApple, "apple-ann"},
+                          {AnyLoginType::LoginGoogle, "google-ann"},   {AnyLoginType::LoginPhoneNumber, "+1 555 0100"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LoginRegistration::RegistrationName(c.type, registration), c.name) << static_cast<int>(c.type);
 }
 
 }  // namespace
