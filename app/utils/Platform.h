@@ -19,7 +19,9 @@ public:
 
 private:
     constexpr Platform(bool softwareKeyboards, bool pushNotifications, bool promoCodes)
-        : _softwareKeyboards(softwareKeyboards), _pushNotifications(pushNotifications), _promoCodes(promoCodes) {}
+        : _softwareKeyboards(softwareKeyboards),
+          _pushNotifications(pushNotifications),
+          _promoCodes(promoCodes) {}
 
     bool _softwareKeyboards;
     bool _pushNotifications;

@@ -29,15 +29,17 @@ float RandomExtensions::GetRandomValueFromRange(engine::Vector2 range, RandomSou
     return std::clamp(random.Range(range.x, range.y), std::min(range.x, range.y), std::max(range.x, range.y));
 }
 
-engine::Vector3 RandomExtensions::GetRandomPositionInBox(engine::Vector3 a, engine::Vector3 b, RandomSource& random) {
+engine::Vector3 RandomExtensions::GetRandomPositionInBox(engine::Vector3 a, engine::Vector3 b,
+                                                         RandomSource& random) {
     const float x = random.Range(std::min(a.x, b.x), std::max(a.x, b.x));
     const float y = random.Range(std::min(a.y, b.y), std::max(a.y, b.y));
     const float z = random.Range(std::min(a.z, b.z), std::max(a.z, b.z));
-    return {std::min(x, std::max(a.x, b.x)), std::min(y, std::max(a.y, b.y)), std::min(z, std::max(a.z, b.z))};
+    return {std::min(x, std::max(a.x, b.x)), std::min(y, std::max(a.y, b.y)),
+            std::min(z, std::max(a.z, b.z))};
 }
 
-engine::Vector3 RandomExtensions::GetRandomPositionInBox(const engine::GameObject* a, const engine::GameObject* b,
-                                                         RandomSource& random) {
+engine::Vector3 RandomExtensions::GetRandomPositionInBox(const engine::GameObject* a,
+                                                         const engine::GameObject* b, RandomSource& random) {
     if (!a || !b)
         return {};
     return GetRandomPositionInBox(a->transform()->Position(), b->transform()->Position(), random);

@@ -36,7 +36,8 @@ private:
 class RandomExtensions {
 public:
     // Between the range's x and y, both included.
-    static float GetRandomValueFromRange(engine::Vector2 range, RandomSource& random = RandomSource::Shared());
+    static float GetRandomValueFromRange(engine::Vector2 range,
+                                         RandomSource& random = RandomSource::Shared());
     // Per axis, x then y then z, between the smaller and the larger
     // component.
     static engine::Vector3 GetRandomPositionInBox(engine::Vector3 a, engine::Vector3 b,

@@ -94,9 +94,11 @@ public:
     enum class Status : uint8_t { Sent = 0, InvalidPhoneNumber = 1, Throttled = 2 };
 
     explicit SendVerificationCodeResponse(const fbs::networking::http::SendVerificationCodeResponse& table);
-    explicit SendVerificationCodeResponse(const fbs::networking::socket::user::SendVerificationCodeResponse& table);
+    explicit SendVerificationCodeResponse(
+        const fbs::networking::socket::user::SendVerificationCodeResponse& table);
     // No time means a new code may be asked for at once.
-    explicit SendVerificationCodeResponse(Status status, std::optional<base::DateTime> nextRetry = std::nullopt);
+    explicit SendVerificationCodeResponse(Status status,
+                                          std::optional<base::DateTime> nextRetry = std::nullopt);
 
     Status GetStatus() const { return _status; }
     const base::DateTime& NextRetry() const { return _nextRetry; }

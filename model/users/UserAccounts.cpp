@@ -24,8 +24,8 @@
 #include "net/SessionSend.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/Http_generated.h"
-#include "protocol/User_generated.h"
 #include "protocol/UserRequests.h"
+#include "protocol/User_generated.h"
 
 namespace ql {
 
@@ -44,7 +44,8 @@ std::shared_ptr<Session> RequireSession() {
 std::shared_ptr<HttpManager> RequireHttp() {
     auto http = HttpManager::Instance();
     if (!http)
-        throw base::InvalidOperationException("The HTTP manager is not loaded; account requests cannot be sent.");
+        throw base::InvalidOperationException(
+            "The HTTP manager is not loaded; account requests cannot be sent.");
     return http;
 }
 
@@ -78,12 +79,18 @@ const std::optional<std::string>& LoginRegistration::RegistrationName(http::AnyL
                                                                       const RegistrationStatus& status) {
     static const std::optional<std::string> none;
     switch (type) {
-        case http::AnyLoginType::LoginFacebook: return status.FacebookName();
-        case http::AnyLoginType::LoginSnapchat: return status.SnapchatName();
-        case http::AnyLoginType::LoginApple: return status.AppleName();
-        case http::AnyLoginType::LoginGoogle: return status.GoogleName();
-        case http::AnyLoginType::LoginPhoneNumber: return status.PhoneNumber();
-        default: return none;
+        case http::AnyLoginType::LoginFacebook:
+            return status.FacebookName();
+        case http::AnyLoginType::LoginSnapchat:
+            return status.SnapchatName();
+        case http::AnyLoginType::LoginApple:
+            return status.AppleName();
+        case http::AnyLoginType::LoginGoogle:
+            return status.GoogleName();
+        case http::AnyLoginType::LoginPhoneNumber:
+            return status.PhoneNumber();
+        default:
+            return none;
     }
 }
 
@@ -118,11 +125,13 @@ SendVerificationCodeResponse::SendVerificationCodeResponse(const http::SendVerif
     : _status(static_cast<Status>(table.status())),
       _nextRetry(base::DateTime::UtcNow().AddSeconds(table.next_retry_in())) {}
 
-SendVerificationCodeResponse::SendVerificationCodeResponse(const user_socket::SendVerificationCodeResponse& table)
+SendVerificationCodeResponse::SendVerificationCodeResponse(
+    const user_socket::SendVerificationCodeResponse& table)
     : _status(static_cast<Status>(table.status())),
       _nextRetry(base::DateTime::UtcNow().AddSeconds(table.next_retry_in())) {}
 
-SendVerificationCodeResponse::SendVerificationCodeResponse(Status status, std::optional<base::DateTime> nextRetry)
+SendVerificationCodeResponse::SendVerificationCodeResponse(Status status,
+                                                           std::optional<base::DateTime> nextRetry)
     : _status(status), _nextRetry(nextRetry ? *nextRetry : base::DateTime::UtcNow()) {}
 
 AddRegistrationException::AddRegistrationException(user_socket::AddRegistrationError error)
@@ -133,8 +142,8 @@ AddRegistrationException::AddRegistrationException(user_socket::AddRegistrationE
 
 // --- HTTP ------------------------------------------------------------------
 
-base::Task<http::CreateUserResponseCodeType> UserManager::CreateUserAsync(std::shared_ptr<AsyncContext> context,
-                                                                          std::shared_ptr<NewUserInfo> userInfo) {
+base::Task<http::CreateUserResponseCodeType> UserManager::CreateUserAsync(
+    std::shared_ptr<AsyncContext> context, std::shared_ptr<NewUserInfo> userInfo) {
     if (!userInfo)
         throw base::ArgumentNullException(base::Parameter{"userInfo"});
     auto http = RequireHttp();
@@ -159,9 +168,8 @@ base::Task<http::CreateUserResponseCodeType> UserManager::CreateUserAsync(std::s
         *builder, name, signatureOffset, outfitOffset, metadata, fbs::user::AnyRegistrationType::NONE, 0,
         userInfo->Gender, userInfo->RoomType, languageOffset, birthday, displayName, referral);
 
-    const HttpResponse response = co_await http->SendAsync(std::move(context), std::move(builder),
-                                                           http::HTTPRequestContent::CreateUserRequest,
-                                                           request.Union());
+    const HttpResponse response = co_await http->SendAsync(
+        std::move(context), std::move(builder), http::HTTPRequestContent::CreateUserRequest, request.Union());
     const auto envelope = response.UnpackFlatBuffer();
     const auto* root = envelope.Root();
     // An error is never read as an account: it is raised as the mapping
@@ -200,9 +208,9 @@ base::Task<GetLocalUsersResponse> UserManager::GetLocalUsersAsync(std::shared_pt
     const auto vendor = builder->CreateString(vendorId);
     const auto device = builder->CreateString(*deviceId);
     const auto request = http::CreateGetLocalUsersRequest(*builder, vendor, device, page);
-    HttpResponse response = co_await http->SendAsync(std::move(context), std::move(builder),
-                                                     http::HTTPRequestContent::GetLocalUsersRequest,
-                                                     request.Union());
+    HttpResponse response =
+        co_await http->SendAsync(std::move(context), std::move(builder),
+                                 http::HTTPRequestContent::GetLocalUsersRequest, request.Union());
     const auto envelope = response.UnpackFlatBuffer();
     const auto* root = envelope.Root();
     if (root->content_type() == http::HTTPResponseContent::networking_ErrorResponse)
@@ -213,9 +221,10 @@ base::Task<GetLocalUsersResponse> UserManager::GetLocalUsersAsync(std::shared_pt
     // The users' outfits find their descriptors only when these go first.
     if (const auto provider = ItemDescriptorProvider(); provider && table->descriptors()) {
         const auto* descriptors = table->descriptors();
-        DescriptorPrepopulation::Prepopulate(*provider, descriptors->size(), [descriptors](std::size_t index) {
-            return descriptors->Get(static_cast<flatbuffers::uoffset_t>(index));
-        });
+        DescriptorPrepopulation::Prepopulate(
+            *provider, descriptors->size(), [descriptors](std::size_t index) {
+                return descriptors->Get(static_cast<flatbuffers::uoffset_t>(index));
+            });
     }
     co_return GetLocalUsersResponse(std::move(response),
                                     std::static_pointer_cast<UserManager>(shared_from_this()));
@@ -226,8 +235,8 @@ base::Task<> UserManager::ResetPassword(std::shared_ptr<AsyncContext> context, s
     auto builder = FlatBufferBuilderPool::Get();
     const auto name = builder->CreateString(username);
     const auto request = http::CreateResetPasswordRequest(*builder, name);
-    co_await http->SendAsync(std::move(context), std::move(builder), http::HTTPRequestContent::ResetPasswordRequest,
-                             request.Union());
+    co_await http->SendAsync(std::move(context), std::move(builder),
+                             http::HTTPRequestContent::ResetPasswordRequest, request.Union());
 }
 
 // --- Sign-in methods --------------------------------------------------------
@@ -239,8 +248,9 @@ base::Task<bool> UserManager::AddEmailRegistrationAsync(std::string email, std::
     const auto member = fbs::user::CreateRegistrationEmailAndPassword(*builder, emailOffset, passwordOffset);
     const auto request = user_socket::CreateAddRegistrationRequest(
         *builder, fbs::user::AnyRegistrationType::RegistrationEmailAndPassword, member.Union());
-    const auto response = co_await Ask<user_socket::AddRegistrationRequest, user_socket::AddRegistrationResponse>(
-        AsyncContext::Current(), std::move(builder), request);
+    const auto response =
+        co_await Ask<user_socket::AddRegistrationRequest, user_socket::AddRegistrationResponse>(
+            AsyncContext::Current(), std::move(builder), request);
     co_return TakeRegistrationStatus(response->registration_status());
 }
 
@@ -251,14 +261,17 @@ base::Task<bool> UserManager::ChangeEmailAsync(std::shared_ptr<AsyncContext> con
     const auto member = fbs::user::CreateRegistrationEmail(*builder, emailOffset, marketingOptedIn);
     const auto request = user_socket::CreateAddRegistrationRequest(
         *builder, fbs::user::AnyRegistrationType::RegistrationEmail, member.Union());
-    const auto response = co_await Ask<user_socket::AddRegistrationRequest, user_socket::AddRegistrationResponse>(
-        std::move(context), std::move(builder), request);
+    const auto response =
+        co_await Ask<user_socket::AddRegistrationRequest, user_socket::AddRegistrationResponse>(
+            std::move(context), std::move(builder), request);
     co_return TakeRegistrationStatus(response->registration_status());
 }
 
-base::Task<bool> UserManager::SendVerificationEmailAsync(std::shared_ptr<AsyncContext> context, std::string email) {
+base::Task<bool> UserManager::SendVerificationEmailAsync(std::shared_ptr<AsyncContext> context,
+                                                         std::string email) {
     auto builder = FlatBufferBuilderPool::Get();
-    const auto request = user_socket::CreateSendVerificationEmailRequest(*builder, builder->CreateString(email));
+    const auto request =
+        user_socket::CreateSendVerificationEmailRequest(*builder, builder->CreateString(email));
     const auto response =
         co_await Ask<user_socket::SendVerificationEmailRequest, user_socket::SendVerificationEmailResponse>(
             std::move(context), std::move(builder), request);
@@ -270,19 +283,20 @@ base::Task<bool> UserManager::SetPasswordAsync(std::shared_ptr<AsyncContext> con
     const auto member = fbs::user::CreateRegistrationPassword(*builder, builder->CreateString(password));
     const auto request = user_socket::CreateAddRegistrationRequest(
         *builder, fbs::user::AnyRegistrationType::RegistrationPassword, member.Union());
-    const auto response = co_await Ask<user_socket::AddRegistrationRequest, user_socket::AddRegistrationResponse>(
-        std::move(context), std::move(builder), request);
+    const auto response =
+        co_await Ask<user_socket::AddRegistrationRequest, user_socket::AddRegistrationResponse>(
+            std::move(context), std::move(builder), request);
     co_return TakeRegistrationStatus(response->registration_status()) && _registrationStatus->HasPassword();
 }
 
-base::Task<bool> UserManager::ChangePasswordAsync(std::shared_ptr<AsyncContext> context, std::string oldPassword,
-                                                  std::string newPassword) {
+base::Task<bool> UserManager::ChangePasswordAsync(std::shared_ptr<AsyncContext> context,
+                                                  std::string oldPassword, std::string newPassword) {
     auto builder = FlatBufferBuilderPool::Get();
     const auto next = builder->CreateString(newPassword);
     const auto current = builder->CreateString(oldPassword);
     const auto request = user_socket::CreateSetPasswordRequestV2(*builder, next, current);
-    co_await Ask<user_socket::SetPasswordRequestV2, user_socket::SetPasswordResponse>(std::move(context),
-                                                                                      std::move(builder), request);
+    co_await Ask<user_socket::SetPasswordRequestV2, user_socket::SetPasswordResponse>(
+        std::move(context), std::move(builder), request);
     co_return true;
 }
 
@@ -296,8 +310,9 @@ base::Task<bool> UserManager::ConnectSocialMediaAccount(std::shared_ptr<AsyncCon
     // the server which service it is.
     const auto member = fbs::user::CreateRegistrationGoogle(*builder, builder->CreateString(token));
     const auto request = user_socket::CreateAddRegistrationRequest(*builder, *kind, member.Union());
-    const auto response = co_await Ask<user_socket::AddRegistrationRequest, user_socket::AddRegistrationResponse>(
-        std::move(context), std::move(builder), request);
+    const auto response =
+        co_await Ask<user_socket::AddRegistrationRequest, user_socket::AddRegistrationResponse>(
+            std::move(context), std::move(builder), request);
     co_return TakeRegistrationStatus(response->registration_status());
 }
 
@@ -317,8 +332,9 @@ base::Task<bool> UserManager::DisconnectSocialMediaAccount(std::shared_ptr<Async
 base::Task<bool> UserManager::AddPhoneNumberRegistration(std::string phoneNumber, std::string accessToken) {
     auto builder = FlatBufferBuilderPool::Get();
     const auto request = UserRequests::LinkPhoneNumber(*builder, phoneNumber, accessToken);
-    const auto response = co_await Ask<user_socket::AddRegistrationRequest, user_socket::AddRegistrationResponse>(
-        AsyncContext::Current(), std::move(builder), request);
+    const auto response =
+        co_await Ask<user_socket::AddRegistrationRequest, user_socket::AddRegistrationResponse>(
+            AsyncContext::Current(), std::move(builder), request);
     // The status goes first, so the screens are current even when the
     // number could not be attached.
     const bool hasStatus = TakeRegistrationStatus(response->registration_status());
@@ -337,7 +353,8 @@ base::Task<SendVerificationCodeResponse> UserManager::RequestVerificationCode(st
     co_return SendVerificationCodeResponse(*response);
 }
 
-base::Task<std::optional<std::string>> UserManager::VerifyPhoneNumber(std::string phoneNumber, std::string code) {
+base::Task<std::optional<std::string>> UserManager::VerifyPhoneNumber(std::string phoneNumber,
+                                                                      std::string code) {
     std::optional<std::string> token;
     try {
         auto builder = FlatBufferBuilderPool::Get();
@@ -370,16 +387,17 @@ base::Task<bool> UserManager::UpdateAdIdentifiersAsync(std::shared_ptr<AsyncCont
     const auto e = builder->CreateString(idfv);
     const auto f = builder->CreateString(asid);
     const auto request = user_socket::CreateSetAdIdentifiersRequest(*builder, a, b, c, d, e, f);
-    const auto response = co_await Ask<user_socket::SetAdIdentifiersRequest, user_socket::SetAdIdentifiersResponse>(
-        std::move(context), std::move(builder), request);
+    const auto response =
+        co_await Ask<user_socket::SetAdIdentifiersRequest, user_socket::SetAdIdentifiersResponse>(
+            std::move(context), std::move(builder), request);
     co_return response->success();
 }
 
 base::Task<> UserManager::UpdateGenderAsync(fbs::user::Gender gender) {
     auto builder = FlatBufferBuilderPool::Get();
     const auto request = user_socket::CreateUpdateGenderRequest(*builder, gender);
-    co_await Ask<user_socket::UpdateGenderRequest, user_socket::UpdateGenderResponse>(AsyncContext::Current(),
-                                                                                      std::move(builder), request);
+    co_await Ask<user_socket::UpdateGenderRequest, user_socket::UpdateGenderResponse>(
+        AsyncContext::Current(), std::move(builder), request);
     if (_localUser)
         _localUser->UpdateGender(gender);
 }
@@ -388,7 +406,8 @@ base::Task<> UserManager::SetUserBirthday(std::string birthday) {
     auto session = RequireSession();
     auto builder = FlatBufferBuilderPool::Get();
     const auto userId = builder->CreateString(_localUser ? _localUser->Id() : std::string());
-    const auto request = user_socket::CreateSetBirthdayRequest(*builder, userId, builder->CreateString(birthday));
+    const auto request =
+        user_socket::CreateSetBirthdayRequest(*builder, userId, builder->CreateString(birthday));
     co_await session->SendAsync(std::move(builder), request);
 }
 

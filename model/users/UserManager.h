@@ -12,10 +12,10 @@
 #include "base/TaskFwd.h"
 #include "core/modules/IModule.h"
 #include "core/modules/Module.h"
-#include "protocol/ServerMessage.h"
 #include "model/users/AccountRecords.h"
 #include "model/users/RegistrationStatus.h"
 #include "model/users/User.h"
+#include "protocol/ServerMessage.h"
 
 namespace fbs::networking::http {
 enum class AnyLoginType : uint8_t;
@@ -140,7 +140,8 @@ public:
         std::shared_ptr<AsyncContext> context, std::shared_ptr<NewUserInfo> userInfo);
     // Empty, with nothing sent, while this device has no stored device id;
     // empty too when the server answers with an error response.
-    base::Task<GetLocalUsersResponse> GetLocalUsersAsync(std::shared_ptr<AsyncContext> context, uint32_t page);
+    base::Task<GetLocalUsersResponse> GetLocalUsersAsync(std::shared_ptr<AsyncContext> context,
+                                                         uint32_t page);
     base::Task<> ResetPassword(std::shared_ptr<AsyncContext> context, std::string username);
     // True when the answer carried a status.
     base::Task<bool> AddEmailRegistrationAsync(std::string email, std::string password);
@@ -153,7 +154,8 @@ public:
                                          std::string newPassword);
     // False, with nothing sent, for a kind that is no sign-in service.
     base::Task<bool> ConnectSocialMediaAccount(std::shared_ptr<AsyncContext> context,
-                                               fbs::networking::http::AnyLoginType serviceType, std::string token);
+                                               fbs::networking::http::AnyLoginType serviceType,
+                                               std::string token);
     base::Task<bool> DisconnectSocialMediaAccount(std::shared_ptr<AsyncContext> context,
                                                   fbs::networking::http::AnyLoginType serviceType);
     // Always sends the text-message opt-in as true: the screen that calls
@@ -163,9 +165,10 @@ public:
     base::Task<SendVerificationCodeResponse> RequestVerificationCode(std::string phoneNumber);
     // The access token for the verified number; nullopt when anything fails.
     base::Task<std::optional<std::string>> VerifyPhoneNumber(std::string phoneNumber, std::string code);
-    base::Task<bool> UpdateAdIdentifiersAsync(std::shared_ptr<AsyncContext> context, std::string analyticsDeviceId,
-                                              std::string aid, std::string gaid, std::string idfa,
-                                              std::string idfv, std::string asid);
+    base::Task<bool> UpdateAdIdentifiersAsync(std::shared_ptr<AsyncContext> context,
+                                              std::string analyticsDeviceId, std::string aid,
+                                              std::string gaid, std::string idfa, std::string idfv,
+                                              std::string asid);
     base::Task<> UpdateGenderAsync(fbs::user::Gender gender);
     // One-way sends about the signed-in user.
     base::Task<> SetUserBirthday(std::string birthday);

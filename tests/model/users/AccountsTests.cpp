@@ -63,7 +63,8 @@ std::vector<uint8_t> Fixture(const std::string& name) {
 constexpr auto kAddRegistration = static_cast<uint8_t>(user_socket::AnyClientContent::AddRegistrationRequest);
 constexpr auto kVerifyPhone = static_cast<uint8_t>(user_socket::AnyClientContent::VerifyPhoneNumberRequest);
 constexpr auto kSendCode = static_cast<uint8_t>(user_socket::AnyClientContent::SendVerificationCodeRequest);
-constexpr auto kRemoveRegistration = static_cast<uint8_t>(user_socket::AnyClientContent::RemoveRegistrationRequest);
+constexpr auto kRemoveRegistration =
+    static_cast<uint8_t>(user_socket::AnyClientContent::RemoveRegistrationRequest);
 
 class AccountsTest : public ::testing::Test {
 protected:
@@ -73,7 +74,8 @@ protected:
         options.persistentDataPath = _persistent.Path();
         _engine = std::make_unique<engine::Engine>(options);
         Async::Load();
-        CredentialStorage::SetCurrent(std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
+        CredentialStorage::SetCurrent(
+            std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
         ApplicationIdentity::SetVendorId("vendor-7");
         _server.AnswerLoginsWith("5f0000000000000000000001");
         RemoteEnvironment::Fields fields;
@@ -95,8 +97,8 @@ protected:
         parts.user = Fixture("session_user");
         parts.crew = Fixture("session_crew");
         _server.SetSessionMetadataContent(test::MainServer::SessionMetadataContent(parts));
-        for (const char* secret : {"s3cret-pass", "token-of-cid", "token-of-dee", "+48 600 100 200", "sms-token",
-                                   "social-token"})
+        for (const char* secret :
+             {"s3cret-pass", "token-of-cid", "token-of-dee", "+48 600 100 200", "sms-token", "social-token"})
             _log.Watch(secret);
     }
 
@@ -218,7 +220,8 @@ TEST_F(AccountsTest, ANewAccountIsSentWithItsSignatureLanguageAndBoundOutfit) {
     std::vector<std::string> signatures;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         SCOPED_TRACE(i);
-        const auto* request = flatbuffers::GetRoot<http::HTTPRequest>(bodies[i].data())->content_as_CreateUserRequest();
+        const auto* request =
+            flatbuffers::GetRoot<http::HTTPRequest>(bodies[i].data())->content_as_CreateUserRequest();
         ASSERT_TRUE(request);
         EXPECT_EQ(request->username()->str(), "cid");
         EXPECT_EQ(request->display_name()->str(), "Cid");
@@ -282,8 +285,8 @@ TEST_F(AccountsTest, AFailedAccountAnswerIsRaisedAndNeverReadAsAnAccount) {
         };
     };
     std::vector<Case> cases;
-    cases.push_back({"error in a 200", test::MainServer::Reply::ErrorResponse("name rules changed"),
-                     expectServerError});
+    cases.push_back(
+        {"error in a 200", test::MainServer::Reply::ErrorResponse("name rules changed"), expectServerError});
     cases.push_back({"maintenance in a 200", test::MainServer::Reply::ErrorResponse(maintenance),
                      expect(MaintenanceException(""))});
     cases.push_back({"404", test::MainServer::Reply::Status(404), [](const std::exception_ptr& failure) {
@@ -346,10 +349,12 @@ TEST_F(AccountsTest, TheDevicesAccountsNeedAStoredDeviceId) {
 }
 
 TEST_F(AccountsTest, SignInServicesAreAttachedAndDetachedByTheirKind) {
-    _server.React(socket::ClientServiceType::User, kAddRegistration,
-                  test::MainServer::Reaction::Answer(socket::ServerServiceType::User, Fixture("accounts_linked")));
-    _server.React(socket::ClientServiceType::User, kRemoveRegistration,
-                  test::MainServer::Reaction::Answer(socket::ServerServiceType::User, Fixture("accounts_linked")));
+    _server.React(
+        socket::ClientServiceType::User, kAddRegistration,
+        test::MainServer::Reaction::Answer(socket::ServerServiceType::User, Fixture("accounts_linked")));
+    _server.React(
+        socket::ClientServiceType::User, kRemoveRegistration,
+        test::MainServer::Reaction::Answer(socket::ServerServiceType::User, Fixture("accounts_linked")));
     Connect();
     using R = fbs::user::AnyRegistrationType;
     using T = fbs::user::RegistrationType;
@@ -442,8 +447,9 @@ TEST_F(AccountsTest, ARefusedPhoneNumberStoresTheStatusThenFails) {
 }
 
 TEST_F(AccountsTest, APasswordWithoutAStatusInTheAnswerIsNotSet) {
-    _server.React(socket::ClientServiceType::User, kAddRegistration,
-                  test::MainServer::Reaction::Answer(socket::ServerServiceType::User, Fixture("accounts_no_status")));
+    _server.React(
+        socket::ClientServiceType::User, kAddRegistration,
+        test::MainServer::Reaction::Answer(socket::ServerServiceType::User, Fixture("accounts_no_status")));
     Connect();
     const auto before = _users->GetRegistrationStatus();
     auto set = Finish(_users->SetPasswordAsync(nullptr, "s3cret-pass"));
@@ -480,10 +486,12 @@ TEST_F(AccountsTest, APhoneNumberIsVerifiedForATokenOrForNothing) {
     test::MainServer::ErrorFields refused;
     refused.message = "wrong code";
     _server.React(socket::ClientServiceType::User, kVerifyPhone,
-                  test::MainServer::Reaction::Answer(socket::ServerServiceType::User, Fixture("accounts_phone_verified")));
+                  test::MainServer::Reaction::Answer(socket::ServerServiceType::User,
+                                                     Fixture("accounts_phone_verified")));
     _server.React(socket::ClientServiceType::User, kVerifyPhone, test::MainServer::Reaction::Error(refused));
     _server.React(socket::ClientServiceType::User, kSendCode,
-                  test::MainServer::Reaction::Answer(socket::ServerServiceType::User, Fixture("accounts_code_throttled")));
+                  test::MainServer::Reaction::Answer(socket::ServerServiceType::User,
+                                                     Fixture("accounts_code_throttled")));
     Connect();
 
     const auto before = base::DateTime::UtcNow();
@@ -518,7 +526,9 @@ TEST(AccountRecords, ACodeStatusWithoutATimeAllowsARetryAtOnce) {
     EXPECT_GE(now.NextRetry().Ticks(), before.Ticks());
     EXPECT_LE(now.NextRetry().Ticks(), base::DateTime::UtcNow().Ticks());
     const base::DateTime later(2030, 1, 1, 0, 0, 0, base::DateTimeKind::Utc);
-    EXPECT_EQ(SendVerificationCodeResponse(SendVerificationCodeResponse::Status::Throttled, later).NextRetry(), later);
+    EXPECT_EQ(
+        SendVerificationCodeResponse(SendVerificationCodeResponse::Status::Throttled, later).NextRetry(),
+        later);
     EXPECT_TRUE(GetLocalUsersResponse::Empty().LocalUsers().empty());
     EXPECT_FALSE(GetLocalUsersResponse::Empty().HasMore());
 }
@@ -538,17 +548,20 @@ TEST(AccountRecords, EachLoginKindReadsItsOwnRegistrationName) {
     status.add_phone_number(phone);
     status.add_has_password(true);
     builder.Finish(status.Finish());
-    const RegistrationStatus registration(*flatbuffers::GetRoot<fbs::user::RegistrationStatus>(builder.GetBufferPointer()));
+    const RegistrationStatus registration(
+        *flatbuffers::GetRoot<fbs::user::RegistrationStatus>(builder.GetBufferPointer()));
     struct Case {
         AnyLoginType type;
         std::optional<std::string> name;
     };
-    const Case cases[] = {{AnyLoginType::NONE, std::nullopt},          {AnyLoginType::LoginPassword, std::nullopt},
-                          {AnyLoginType::LoginDeviceId, std::nullopt}, {AnyLoginType::LoginFacebook, "fb-ann"},
-                          {AnyLoginType::LoginSnapchat, "snap-ann"},   {AnyLoginType::LoginApple, "apple-ann"},
-                          {AnyLoginType::LoginGoogle, "google-ann"},   {AnyLoginType::LoginPhoneNumber, "+1 555 0100"}};
+    const Case cases[] = {
+        {AnyLoginType::NONE, std::nullopt},          {AnyLoginType::LoginPassword, std::nullopt},
+        {AnyLoginType::LoginDeviceId, std::nullopt}, {AnyLoginType::LoginFacebook, "fb-ann"},
+        {AnyLoginType::LoginSnapchat, "snap-ann"},   {AnyLoginType::LoginApple, "apple-ann"},
+        {AnyLoginType::LoginGoogle, "google-ann"},   {AnyLoginType::LoginPhoneNumber, "+1 555 0100"}};
     for (const auto& c : cases)
-        EXPECT_EQ(LoginRegistration::RegistrationName(c.type, registration), c.name) << static_cast<int>(c.type);
+        EXPECT_EQ(LoginRegistration::RegistrationName(c.type, registration), c.name)
+            << static_cast<int>(c.type);
 }
 
 }  // namespace
