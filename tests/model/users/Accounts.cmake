@@ -8,4 +8,7 @@ ql_user_fixture(accounts_email_verified ${QL_PROTOCOL_SCHEMA_DIR}/User.fbs fbs.n
 ql_user_fixture(accounts_other_email_verified ${QL_PROTOCOL_SCHEMA_DIR}/User.fbs fbs.networking.socket.user.ServerContent)
 ql_user_fixture(accounts_phone_verified ${QL_PROTOCOL_SCHEMA_DIR}/User.fbs fbs.networking.socket.user.ServerContent)
 ql_user_fixture(accounts_code_throttled ${QL_PROTOCOL_SCHEMA_DIR}/User.fbs fbs.networking.socket.user.ServerContent)
+ql_user_fixture(accounts_updategender_done ${QL_PROTOCOL_SCHEMA_DIR}/User.fbs fbs.networking.socket.user.ServerContent)
+ql_user_fixture(accounts_setqlplusbadge_done ${QL_PROTOCOL_SCHEMA_DIR}/User.fbs fbs.networking.socket.user.ServerContent)
+ql_user_fixture(accounts_setpassword_done ${QL_PROTOCOL_SCHEMA_DIR}/User.fbs fbs.networking.socket.user.ServerContent)
 list(APPEND user_test_sources AccountsTests.cpp)

@@ -520,6 +520,69 @@ TEST_F(AccountsTest, APhoneNumberIsVerifiedForATokenOrForNothing) {
     EXPECT_EQ(request->verification_code()->str(), "000000");
 }
 
+TEST_F(AccountsTest, AccountSettingsReachTheServerForTheSignedInUser) {
+    const auto tagOf = [](user_socket::AnyClientContent member) { return static_cast<uint8_t>(member); };
+    using M = user_socket::AnyClientContent;
+    const auto answer = [](const char* fixture) {
+        return test::MainServer::Reaction::Answer(socket::ServerServiceType::User, Fixture(fixture));
+    };
+    _server.React(socket::ClientServiceType::User, tagOf(M::UpdateGenderRequest),
+                  answer("accounts_updategender_done"));
+    _server.React(socket::ClientServiceType::User, tagOf(M::SetQLPlusBadgeRequest),
+                  answer("accounts_setqlplusbadge_done"));
+    _server.React(socket::ClientServiceType::User, tagOf(M::SetPasswordRequestV2),
+                  answer("accounts_setpassword_done"));
+    Connect();
+    const auto local = _users->LocalUser();
+    ASSERT_TRUE(local);
+    ASSERT_NE(local->GetGender(), fbs::user::Gender::Male);
+
+    auto gender = Finish(_users->UpdateGenderAsync(fbs::user::Gender::Male));
+    ASSERT_TRUE(gender.IsCompletedSuccessfully());
+    EXPECT_EQ(local->GetGender(), fbs::user::Gender::Male) << "the answer updates the signed-in user";
+    auto password = Finish(_users->ChangePasswordAsync(nullptr, "old-pass", "s3cret-pass"));
+    EXPECT_TRUE(password.Result());
+    for (const bool show : {false, true})
+        EXPECT_TRUE(Finish(_users->UpdateQLPlusBadgeAsync(nullptr, show)).IsCompletedSuccessfully());
+    EXPECT_TRUE(Finish(_users->SetUserBirthday("2001-02-03")).IsCompletedSuccessfully());
+    EXPECT_TRUE(Finish(_users->AcknowledgeWarningAsync()).IsCompletedSuccessfully());
+    ASSERT_TRUE(
+        _server.WaitForReceived(socket::ClientServiceType::User, tagOf(M::AckWarningMessageRequest), 1));
+
+    const auto contentOf = [&](M member, std::size_t index) {
+        const auto received = _server.ReceivedOf(socket::ClientServiceType::User, tagOf(member));
+        EXPECT_GT(received.size(), index);
+        return received;
+    };
+    const auto genders = contentOf(M::UpdateGenderRequest, 0);
+    EXPECT_EQ(flatbuffers::GetRoot<user_socket::ClientContent>(genders[0].payload.data())
+                  ->content_as_UpdateGenderRequest()
+                  ->gender(),
+              fbs::user::Gender::Male);
+    const auto passwords = contentOf(M::SetPasswordRequestV2, 0);
+    const auto* change = flatbuffers::GetRoot<user_socket::ClientContent>(passwords[0].payload.data())
+                             ->content_as_SetPasswordRequestV2();
+    EXPECT_EQ(change->current_password()->str(), "old-pass");
+    EXPECT_EQ(change->new_password()->str(), "s3cret-pass");
+    const auto badges = contentOf(M::SetQLPlusBadgeRequest, 1);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto* badge = flatbuffers::GetRoot<user_socket::ClientContent>(badges[i].payload.data())
+                                ->content_as_SetQLPlusBadgeRequest();
+        EXPECT_EQ(badge->show(), i == 1);
+    }
+    const auto birthdays = contentOf(M::SetBirthdayRequest, 0);
+    const auto* birthday = flatbuffers::GetRoot<user_socket::ClientContent>(birthdays[0].payload.data())
+                               ->content_as_SetBirthdayRequest();
+    EXPECT_EQ(birthday->user_id()->str(), local->Id());
+    EXPECT_EQ(birthday->birthday()->str(), "2001-02-03");
+    const auto warnings = contentOf(M::AckWarningMessageRequest, 0);
+    EXPECT_EQ(flatbuffers::GetRoot<user_socket::ClientContent>(warnings[0].payload.data())
+                  ->content_as_AckWarningMessageRequest()
+                  ->user_id()
+                  ->str(),
+              local->Id());
+}
+
 TEST(AccountRecords, ACodeStatusWithoutATimeAllowsARetryAtOnce) {
     const auto before = base::DateTime::UtcNow();
     const SendVerificationCodeResponse now(SendVerificationCodeResponse::Status::Sent);
