@@ -18,6 +18,7 @@ enum class StarterRoomType : uint8_t;
 enum class SendVerificationCodeStatus : uint8_t;
 struct SendVerificationCodeResponse;
 struct GetLocalUsersResponse;
+struct CreateSeamlessUserResponse;
 }  // namespace fbs::networking::http
 namespace fbs::networking::http {
 enum class AnyLoginType : uint8_t;
@@ -63,6 +64,25 @@ struct NewUserInfo {
     std::shared_ptr<ql::User> User;
     std::optional<std::string> SessionToken;
     std::optional<std::string> DeviceId;
+};
+
+// What an account made without a name needs: the look and the birthday.
+struct NewSeamlessUserInfo {
+    std::shared_ptr<ql::Outfit> Outfit;
+    std::string Birthday;
+
+    static NewSeamlessUserInfo From(const NewUserInfo& info) { return {info.Outfit, info.Birthday}; }
+};
+
+// The account the server made without a name, its user through the cache.
+// The token is a credential: there is no text form.
+struct SeamlessUser {
+    std::optional<std::string> SessionToken;
+    std::optional<std::string> DeviceId;
+    std::shared_ptr<ql::User> User;
+
+    static SeamlessUser Read(const fbs::networking::http::CreateSeamlessUserResponse& response,
+                             UserManager& users);
 };
 
 // One page of the accounts the server links to this device. The users are

@@ -94,6 +94,16 @@ const std::optional<std::string>& LoginRegistration::RegistrationName(http::AnyL
     }
 }
 
+SeamlessUser SeamlessUser::Read(const http::CreateSeamlessUserResponse& response, UserManager& users) {
+    SeamlessUser user;
+    if (response.session_token())
+        user.SessionToken = response.session_token()->str();
+    if (response.device_id())
+        user.DeviceId = response.device_id()->str();
+    user.User = users.GetUser(response.user());
+    return user;
+}
+
 GetLocalUsersResponse::GetLocalUsersResponse(HttpResponse response, std::shared_ptr<UserManager> users)
     : _response(std::move(response)), _users(std::move(users)) {
     const auto* table = Table();

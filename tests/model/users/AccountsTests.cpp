@@ -596,6 +596,31 @@ TEST(AccountRecords, ACodeStatusWithoutATimeAllowsARetryAtOnce) {
     EXPECT_FALSE(GetLocalUsersResponse::Empty().HasMore());
 }
 
+TEST_F(AccountsTest, ASeamlessAccountIsReadThroughTheCache) {
+    flatbuffers::FlatBufferBuilder builder;
+    const auto id = builder.CreateString("5f00000000000000000000c1");
+    const auto name = builder.CreateString("gil");
+    fbs::user::UserBuilder user(builder);
+    user.add_id(id);
+    user.add_username(name);
+    const auto userOffset = user.Finish();
+    const auto token = builder.CreateString("token-of-cid");
+    builder.Finish(http::CreateCreateSeamlessUserResponse(builder, userOffset, token));
+    const auto& table = *flatbuffers::GetRoot<http::CreateSeamlessUserResponse>(builder.GetBufferPointer());
+
+    const auto first = SeamlessUser::Read(table, *_users);
+    ASSERT_TRUE(first.User);
+    EXPECT_EQ(first.User->Name(), "gil");
+    EXPECT_EQ(first.SessionToken, "token-of-cid");
+    EXPECT_EQ(first.DeviceId, std::nullopt);
+    EXPECT_EQ(SeamlessUser::Read(table, *_users).User, first.User);
+
+    auto info = NewUser();
+    const auto seamless = NewSeamlessUserInfo::From(*info);
+    EXPECT_EQ(seamless.Outfit, info->Outfit);
+    EXPECT_EQ(seamless.Birthday, "2001-02-03");
+}
+
 TEST(AccountRecords, EachLoginKindReadsItsOwnRegistrationName) {
     flatbuffers::FlatBufferBuilder builder;
     const auto facebook = builder.CreateString("fb-ann");
