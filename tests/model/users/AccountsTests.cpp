@@ -348,6 +348,11 @@ TEST_F(AccountsTest, TheDevicesAccountsNeedAStoredDeviceId) {
     ASSERT_TRUE(refused.IsCompletedSuccessfully());
     EXPECT_TRUE(refused.Result().LocalUsers().empty());
     EXPECT_FALSE(refused.Result().HasMore());
+
+    _server.Enqueue(test::MainServer::Reply::Status(404));
+    auto missing = Finish(_users->GetLocalUsersAsync(nullptr, 4));
+    ASSERT_TRUE(missing.IsFaulted()) << "only an error response reads as no accounts";
+    EXPECT_THROW(std::rethrow_exception(missing.Exception()), HttpException);
 }
 
 TEST_F(AccountsTest, SignInServicesAreAttachedAndDetachedByTheirKind) {
