@@ -9,21 +9,22 @@
 #include "base/DateTime.h"
 #include "base/Exceptions.h"
 #include "net/HttpResponse.h"
+#include "protocol/ServerMessage.h"
 
 namespace fbs::user {
 enum class Gender : int8_t;
 }
 namespace fbs::networking::http {
+enum class AnyLoginType : uint8_t;
+enum class CreateUserResponseCodeType : uint8_t;
 enum class StarterRoomType : uint8_t;
 enum class SendVerificationCodeStatus : uint8_t;
 struct SendVerificationCodeResponse;
 struct GetLocalUsersResponse;
 struct CreateSeamlessUserResponse;
 }  // namespace fbs::networking::http
-namespace fbs::networking::http {
-enum class AnyLoginType : uint8_t;
-}
 namespace fbs::networking::socket::user {
+struct EmailVerifiedEvent;
 enum class AddRegistrationError : uint8_t;
 enum class SendVerificationCodeStatus : uint8_t;
 struct SendVerificationCodeResponse;

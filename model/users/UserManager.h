@@ -15,15 +15,6 @@
 #include "model/users/AccountRecords.h"
 #include "model/users/RegistrationStatus.h"
 #include "model/users/User.h"
-#include "protocol/ServerMessage.h"
-
-namespace fbs::networking::http {
-enum class AnyLoginType : uint8_t;
-enum class CreateUserResponseCodeType : uint8_t;
-}  // namespace fbs::networking::http
-namespace fbs::networking::socket::user {
-struct EmailVerifiedEvent;
-}
 
 namespace ql {
 
