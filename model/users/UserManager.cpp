@@ -39,12 +39,16 @@ base::Task<> UserManager::LoadAsync(std::shared_ptr<AsyncContext>) {
     _visitedHudHeads.clear();
     Signal<>::AddListener<SessionMetadata>({this, &UserManager::OnSessionMetadata});
     Signal<>::AddListener<SessionEnd>({this, &UserManager::OnSessionEnd});
+    Signal<>::AddListener<ServerMessage<user_socket::EmailVerifiedEvent>>(
+        {this, &UserManager::OnEmailVerified});
     co_return;
 }
 
 void UserManager::Unload() {
     Signal<>::RemoveListener<SessionMetadata>({this, &UserManager::OnSessionMetadata});
     Signal<>::RemoveListener<SessionEnd>({this, &UserManager::OnSessionEnd});
+    Signal<>::RemoveListener<ServerMessage<user_socket::EmailVerifiedEvent>>(
+        {this, &UserManager::OnEmailVerified});
     if (_users)
         _users->clear();
     _users.reset();

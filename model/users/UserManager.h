@@ -12,6 +12,7 @@
 #include "base/TaskFwd.h"
 #include "core/modules/IModule.h"
 #include "core/modules/Module.h"
+#include "model/users/AccountRecords.h"
 #include "model/users/RegistrationStatus.h"
 #include "model/users/User.h"
 
@@ -117,6 +118,55 @@ public:
     // Search, lookup and suggestions.
 
     // Registration and account requests.
+    // Those that must work before a session go to the HTTP endpoint; the
+    // others are user-service requests on the session. Operations without a
+    // context run in the caller's current one. Every status an answer
+    // carries is stored first (UpdateRegistrationStatus). Nothing here logs
+    // an address, a number, a password or a token.
+
+    // Sends the account with a fresh signature and fills the outputs of
+    // `userInfo` whatever the answer's code. An error response inside the
+    // HTTP answer is raised as its mapped exception.
+    base::Task<fbs::networking::http::CreateUserResponseCodeType> CreateUserAsync(
+        std::shared_ptr<AsyncContext> context, std::shared_ptr<NewUserInfo> userInfo);
+    // Empty, with nothing sent, while this device has no stored device id;
+    // empty too when the server answers with an error response.
+    base::Task<GetLocalUsersResponse> GetLocalUsersAsync(std::shared_ptr<AsyncContext> context,
+                                                         uint32_t page);
+    base::Task<> ResetPassword(std::shared_ptr<AsyncContext> context, std::string username);
+    // True when the answer carried a status.
+    base::Task<bool> AddEmailRegistrationAsync(std::string email, std::string password);
+    base::Task<bool> ChangeEmailAsync(std::shared_ptr<AsyncContext> context, std::string email,
+                                      bool marketingOptedIn);
+    base::Task<bool> SendVerificationEmailAsync(std::shared_ptr<AsyncContext> context, std::string email);
+    // The new status's password flag; false when no status came.
+    base::Task<bool> SetPasswordAsync(std::shared_ptr<AsyncContext> context, std::string password);
+    base::Task<bool> ChangePasswordAsync(std::shared_ptr<AsyncContext> context, std::string oldPassword,
+                                         std::string newPassword);
+    // False, with nothing sent, for a kind that is no sign-in service.
+    base::Task<bool> ConnectSocialMediaAccount(std::shared_ptr<AsyncContext> context,
+                                               fbs::networking::http::AnyLoginType serviceType,
+                                               std::string token);
+    base::Task<bool> DisconnectSocialMediaAccount(std::shared_ptr<AsyncContext> context,
+                                                  fbs::networking::http::AnyLoginType serviceType);
+    // Always sends the text-message opt-in as true: the screen that calls
+    // this is where the user consents. A refusal is raised as
+    // AddRegistrationException after the status it came with is stored.
+    base::Task<bool> AddPhoneNumberRegistration(std::string phoneNumber, std::string accessToken);
+    base::Task<SendVerificationCodeResponse> RequestVerificationCode(std::string phoneNumber);
+    // The access token for the verified number; nullopt when anything fails.
+    base::Task<std::optional<std::string>> VerifyPhoneNumber(std::string phoneNumber, std::string code);
+    base::Task<bool> UpdateAdIdentifiersAsync(std::shared_ptr<AsyncContext> context,
+                                              std::string analyticsDeviceId, std::string aid,
+                                              std::string gaid, std::string idfa, std::string idfv,
+                                              std::string asid);
+    base::Task<> UpdateGenderAsync(fbs::user::Gender gender);
+    // One-way sends about the signed-in user.
+    base::Task<> SetUserBirthday(std::string birthday);
+    base::Task<> AcknowledgeWarningAsync();
+    base::Task<> UpdateQLPlusBadgeAsync(std::shared_ptr<AsyncContext> context, bool show);
+    // Marks the held status verified when the event names its address.
+    void OnEmailVerified(const ServerMessage<fbs::networking::socket::user::EmailVerifiedEvent>& event);
 
 private:
     base::Task<> LoadAsync(std::shared_ptr<AsyncContext> ctx) override;
@@ -154,6 +204,8 @@ private:
     // State of the search requests.
 
     // State of the registration and account requests.
+    // Stores a status an answer carried; false when it carried none.
+    bool TakeRegistrationStatus(const fbs::user::RegistrationStatus* table);
 };
 
 }  // namespace ql
