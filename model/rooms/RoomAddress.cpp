@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "model/worlds/WorldInfo.h"
 #include "protocol/Models_generated.h"
 
 namespace ql {
@@ -44,12 +43,6 @@ RoomAddress::RoomAddress(RoomAddressType type, OptionalString value, OptionalStr
     if (type == RoomAddressType::RoomId)
         _rawRoomId = _value;
 }
-
-// Only the world's inline accessors are read, so this library does not link
-// the world models.
-RoomAddress::RoomAddress(const WorldInfo& world, OptionalString roomId, OptionalString instanceId)
-    : RoomAddress(RoomAddressType::RoomId, world.Id(), world.Name(), std::move(roomId), world.RoomType(),
-                  std::move(instanceId)) {}
 
 RoomAddress::RoomAddress(const RoomAddress& clone, fbs::room::RoomType roomType)
     : _value(clone._value),

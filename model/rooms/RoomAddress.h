@@ -42,7 +42,8 @@ public:
     RoomAddress(OptionalString value, RoomAddressType type, fbs::room::RoomType roomType, OptionalString name,
                 OptionalString instanceId, OptionalString destinationId, OptionalString rawRoomId);
     // An instance of a world by its id: the world's name and room type, and
-    // the room id as the destination.
+    // the room id as the destination. Defined with the world models, which
+    // sit above this library; only their users call it.
     RoomAddress(const WorldInfo& world, OptionalString roomId, OptionalString instanceId);
     RoomAddress(const RoomAddress&) = default;
     RoomAddress& operator=(const RoomAddress&) = default;

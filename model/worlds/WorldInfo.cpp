@@ -116,6 +116,10 @@ std::shared_ptr<WorldInfo> WorldInfo::Copy(std::optional<int32_t> likesCount,
     return copy;
 }
 
+RoomAddress::RoomAddress(const WorldInfo& world, OptionalString roomId, OptionalString instanceId)
+    : RoomAddress(RoomAddressType::RoomId, world.Id(), world.Name(), std::move(roomId), world.RoomType(),
+                  std::move(instanceId)) {}
+
 WorldInfo& WorldInfo::InjectInstanceId(std::optional<std::string> instanceId) {
     _address = std::make_shared<RoomAddress>(*this, std::nullopt, std::move(instanceId));
     return *this;
