@@ -85,7 +85,8 @@ WorldInfo::WorldInfo(std::string id, std::string name, std::string shortDescript
       _isFavorited(isFavorited),
       _requires18Plus(requires18Plus) {}
 
-WorldInfo::WorldInfo(std::string id, std::string name, std::string imageUrl, std::shared_ptr<RoomAddress> address)
+WorldInfo::WorldInfo(std::string id, std::string name, std::string imageUrl,
+                     std::shared_ptr<RoomAddress> address)
     : _id(std::move(id)),
       _name(std::move(name)),
       _iconUrl(std::move(imageUrl)),
@@ -109,9 +110,9 @@ std::shared_ptr<WorldInfo> WorldInfo::Copy(std::optional<int32_t> likesCount,
                                            std::optional<int32_t> dislikesCount) const {
     auto copy = std::make_shared<WorldInfo>(
         _id, _name, _shortDescription, _activeUsersCount, likesCount.value_or(_likesCount),
-        dislikesCount.value_or(_dislikesCount), LocationThumbnailUrl(), _thumbnailIconUrl, _creationDate, _roomType,
-        _isVersionSupported, _hasNewVersion, _alternateAddress, _activeFriendsCount, _topActiveFriends, _ownedRoom,
-        _boostCount, _badges, _isFavorited, _requires18Plus);
+        dislikesCount.value_or(_dislikesCount), LocationThumbnailUrl(), _thumbnailIconUrl, _creationDate,
+        _roomType, _isVersionSupported, _hasNewVersion, _alternateAddress, _activeFriendsCount,
+        _topActiveFriends, _ownedRoom, _boostCount, _badges, _isFavorited, _requires18Plus);
     copy->_address = _address;
     return copy;
 }

@@ -38,9 +38,10 @@ public:
     WorldInfo(const fbs::world::WorldInfo& table, UserManager& users);
     // Every value but Address and WorldName, which stay empty.
     WorldInfo(std::string id, std::string name, std::string shortDescription, int32_t activeUsersCount,
-              int32_t likesCount, int32_t dislikesCount, std::string iconUrl, std::optional<std::string> thumbnailIconUrl,
-              base::DateTime creationDate, fbs::room::RoomType roomType, bool isVersionSupported,
-              bool hasNewVersion, std::shared_ptr<RoomAddress> alternateAddress, int32_t activeFriendsCount,
+              int32_t likesCount, int32_t dislikesCount, std::string iconUrl,
+              std::optional<std::string> thumbnailIconUrl, base::DateTime creationDate,
+              fbs::room::RoomType roomType, bool isVersionSupported, bool hasNewVersion,
+              std::shared_ptr<RoomAddress> alternateAddress, int32_t activeFriendsCount,
               Users topActiveFriends, std::shared_ptr<OwnedRoom> ownedRoom, int32_t boostCount,
               std::set<DirectoryBadge> badges, bool isFavorited, bool requires18Plus);
     // A supported 3D world known only by its name and picture.

@@ -58,7 +58,8 @@ WorldsPage WorldsPage::From(const fbs::networking::socket::world::GetFeaturedWor
                       Convert<WorldSection>(response.sections(), users)};
 }
 
-WorldsPage WorldsPage::From(const fbs::networking::socket::world::GetWorldsResponse& response, UserManager& users) {
+WorldsPage WorldsPage::From(const fbs::networking::socket::world::GetWorldsResponse& response,
+                            UserManager& users) {
     return WorldsPage{Convert<WorldInfo>(response.result(), users), response.has_more(), {}};
 }
 

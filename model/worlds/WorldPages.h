@@ -33,7 +33,8 @@ public:
     // the entry (InvalidOperationException).
     WorldSection(const fbs::world::WorldSection& table, UserManager& users);
     // No banner.
-    WorldSection(std::string id, std::string title, std::string subtitle, Worlds worlds, Type type, bool hasMore);
+    WorldSection(std::string id, std::string title, std::string subtitle, Worlds worlds, Type type,
+                 bool hasMore);
 
     const std::string& Id() const { return _id; }
     void SetId(std::string value) { _id = std::move(value); }
@@ -74,7 +75,8 @@ struct WorldsPage {
 
     static WorldsPage From(const fbs::networking::socket::world::GetFeaturedWorldsResponse& response,
                            UserManager& users);
-    static WorldsPage From(const fbs::networking::socket::world::GetWorldsResponse& response, UserManager& users);
+    static WorldsPage From(const fbs::networking::socket::world::GetWorldsResponse& response,
+                           UserManager& users);
 };
 
 // A page of the worlds a user follows, as full profiles.
@@ -82,8 +84,8 @@ struct FollowedWorldsResponse {
     std::vector<std::shared_ptr<WorldProfile>> Worlds;
     bool HasMore = false;
 
-    static FollowedWorldsResponse From(const fbs::networking::socket::world::GetFollowedWorldsResponseV2& response,
-                                       UserManager& users);
+    static FollowedWorldsResponse From(
+        const fbs::networking::socket::world::GetFollowedWorldsResponseV2& response, UserManager& users);
 };
 
 }  // namespace ql

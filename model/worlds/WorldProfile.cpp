@@ -57,10 +57,10 @@ WorldProfile::WorldProfile(const fbs::world::WorldProfile& table, UserManager& u
     _descriptionLanguage = Text(table.description_language());
 }
 
-WorldProfile::WorldProfile(std::shared_ptr<WorldInfo> info, std::string description, std::shared_ptr<User> owner,
-                           std::vector<std::string> imageUrls, int32_t totalVisits, int32_t followerCount,
-                           bool isFollowed, LikeStatus likeStatus, std::string reviewId,
-                           std::chrono::seconds timeSpent)
+WorldProfile::WorldProfile(std::shared_ptr<WorldInfo> info, std::string description,
+                           std::shared_ptr<User> owner, std::vector<std::string> imageUrls,
+                           int32_t totalVisits, int32_t followerCount, bool isFollowed, LikeStatus likeStatus,
+                           std::string reviewId, std::chrono::seconds timeSpent)
     : _info(std::move(info)),
       _description(std::move(description)),
       _owner(std::move(owner)),
@@ -72,17 +72,15 @@ WorldProfile::WorldProfile(std::shared_ptr<WorldInfo> info, std::string descript
       _reviewId(std::move(reviewId)),
       _timeSpent(timeSpent) {}
 
-std::shared_ptr<WorldProfile> WorldProfile::Copy(std::optional<bool> isFollowed,
-                                                 std::optional<LikeStatus> likeStatus,
-                                                 std::optional<int32_t> likesCount,
-                                                 std::optional<int32_t> dislikesCount,
-                                                 std::optional<int32_t> followerCount,
-                                                 std::optional<std::string> reviewId,
-                                                 std::optional<std::chrono::seconds> timeSpent) const {
-    return std::make_shared<WorldProfile>(_info ? _info->Copy(likesCount, dislikesCount) : nullptr, _description,
-                                          _owner, _imageUrls, _totalVisits, followerCount.value_or(_followerCount),
-                                          isFollowed.value_or(_isFollowed), likeStatus.value_or(_likeStatus),
-                                          reviewId ? std::move(*reviewId) : _reviewId, timeSpent.value_or(_timeSpent));
+std::shared_ptr<WorldProfile> WorldProfile::Copy(
+    std::optional<bool> isFollowed, std::optional<LikeStatus> likeStatus, std::optional<int32_t> likesCount,
+    std::optional<int32_t> dislikesCount, std::optional<int32_t> followerCount,
+    std::optional<std::string> reviewId, std::optional<std::chrono::seconds> timeSpent) const {
+    return std::make_shared<WorldProfile>(
+        _info ? _info->Copy(likesCount, dislikesCount) : nullptr, _description, _owner, _imageUrls,
+        _totalVisits, followerCount.value_or(_followerCount), isFollowed.value_or(_isFollowed),
+        likeStatus.value_or(_likeStatus), reviewId ? std::move(*reviewId) : _reviewId,
+        timeSpent.value_or(_timeSpent));
 }
 
 WorldProfile& WorldProfile::InjectInstanceId(std::optional<std::string> instanceId) {

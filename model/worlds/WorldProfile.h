@@ -31,8 +31,9 @@ public:
     WorldProfile(const fbs::world::WorldProfile& table, UserManager& users);
     // No active friends, tags or last update; every other field at its default.
     WorldProfile(std::shared_ptr<WorldInfo> info, std::string description, std::shared_ptr<User> owner,
-                 std::vector<std::string> imageUrls, int32_t totalVisits, int32_t followerCount, bool isFollowed,
-                 LikeStatus likeStatus, std::string reviewId, std::chrono::seconds timeSpent);
+                 std::vector<std::string> imageUrls, int32_t totalVisits, int32_t followerCount,
+                 bool isFollowed, LikeStatus likeStatus, std::string reviewId,
+                 std::chrono::seconds timeSpent);
 
     // None when the table had no entry.
     const std::shared_ptr<WorldInfo>& Info() const { return _info; }

@@ -35,7 +35,8 @@ private:
 
 class WorldReleaseNotesPage {
 public:
-    explicit WorldReleaseNotesPage(const fbs::networking::socket::world::GetWorldReleaseNotesResponse& response);
+    explicit WorldReleaseNotesPage(
+        const fbs::networking::socket::world::GetWorldReleaseNotesResponse& response);
     WorldReleaseNotesPage(std::vector<std::shared_ptr<WorldReleaseNotes>> releaseNotes, bool hasMore);
 
     const std::vector<std::shared_ptr<WorldReleaseNotes>>& ReleaseNotes() const { return _releaseNotes; }

@@ -21,8 +21,8 @@ using X = PlayerStatusExtensions;
 
 TEST(PlayerStatusTest, EachStatusGoesOutToTheRoomServiceAsItsIndicator) {
     const std::vector<std::pair<PlayerStatus, UserStatusType>> cases = {
-        {PlayerStatus::None, UserStatusType::Unknown},    {PlayerStatus::Typing, UserStatusType::Typing},
-        {PlayerStatus::Voice, UserStatusType::Unknown},   {PlayerStatus::AFK, UserStatusType::Idle},
+        {PlayerStatus::None, UserStatusType::Unknown},     {PlayerStatus::Typing, UserStatusType::Typing},
+        {PlayerStatus::Voice, UserStatusType::Unknown},    {PlayerStatus::AFK, UserStatusType::Idle},
         {PlayerStatus::OnPhone, UserStatusType::Newsfeed},
     };
     for (const auto& [status, expected] : cases)
@@ -31,11 +31,16 @@ TEST(PlayerStatusTest, EachStatusGoesOutToTheRoomServiceAsItsIndicator) {
 
 TEST(PlayerStatusTest, RoomIndicatorsWithoutAnAvatarStatusShowAsNone) {
     const std::vector<std::pair<UserStatusType, PlayerStatus>> cases = {
-        {UserStatusType::Unknown, PlayerStatus::None},   {UserStatusType::Typing, PlayerStatus::Typing},
-        {UserStatusType::Shopping, PlayerStatus::None},  {UserStatusType::Idle, PlayerStatus::AFK},
-        {UserStatusType::Grab, PlayerStatus::None},      {UserStatusType::Closet, PlayerStatus::None},
-        {UserStatusType::Newsfeed, PlayerStatus::OnPhone}, {UserStatusType::Building, PlayerStatus::None},
-        {UserStatusType::Inbox, PlayerStatus::None},     {UserStatusType::Setting, PlayerStatus::None},
+        {UserStatusType::Unknown, PlayerStatus::None},
+        {UserStatusType::Typing, PlayerStatus::Typing},
+        {UserStatusType::Shopping, PlayerStatus::None},
+        {UserStatusType::Idle, PlayerStatus::AFK},
+        {UserStatusType::Grab, PlayerStatus::None},
+        {UserStatusType::Closet, PlayerStatus::None},
+        {UserStatusType::Newsfeed, PlayerStatus::OnPhone},
+        {UserStatusType::Building, PlayerStatus::None},
+        {UserStatusType::Inbox, PlayerStatus::None},
+        {UserStatusType::Setting, PlayerStatus::None},
         {static_cast<UserStatusType>(200), PlayerStatus::None},
     };
     for (const auto& [indicator, expected] : cases)
@@ -44,8 +49,8 @@ TEST(PlayerStatusTest, RoomIndicatorsWithoutAnAvatarStatusShowAsNone) {
 
 TEST(PlayerStatusTest, ARoundTripThroughTheRoomServiceLosesOnlyVoice) {
     const std::vector<std::pair<PlayerStatus, PlayerStatus>> cases = {
-        {PlayerStatus::None, PlayerStatus::None},   {PlayerStatus::Typing, PlayerStatus::Typing},
-        {PlayerStatus::Voice, PlayerStatus::None},  {PlayerStatus::AFK, PlayerStatus::AFK},
+        {PlayerStatus::None, PlayerStatus::None},       {PlayerStatus::Typing, PlayerStatus::Typing},
+        {PlayerStatus::Voice, PlayerStatus::None},      {PlayerStatus::AFK, PlayerStatus::AFK},
         {PlayerStatus::OnPhone, PlayerStatus::OnPhone},
     };
     for (const auto& [status, back] : cases)
@@ -54,8 +59,8 @@ TEST(PlayerStatusTest, ARoundTripThroughTheRoomServiceLosesOnlyVoice) {
 
 TEST(PlayerStatusTest, OverTheWorldServerOnlyTypingSurvives) {
     const std::vector<std::pair<PlayerStatus, IndicatorStatus>> out = {
-        {PlayerStatus::None, IndicatorStatus::None},  {PlayerStatus::Typing, IndicatorStatus::Typing},
-        {PlayerStatus::Voice, IndicatorStatus::None}, {PlayerStatus::AFK, IndicatorStatus::None},
+        {PlayerStatus::None, IndicatorStatus::None},    {PlayerStatus::Typing, IndicatorStatus::Typing},
+        {PlayerStatus::Voice, IndicatorStatus::None},   {PlayerStatus::AFK, IndicatorStatus::None},
         {PlayerStatus::OnPhone, IndicatorStatus::None},
     };
     for (const auto& [status, expected] : out)
@@ -77,8 +82,8 @@ TEST(PlayerStatusTest, AStatusOutsideTheEnumerationHasNoRoomIndicator) {
             X::ToUserStatusType(static_cast<PlayerStatus>(value));
             ADD_FAILURE() << value << " converted";
         } catch (const base::NotImplementedException& e) {
-            EXPECT_EQ(e.Message(),
-                      "PlayerStatus of '" + std::to_string(value) + "' has no conversion to `UserStatusType`");
+            EXPECT_EQ(e.Message(), "PlayerStatus of '" + std::to_string(value) +
+                                       "' has no conversion to `UserStatusType`");
         }
     }
 }

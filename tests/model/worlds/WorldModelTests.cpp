@@ -52,9 +52,12 @@ protected:
         return *flatbuffers::GetRoot<T>(bytes.data());
     }
 
-    WorldsPage Featured() { return WorldsPage::From(Load<wire::GetFeaturedWorldsResponse>("worlds_featured"), *_manager); }
+    WorldsPage Featured() {
+        return WorldsPage::From(Load<wire::GetFeaturedWorldsResponse>("worlds_featured"), *_manager);
+    }
     FollowedWorldsResponse Followed() {
-        return FollowedWorldsResponse::From(Load<wire::GetFollowedWorldsResponseV2>("worlds_followed"), *_manager);
+        return FollowedWorldsResponse::From(Load<wire::GetFollowedWorldsResponseV2>("worlds_followed"),
+                                            *_manager);
     }
     std::shared_ptr<User> Cached(const std::string& id) {
         std::shared_ptr<User> user;
@@ -190,7 +193,8 @@ TEST_F(WorldModelTest, AFollowedProfileReadsEveryFieldOfItsTable) {
     EXPECT_EQ(garden.Info()->Id(), "w-garden");
     EXPECT_EQ(garden.Description(), "Flowers everywhere");
     EXPECT_EQ(garden.Owner(), Cached(test::IdOf(3)));
-    EXPECT_EQ(garden.ImageUrls(), (std::vector<std::string>{"https://cdn.test/g1.png", "https://cdn.test/g2.png"}));
+    EXPECT_EQ(garden.ImageUrls(),
+              (std::vector<std::string>{"https://cdn.test/g1.png", "https://cdn.test/g2.png"}));
     EXPECT_EQ(garden.Tags(), (std::vector<std::string>{"calm", "nature"}));
     EXPECT_EQ(garden.TotalVisits(), 900);
     EXPECT_EQ(garden.FollowerCount(), 77);
@@ -271,7 +275,8 @@ TEST_F(WorldModelTest, AProfilesCopyKeepsTheCountsAndDropsWhatTheValuesLeaveOut)
     EXPECT_EQ(unfollowed->OwnedRoomPlayerLimit(), 0);
     EXPECT_FALSE(unfollowed->IsArchived());
 
-    const auto rated = garden.Copy(std::nullopt, LikeStatus::Disliked, 39, 3, 76, std::string("post-43"), seconds(1));
+    const auto rated =
+        garden.Copy(std::nullopt, LikeStatus::Disliked, 39, 3, 76, std::string("post-43"), seconds(1));
     EXPECT_TRUE(rated->IsFollowed());
     EXPECT_EQ(rated->GetLikeStatus(), LikeStatus::Disliked);
     EXPECT_EQ(rated->Info()->LikesCount(), 39);
@@ -370,7 +375,8 @@ TEST(WorldReviewTest, PlayTimeShowsItsLargestWholeUnitRounded) {
         {seconds(4294967295), "1193046h"},
     };
     for (const auto& [playTime, expected] : cases)
-        EXPECT_EQ(WorldReviewExtensions::ToFormattedPlayTime(WorldReview(LikeStatus::Liked, playTime)), expected)
+        EXPECT_EQ(WorldReviewExtensions::ToFormattedPlayTime(WorldReview(LikeStatus::Liked, playTime)),
+                  expected)
             << playTime.count();
 }
 
