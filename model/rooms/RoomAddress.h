@@ -13,6 +13,8 @@ enum class RoomType : uint8_t;
 
 namespace ql {
 
+class WorldInfo;
+
 // What the value of an address names.
 enum class RoomAddressType : int32_t {
     UserId = 0,  // the room of the user with this id
@@ -39,6 +41,10 @@ public:
     RoomAddress(const RoomAddress& clone, fbs::room::RoomType roomType);
     RoomAddress(OptionalString value, RoomAddressType type, fbs::room::RoomType roomType, OptionalString name,
                 OptionalString instanceId, OptionalString destinationId, OptionalString rawRoomId);
+    // An instance of a world by its id: the world's name and room type, and
+    // the room id as the destination. Defined with the world models, which
+    // sit above this library; only their users call it.
+    RoomAddress(const WorldInfo& world, OptionalString roomId, OptionalString instanceId);
     RoomAddress(const RoomAddress&) = default;
     RoomAddress& operator=(const RoomAddress&) = default;
 
