@@ -1,5 +1,6 @@
 #include "model/items/shop/ItemCollection.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -113,6 +114,11 @@ ItemCollection::ItemCollection(const fbs::shop::ItemCollection& itemCollection)
     : _id(Text(itemCollection.id())),
       _title(Text(itemCollection.title())),
       _bannerImageUrl(Text(itemCollection.banner_image_url())) {
+    if (const auto* badges = itemCollection.badges()) {
+        _badges.reserve(badges->size());
+        for (const auto badge : *badges)
+            _badges.push_back(ShopBadgeExtensions::FromFlatBuffer(badge));
+    }
     if (const auto* wallet = itemCollection.wallet_currencies()) {
         _walletCurrencies.reserve(wallet->size());
         for (const auto* currency : *wallet)
@@ -135,6 +141,10 @@ ItemCollection::ItemCollection(const fbs::shop::ItemCollection& itemCollection)
     _secondaryImageUrl = Text(itemCollection.secondary_image_url());
     _explanation = Text(itemCollection.explanation());
     _saleType = itemCollection.limited_sale();
+}
+
+bool ItemCollection::HasBadge(ShopBadge badge) const {
+    return std::find(_badges.begin(), _badges.end(), badge) != _badges.end();
 }
 
 uint32_t ItemCollection::CalculatedLimitedStock() const {

@@ -12,6 +12,7 @@
 #include "model/items/CurrencyCost.h"
 #include "model/items/GameItem.h"
 #include "model/items/shop/Hint.h"
+#include "model/items/shop/ShopBadge.h"
 
 namespace fbs::shop {
 struct ItemCollection;
@@ -151,6 +152,7 @@ public:
     const std::string& Id() const { return _id; }
     const std::string& Title() const { return _title; }
     const std::string& BannerImageUrl() const { return _bannerImageUrl; }
+    const std::vector<ShopBadge>& Badges() const { return _badges; }
     // In wire order: purchases name a section by its index.
     const std::vector<ItemCollectionSection>& Sections() const { return _sections; }
     // Local time.
@@ -168,6 +170,7 @@ public:
     // The currencies whose balances the collection's wallet shows.
     const std::vector<CurrencyCost>& WalletCurrencies() const { return _walletCurrencies; }
 
+    bool HasBadge(ShopBadge badge) const;
     // Null without sections.
     const ItemCollectionSection* FirstSection() const {
         return _sections.empty() ? nullptr : &_sections.front();
@@ -182,6 +185,7 @@ private:
     std::string _id;
     std::string _title;
     std::string _bannerImageUrl;
+    std::vector<ShopBadge> _badges;
     std::vector<ItemCollectionSection> _sections;
     base::DateTime _startTime;
     bool _hasExpiration = false;

@@ -221,6 +221,9 @@ TEST_F(CollectionTest, ReadsTheCollectionWithItsSectionsAndOffersInWireOrder) {
     EXPECT_EQ(collection.Id(), "ic-spring");
     EXPECT_EQ(collection.Title(), "Spring sale");
     EXPECT_EQ(collection.BannerImageUrl(), "https://cdn.example/spring/banner.png");
+    EXPECT_EQ(collection.Badges(), (std::vector<ShopBadge>{ShopBadge::Sale, ShopBadge::New}));
+    EXPECT_TRUE(collection.HasBadge(ShopBadge::New));
+    EXPECT_FALSE(collection.HasBadge(ShopBadge::Event));
     EXPECT_EQ(collection.StartTime(), LocalNoon.AddSeconds(-600));
     EXPECT_TRUE(collection.HasExpiration());
     EXPECT_EQ(collection.ExpirationTime(), LocalNoon.AddSeconds(7200));
@@ -283,6 +286,8 @@ TEST_F(CollectionTest, AnEmptyCollectionHasNoSectionsNoColourAndNoWallet) {
     const ItemCollection collection = Build({});
     EXPECT_EQ(collection.FirstSection(), nullptr);
     EXPECT_TRUE(collection.Sections().empty());
+    EXPECT_TRUE(collection.Badges().empty());
+    EXPECT_FALSE(collection.HasBadge(ShopBadge::None));
     EXPECT_TRUE(collection.WalletCurrencies().empty());
     EXPECT_EQ(collection.BackgroundColor(), engine::Color(0, 0, 0, 0));
     EXPECT_EQ(collection.StartTime(), LocalNoon);
