@@ -99,6 +99,11 @@ Gacha::Gacha(const fbs::shop::Gacha& gacha, const ICachedDescriptorProvider* des
         item.IsWon = won.count(item.Id) != 0;
 
     _f.KompuRewards = detail::ItemsOf(gacha.kompu_rewards());
+    if (const auto* badges = gacha.badges()) {
+        _f.Badges.reserve(badges->size());
+        for (const auto badge : *badges)
+            _f.Badges.push_back(ShopBadgeExtensions::FromFlatBuffer(static_cast<fbs::shop::ShopBadge>(badge)));
+    }
     _f.Title = Str(gacha.title());
     _f.IsTradable = gacha.is_tradable();
     _f.DidClaimKompu = gacha.did_claim_kompu();

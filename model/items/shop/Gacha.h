@@ -12,6 +12,7 @@
 #include "model/items/GameItem.h"
 #include "model/items/ItemRarity.h"
 #include "model/items/shop/Hint.h"
+#include "model/items/shop/ShopBadge.h"
 
 namespace fbs::shop {
 struct Gacha;
@@ -113,6 +114,7 @@ struct GachaFields {
     int32_t NumFreeSpins = 0;
     std::vector<GameItem> Rewards;
     std::vector<GameItem> KompuRewards;
+    std::vector<ShopBadge> Badges;
     std::string Title;
     bool IsTradable = false;
     bool DidClaimKompu = false;
@@ -157,6 +159,7 @@ public:
     int32_t NumFreeSpins() const { return _f.NumFreeSpins; }
     const std::vector<GameItem>& Rewards() const { return _f.Rewards; }
     const std::vector<GameItem>& KompuRewards() const { return _f.KompuRewards; }
+    const std::vector<ShopBadge>& Badges() const { return _f.Badges; }
     const std::string& Title() const { return _f.Title; }
     bool IsTradable() const { return _f.IsTradable; }
     bool DidClaimKompu() const { return _f.DidClaimKompu; }

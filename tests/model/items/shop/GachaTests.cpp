@@ -134,6 +134,8 @@ TEST_F(GachaTest, TheRestOfTheWireTableIsKeptAsSent) {
     EXPECT_EQ(gacha.Cost()->Descriptor()->Id(), "Gold");
     EXPECT_EQ(gacha.NumFreeSpins(), 2);
     EXPECT_EQ(gacha.Title(), "Spring Grab");
+    EXPECT_EQ(gacha.Badges(), (std::vector<Shop::ShopBadge>{Shop::ShopBadge::LimitedTimeReward, Shop::ShopBadge::New,
+                                                            Shop::ShopBadge::Sale}));
     EXPECT_EQ(gacha.NonLocalizedTitle(), "Spring Grab EN");
     EXPECT_TRUE(gacha.IsTradable());
     EXPECT_TRUE(gacha.ExclusiveGoldGrab());
@@ -164,6 +166,7 @@ TEST_F(GachaTest, TheRestOfTheWireTableIsKeptAsSent) {
 TEST_F(GachaTest, ABareGrabHasEmptyListsAndNoCycle) {
     const Gacha gacha = FromFixture("grabmodel_gacha_bare");
     EXPECT_TRUE(gacha.Rewards().empty());
+    EXPECT_TRUE(gacha.Badges().empty());
     EXPECT_TRUE(gacha.ItemsWon().empty());
     EXPECT_EQ(gacha.CompletionRewardAwardedAt(), 0);
     EXPECT_EQ(gacha.CompletionRewardProgress(), 0);
