@@ -47,6 +47,8 @@ ShopPageLink::ShopPageLink(const fbs::shop::ShopPageLink& link)
     if (const auto* color = link.background_color())
         _backgroundColor =
             engine::Color(color->r() / 255.0f, color->g() / 255.0f, color->b() / 255.0f, color->a() / 255.0f);
+    if (const auto* adSpin = link.ad_spin())
+        _gachaAdSpin.emplace(*adSpin);
 }
 
 bool ShopPageLink::HasStarted() const {

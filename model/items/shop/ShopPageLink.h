@@ -8,6 +8,7 @@
 
 #include "base/DateTime.h"
 #include "engine/math/Color.h"
+#include "model/items/shop/Gacha.h"
 #include "model/items/shop/ShopBadge.h"
 
 namespace fbs::shop {
@@ -52,6 +53,8 @@ public:
     const std::string& PrimaryImageUrl() const { return _primaryImageUrl; }
     const std::string& SecondaryImageUrl() const { return _secondaryImageUrl; }
     const std::optional<engine::Color>& BackgroundColor() const { return _backgroundColor; }
+    // Present when the linked grab offers spins for watching a video ad.
+    const std::optional<Shop::GachaAdSpin>& GachaAdSpin() const { return _gachaAdSpin; }
     LinkSaleType SaleType() const { return _saleType; }
     // What is left of a limited-stock sale.
     uint32_t Stock() const { return _stock; }
@@ -100,6 +103,7 @@ private:
     std::string _primaryImageUrl;
     std::string _secondaryImageUrl;
     std::optional<engine::Color> _backgroundColor;
+    std::optional<Shop::GachaAdSpin> _gachaAdSpin;
     LinkSaleType _saleType{};
     uint32_t _stock = 0;
     std::string _gachaSwapRewardsId;

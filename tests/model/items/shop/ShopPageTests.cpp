@@ -30,7 +30,8 @@ protected:
     // A tile built alone, for what the fixtures do not vary.
     static ShopPageLink Tile(const std::string& deepLinkUrl, uint8_t category) {
         flatbuffers::FlatBufferBuilder b;
-        const auto url = deepLinkUrl.empty() ? flatbuffers::Offset<flatbuffers::String>() : b.CreateString(deepLinkUrl);
+        const auto url =
+            deepLinkUrl.empty() ? flatbuffers::Offset<flatbuffers::String>() : b.CreateString(deepLinkUrl);
         fbs::shop::ShopPageLinkBuilder link(b);
         link.add_category(static_cast<fbs::shop::ShopPageLinkCategory>(category));
         link.add_deep_link_url(url);
@@ -91,6 +92,11 @@ TEST_F(ShopPageTest, ATileCarriesEveryFieldOfTheWire) {
     EXPECT_EQ(tile.SecondaryImageUrl(), "https://cdn.example/secondary.png");
     ASSERT_TRUE(tile.BackgroundColor());
     EXPECT_EQ(*tile.BackgroundColor(), engine::Color(1.0f, 51 / 255.0f, 0.0f, 128 / 255.0f));
+    ASSERT_TRUE(tile.GachaAdSpin());
+    EXPECT_EQ(tile.GachaAdSpin()->NextRenewalPeriodIn(), 600u);
+    EXPECT_EQ(tile.GachaAdSpin()->SpinsRenewalPeriod(), 86400u);
+    EXPECT_EQ(tile.GachaAdSpin()->UsedSpinsInPeriod(), 1u);
+    EXPECT_EQ(tile.GachaAdSpin()->MaxSpinsInPeriod(), 3u);
     EXPECT_EQ(tile.SaleType(), fbs::shop::LimitedSaleType::LimitedStockItem);
     EXPECT_EQ(tile.Stock(), 40u);
     EXPECT_EQ(tile.GachaSwapRewardsId(), "swap-snow");
@@ -105,6 +111,7 @@ TEST_F(ShopPageTest, ATileCarriesEveryFieldOfTheWire) {
     const ShopPageLink& bare = *page.Links()[1];
     EXPECT_FALSE(bare.Cost());
     EXPECT_FALSE(bare.BackgroundColor());
+    EXPECT_FALSE(bare.GachaAdSpin());
     EXPECT_TRUE(bare.Badges().empty());
     EXPECT_EQ(bare.BannerUrl(), "");
     EXPECT_EQ(bare.Style(), fbs::shop::ShopPageLinkStyle::Small);
@@ -121,12 +128,9 @@ TEST_F(ShopPageTest, ATilesWindowFollowsTheLocalClock) {
         bool laterStarted, laterActive, endedEnded, twoHoursActive;
     };
     const Row rows[] = {
-        {0, false, false, true, true},
-        {3599, false, false, true, true},
-        {3600, true, true, true, true},
-        {7199, true, true, true, true},
-        {7200, true, true, true, false},
-        {86400.0 * 3650, true, true, true, false},
+        {0, false, false, true, true},   {3599, false, false, true, true},
+        {3600, true, true, true, true},  {7199, true, true, true, true},
+        {7200, true, true, true, false}, {86400.0 * 3650, true, true, true, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.at);

@@ -16,9 +16,9 @@ namespace ql::Shop {
 namespace {
 
 using namespace test::sessiontest;
-using test::shoppages::ReadPagesFixture;
 using socket::ClientServiceType;
 using socket::ServerServiceType;
+using test::shoppages::ReadPagesFixture;
 using B = flatbuffers::FlatBufferBuilder;
 
 template <class T>
@@ -32,7 +32,7 @@ test::MainServer::Reaction Answer(const char* fixture) {
 
 class ShopPagesSessionTest : public test::sessiontest::ServiceSessionTest<ShopAnswer> {
 protected:
-    // The one request of that kind the server got, as a table.
+    // The page id of the one request of that kind the server got.
     template <class Request>
     std::string SentPageId() const {
         const auto received = server->ReceivedOf(ClientServiceType::Shop, Tag<Request>());
@@ -62,7 +62,8 @@ TEST_F(ShopPagesSessionTest, APageArrivesAsItsModel) {
         });
     Await(outcome);
     ASSERT_EQ(outcome->error, nullptr);
-    EXPECT_EQ(outcome->read, "winter-clothes: grab-snow=abc ic-sweaters=unknown ic-flash=unknown [tops] [shoes]");
+    EXPECT_EQ(outcome->read,
+              "winter-clothes: grab-snow=abc ic-sweaters=unknown ic-flash=unknown [tops] [shoes]");
     EXPECT_EQ(SentPageId<shop_fbs::GetShopPageRequest>(), "gacha");
 }
 
