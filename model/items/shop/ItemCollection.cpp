@@ -20,13 +20,23 @@ std::string Text(const flatbuffers::String* value) {
 
 const base::DateTime UnixEpoch(1970, 1, 1, 0, 0, 0, base::DateTimeKind::Utc);
 
+// A date-time holds the years 1 to 9999; a reset time the server puts
+// outside them reads as the nearest end rather than overflowing.
+base::DateTime FromUnixSeconds(int64_t seconds) {
+    constexpr int64_t first = -62'135'596'800;  // 0001-01-01 00:00:00
+    constexpr int64_t last = 253'402'300'799;   // 9999-12-31 23:59:59
+    const int64_t held = seconds < first ? first : (seconds > last ? last : seconds);
+    // Whole ticks: a double would round the far dates.
+    return base::DateTime(UnixEpoch.Ticks() + held * base::DateTime::TicksPerSecond, base::DateTimeKind::Utc);
+}
+
 }  // namespace
 
 MaxPurchasableConfiguration::MaxPurchasableConfiguration(const fbs::shop::MaxPurchasableConfiguration& fbs)
     : _maxPurchasablePerPeriod(fbs.max_purchasable_per_period()),
       _period(fbs.max_purchasable_period()),
       _purchasesRemaining(fbs.purchases_remaining()),
-      _resetsAt(UnixEpoch.AddSeconds(static_cast<double>(fbs.resets_at()))) {}
+      _resetsAt(FromUnixSeconds(fbs.resets_at())) {}
 
 void MaxPurchasableConfiguration::UpdateRemainingPurchasesAllowed(int itemsPurchased) {
     if (itemsPurchased <= 0)

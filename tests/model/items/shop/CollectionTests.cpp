@@ -415,6 +415,10 @@ TEST(CollectionResetTime, CountsUtcSecondsFromTheUnixEpoch) {
         {0, base::DateTime(1970, 1, 1, 0, 0, 0, base::DateTimeKind::Utc)},
         {1767225600, base::DateTime(2026, 1, 1, 0, 0, 0, base::DateTimeKind::Utc)},
         {-86399, base::DateTime(1969, 12, 31, 0, 0, 1, base::DateTimeKind::Utc)},
+        // Past the years a date-time holds: the nearest end.
+        {std::numeric_limits<int64_t>::max(),
+         base::DateTime(9999, 12, 31, 23, 59, 59, base::DateTimeKind::Utc)},
+        {std::numeric_limits<int64_t>::min(), base::DateTime(1, 1, 1, 0, 0, 0, base::DateTimeKind::Utc)},
     };
     for (const auto& c : cases) {
         B b;
