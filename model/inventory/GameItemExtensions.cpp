@@ -1,11 +1,16 @@
 #include "model/inventory/GameItemExtensions.h"
 
+#include "core/Log.h"
 #include "model/inventory/InventoryManager.h"
 #include "model/items/ClothingItem.h"
 #include "model/items/EmoteItem.h"
 #include "model/items/FurnitureItem.h"
 #include "model/items/GameItem.h"
+#include "model/items/Item.h"
+#include "model/items/ItemKinds.h"
+#include "model/items/ShopAttributes.h"
 #include "protocol/Models_generated.h"
+#include "social/events/BackpackManager.h"
 
 namespace ql {
 
@@ -45,6 +50,32 @@ bool GameItemExtensions::IsNewlyAcquired(const GameItem& item, std::chrono::syst
     const auto inventory = InventoryManager::Instance();
     return inventory->GetItemCount(item) == item.Amount &&
            now < *acquiredAt + std::chrono::minutes(NewlyAcquiredThresholdInMin);
+}
+
+std::shared_ptr<const ShopAttributes> GameItemExtensions::GetShopAttributes(const GameItem& item) {
+    switch (item.Type) {
+        case GameItemType::Clothing:
+        case GameItemType::Emote:
+        case GameItemType::Furniture:
+        case GameItemType::Pet:
+        case GameItemType::ProfileBackground:
+        case GameItemType::Container: {
+            const auto descriptor = item.Descriptor();
+            if (!descriptor) {
+                Log::Error("Missing descriptor for item " + item.Id + " of type " +
+                           GameItemTypeExtensions::AnalyticsName(item.Type));
+                return nullptr;
+            }
+            return descriptor->GetShopAttributes();
+        }
+        case GameItemType::Collectible: {
+            const auto backpack = BackpackManager::Instance();
+            const auto held = backpack ? backpack->GetCollectibleItem(item.Id) : nullptr;
+            return held ? held->GetShopAttributes() : nullptr;
+        }
+        default:
+            return nullptr;
+    }
 }
 
 }  // namespace ql

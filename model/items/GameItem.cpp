@@ -3,6 +3,7 @@
 #include <flatbuffers/flatbuffers.h>
 
 #include "base/Exceptions.h"
+#include "core/Log.h"
 #include "model/items/ClothingItem.h"
 #include "model/items/Currencies.h"
 #include "model/items/DescriptorLookups.h"
@@ -173,6 +174,56 @@ bool GameItem::CanShowAmount() const {
         return true;
     const GameItemKind* kind = GameItemKinds::Find(Type);
     return kind && kind->ShowsAmount;
+}
+
+namespace {
+
+std::string CapitalId(const std::string& id) {
+    std::string capital = id;
+    for (char& c : capital)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return capital;
+}
+
+}  // namespace
+
+std::string GameItem::DisplayName(bool showAmount) const {
+    const GameItemKind* kind = GameItemKinds::Find(Type);
+    if (showAmount && kind) {
+        switch (kind->AmountForm) {
+            case ItemAmountForm::Plural:
+                return kind->AmountKey.FormatPlural(Amount);
+            case ItemAmountForm::OneArgument:
+                return kind->AmountKey.Format(Amount);
+            case ItemAmountForm::AmountAndCapitalId:
+                return kind->AmountKey.Format(Amount, CapitalId(Id));
+            case ItemAmountForm::TwoArguments:
+                if (Type == GameItemType::CustomCurrency) {
+                    const auto descriptor = Descriptor();
+                    return kind->AmountKey.Format(Amount, descriptor ? descriptor->Name() : std::string());
+                }
+                return kind->AmountKey.Format(Amount, DisplayName(false));
+        }
+    }
+    if (PetInfo && !PetInfo->Name().empty())
+        return PetInfo->Name();
+    if (!Text.empty())
+        return Text;
+    switch (kind ? kind->NameFrom : ItemKindName::None) {
+        case ItemKindName::Descriptor: {
+            const auto descriptor = Descriptor();
+            return descriptor ? descriptor->Name() : std::string();
+        }
+        case ItemKindName::Key:
+            return kind->NameKey.ToString();
+        case ItemKindName::KeyWithCapitalId:
+            return kind->NameKey.Format(CapitalId(Id));
+        case ItemKindName::None:
+            break;
+    }
+    Log::Warning("No name found for item: " + Id + " - " + GameItemTypeExtensions::Name(Type));
+    return {};
 }
 
 const ItemKey& GameItem::Key() const {

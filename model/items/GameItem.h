@@ -78,6 +78,10 @@ public:
     bool HasEffects() const;
     bool IsExchangeable() const;
     bool CanShowAmount() const;
+    // The name to show: the pet's name, else Text, else the name the kind
+    // gives (its descriptor's or its key's). With showAmount, the kind's
+    // caption with Amount.
+    std::string DisplayName(bool showAmount) const;
     const ItemKey& Key() const;
 
     // The wire record: no world id, no descriptor union; the descriptor's

@@ -9,11 +9,18 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/Settings.h"
+#include "app/localization/BuiltInLocalization.h"
+#include "app/localization/LocalizationManager.h"
 #include "base/Exceptions.h"
+#include "base/Task.h"
+#include "core/Log.h"
+#include "engine/ScriptableObject.h"
 #include "model/items/ClothingDescriptor.h"
 #include "model/items/DescriptorManager.h"
 #include "model/items/EmoteDescriptor.h"
@@ -225,6 +232,55 @@ TEST_F(GameItemTest, TheWrittenRecordDecodesWithDescriptorMetadataAndNoUnion) {
     EXPECT_EQ(json.find("world_id"), std::string::npos) << json;
     EXPECT_EQ(json.find("\"descriptor_type\""), std::string::npos) << json;
     EXPECT_EQ(json.find("dependencies"), std::string::npos) << json;
+}
+
+TEST_F(GameItemTest, NamesComeFromTheTextTheDescriptorOrTheKindsKeyWithTheAmountInTheKindsForm) {
+    LocalizationManager::SetDatabase(BuiltInLocalization::CreateDatabase());
+    Settings::SetLanguage("en");
+    const auto localization = engine::ScriptableObject::CreateInstance<LocalizationManager>();
+    localization->BindAsync(nullptr).Result();
+    _manager->Prepopulate(
+        {std::make_shared<const ClothingDescriptor>("crown", "Crown", fbs::clothing::ClothingType::Hat,
+                                                    std::nullopt, false, std::nullopt, std::nullopt)});
+    std::mutex mutex;
+    std::vector<std::string> warnings;
+    Log::LogAddedHandler onLog([&](LogLevel level, const std::string& line) {
+        if (level > LogLevel::Warning)
+            return;
+        std::lock_guard lock(mutex);
+        warnings.push_back(line);
+    });
+    Log::LogAdded.Add(onLog);
+
+    // Every record holds 3.
+    const struct {
+        Record record;
+        std::string name;
+        std::string withAmount;
+    } cases[] = {
+        {{GameItemType::Gold, "Gold"}, "Gold", "3 gold"},
+        {{GameItemType::Clothing, "crown"}, "Crown", "Crown x3"},
+        {{GameItemType::Energy, "Energy", false, "Power"}, "Power", "Power x3"},
+        {{GameItemType::GiftPack, "diamond"}, "Crew gift DIAMOND", "3 \u00d7 crew gift DIAMOND"},
+        {{GameItemType::EventTicket, "ticket"}, "Tickets", "3 tickets"},
+        // A custom currency names itself by its descriptor alone, which is
+        // not cached here.
+        {{GameItemType::CustomCurrency, "shells", false, "Shells"}, "Shells", "3 "},
+        {{GameItemType::Energy, "Energy"}, "", " x3"},
+    };
+    for (const auto& c : cases) {
+        const RecordBuffer buffer(c.record);
+        const GameItem item(buffer.Root(), false);
+        EXPECT_EQ(item.DisplayName(false), c.name) << *c.record.id;
+        EXPECT_EQ(item.DisplayName(true), c.withAmount) << *c.record.id;
+    }
+    Log::LogAdded.Remove(onLog);
+    localization->Unbind();
+    LocalizationManager::SetDatabase(nullptr);
+    Settings::SetLanguage(std::nullopt);
+
+    // Only the nameless energy has no name, once for each way of asking.
+    EXPECT_EQ(warnings, (std::vector<std::string>(2, "No name found for item: Energy - Energy")));
 }
 
 }  // namespace
