@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "model/items/GameItem.h"
 
@@ -21,6 +22,10 @@ public:
     const GameItem& Item() const { return _item; }
     uint32_t Probability() const { return _probability; }
     uint32_t Denominator() const { return _denominator; }
+    // The chance as a decimal in the current culture, with one digit fewer
+    // than the denominator has, and never fewer than two: 25/100 "0.25",
+    // 1/1000 "0.001", 3/7 "0.43". A denominator of 0 is a chance of 0.
+    std::string Formatted() const;
 
 private:
     GameItem _item;
