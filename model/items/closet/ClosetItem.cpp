@@ -10,6 +10,7 @@
 #include "model/items/CurrencyCost.h"
 #include "model/items/DescriptorLookups.h"
 #include "model/items/EmoteItem.h"
+#include "model/items/shop/WishlistItem.h"
 #include "protocol/Models_generated.h"
 #include "protocol/RequirePresent.h"
 #include "protocol/shop/CatalogueMessages.h"
@@ -49,6 +50,12 @@ ClosetItem::ClosetItem(const fbs::shop::ClosetShopItem& fbs)
 
 ClosetItem::ClosetItem(const ClothingItem& clothing, bool ownedOverride)
     : _item(clothing), _colorId(ColorId(clothing.ActivePalette())), _isOwnedOverride(ownedOverride) {}
+
+ClosetItem::ClosetItem(const Shop::WishlistItem& wishlist)
+    : _item(wishlist.Item()),
+      _price(wishlist.MinPrice()),
+      _availableInGrabId(wishlist.AvailableInGrabId()),
+      _isNFI(wishlist.IsNfi()) {}
 
 bool ClosetItem::IsAvailable() const {
     return (!_availableInGrabId || _availableInGrabId->empty()) && _item.Amount >= 1 && _price != nullptr;

@@ -26,6 +26,10 @@ class CurrencyCost;
 class ICachedDescriptorProvider;
 }  // namespace ql
 
+namespace ql::Shop {
+class WishlistItem;
+}
+
 namespace ql::Closet {
 
 class ClosetItem;
@@ -56,6 +60,9 @@ public:
     explicit ClosetItem(const fbs::shop::ClosetShopItem& fbs);
     // An owned piece in the colour last chosen for it; not for sale.
     ClosetItem(const ClothingItem& clothing, bool ownedOverride);
+    // A wished item at its lowest known price (none when the server named
+    // none), with its grab and its non-fungible flag.
+    explicit ClosetItem(const Shop::WishlistItem& wishlist);
 
     const GameItem& GetItem() const { return _item; }
     // None for items that are not for sale.

@@ -20,6 +20,7 @@
 #include "model/items/DescriptorManager.h"
 #include "model/items/closet/ClosetItem.h"
 #include "model/items/closet/ClosetResponses.h"
+#include "model/items/shop/WishlistItem.h"
 #include "protocol/Models_generated.h"
 #include "tests/model/items/closet/ClosetFixture.h"
 #include "tests/protocol/ProtocolTestSupport.h"
@@ -254,6 +255,32 @@ TEST_F(ClosetItemTest, ACartLineCarriesItemPriceFlagsAndOnlyARealGrabId) {
 
     flatbuffers::FlatBufferBuilder builder;
     EXPECT_THROW(Entry("tee-sale", nullptr)->Serialize(builder), base::InvalidOperationException);
+}
+
+TEST_F(ClosetItemTest, AWishedItemIsOfferedAtItsLowestKnownPrice) {
+    const auto bytes = test::ReadClosetFixture("closet_wishlist");
+    const auto* answer = test::ShopContentOf<fbs::networking::socket::shop::GetWishListResponse>(bytes);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->items()->size(), 3u);
+    std::vector<ClosetItemPtr> entries;
+    for (const auto* wished : *answer->items())
+        entries.push_back(std::make_shared<ClosetItem>(Shop::WishlistItem(*wished)));
+
+    // Won only in its grab.
+    EXPECT_EQ(entries[0]->AvailableInGrabId(), "g2");
+    EXPECT_FALSE(entries[0]->IsAvailable());
+    ASSERT_TRUE(entries[0]->Price());
+    EXPECT_EQ(entries[0]->Price()->Amount(), 80);
+    EXPECT_FALSE(entries[0]->PreviousPrice());
+    EXPECT_FALSE(entries[0]->IsOwned());
+    // A numbered item goes into the cart as one.
+    EXPECT_TRUE(entries[1]->IsAvailable());
+    flatbuffers::FlatBufferBuilder builder;
+    builder.Finish(entries[1]->Serialize(builder));
+    EXPECT_TRUE(flatbuffers::GetRoot<fbs::shop::ClosetShopItem>(builder.GetBufferPointer())->is_nfi());
+    // Without a known price it cannot be bought.
+    EXPECT_FALSE(entries[2]->Price());
+    EXPECT_FALSE(entries[2]->IsAvailable());
 }
 
 }  // namespace
