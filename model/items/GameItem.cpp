@@ -3,6 +3,7 @@
 #include <flatbuffers/flatbuffers.h>
 
 #include "base/Exceptions.h"
+#include "model/items/CharacterDescriptor.h"
 #include "model/items/ClothingItem.h"
 #include "model/items/Currencies.h"
 #include "model/items/DescriptorLookups.h"
@@ -16,7 +17,6 @@
 #include "model/items/ItemDescriptorExtensions.h"
 #include "model/items/ItemMetaData.h"
 #include "model/items/ItemRecords.h"
-#include "model/items/CharacterDescriptor.h"
 #include "model/items/PetEntity.h"
 #include "model/items/PetInfo.h"
 #include "model/items/PetItem.h"
@@ -114,7 +114,8 @@ void HandToCache(DescriptorPtr descriptor) {
 
 }  // namespace
 
-GameItem::GameItem(const ClothingEntity& entity, const std::shared_ptr<const ClothingDescriptor>& descriptor) {
+GameItem::GameItem(const ClothingEntity& entity,
+                   const std::shared_ptr<const ClothingDescriptor>& descriptor) {
     Id = entity.DescriptorId().value_or(std::string());
     Type = GameItemType::Clothing;
     Amount = 1;
