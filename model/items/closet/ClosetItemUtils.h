@@ -34,7 +34,8 @@ public:
                                                    const ICachedDescriptorProvider& descriptorProvider);
     // The same through the application's descriptor provider once it has
     // loaded every descriptor they need; completes on the main thread and
-    // fails with the load's error.
+    // fails with the load's error. InvalidOperationException at once while
+    // no descriptor provider is loaded.
     static std::shared_ptr<AsyncTask<std::vector<GameItem>>> GetInspectorItemsAsync(
         std::shared_ptr<const Outfit> outfit, std::string emoteId, std::shared_ptr<const User> user);
 
