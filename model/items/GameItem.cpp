@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "core/Log.h"
+#include "model/items/CharacterDescriptor.h"
 #include "model/items/ClothingItem.h"
 #include "model/items/Currencies.h"
 #include "model/items/DescriptorLookups.h"
@@ -14,8 +15,10 @@
 #include "model/items/FurnitureItem.h"
 #include "model/items/GiftPack.h"
 #include "model/items/Item.h"
+#include "model/items/ItemDescriptorExtensions.h"
 #include "model/items/ItemMetaData.h"
 #include "model/items/ItemRecords.h"
+#include "model/items/PetEntity.h"
 #include "model/items/PetInfo.h"
 #include "model/items/PetItem.h"
 #include "model/items/ProfileBackground.h"
@@ -101,6 +104,58 @@ GameItem::GameItem(const Item& item, int32_t count) {
     Text = item.Name();
     if (const auto* pet = dynamic_cast<const PetItem*>(&item))
         PetInfo = pet->Info();
+}
+
+namespace {
+
+void HandToCache(DescriptorPtr descriptor) {
+    if (const auto provider = ItemDescriptorProvider())
+        DescriptorPrepopulation::Prepopulate(*provider, std::move(descriptor));
+}
+
+}  // namespace
+
+GameItem::GameItem(const ClothingEntity& entity,
+                   const std::shared_ptr<const ClothingDescriptor>& descriptor) {
+    Id = entity.DescriptorId().value_or(std::string());
+    Type = GameItemType::Clothing;
+    Amount = 1;
+    Rarity = descriptor->Rarity();
+    Text = descriptor->Name();
+    IsAccountBound = entity.IsAccountBound();
+    Metadata = entity.Metadata();
+    HandToCache(descriptor);
+}
+
+GameItem::GameItem(const PetEntity& entity, const std::shared_ptr<const CharacterDescriptor>& descriptor) {
+    Id = entity.DescriptorId();
+    Type = GameItemType::Pet;
+    Amount = 1;
+    const auto rarityOverride = entity.Info() ? entity.Info()->RarityOverride() : std::nullopt;
+    Rarity = rarityOverride ? *rarityOverride : descriptor->Rarity();
+    Text = descriptor->Name();
+    IsAccountBound = entity.IsAccountBound();
+    Metadata = entity.Metadata();
+    PetInfo = entity.Info();
+    HandToCache(descriptor);
+}
+
+GameItem::GameItem(const DescriptorPtr& descriptor, bool accountBound, int32_t amount) {
+    Id = descriptor->Id();
+    Type = ItemDescriptorExtensions::ToGameItemType(*descriptor);
+    Amount = amount;
+    Rarity = descriptor->Rarity();
+    Text = descriptor->Name();
+    IsAccountBound = accountBound;
+    HandToCache(descriptor);
+}
+
+GameItem::GameItem(const ProfileBackground& background) {
+    Id = background.Id();
+    Type = GameItemType::ProfileBackground;
+    Amount = 1;
+    Rarity = background.Rarity();
+    IsAccountBound = background.AccountBound();
 }
 
 GameItem GameItem::WithAmount(const GameItem& item, int32_t amount) {

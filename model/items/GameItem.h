@@ -22,9 +22,14 @@ struct GameItem;
 
 namespace ql {
 
+class CharacterDescriptor;
+class ClothingDescriptor;
+class ClothingEntity;
 class Item;
 class ItemMetaData;
+class PetEntity;
 class PetInfo;
+class ProfileBackground;
 
 // An amount of one item: a reward, a price paid in items, a gift, a trade's
 // content, a listing. Read from the wire record or made from an inventory
@@ -40,6 +45,15 @@ public:
     // metadata, picture and name.
     explicit GameItem(const Item& item);
     GameItem(const Item& item, int32_t count);
+    // One worn piece, one pet taken along, an amount of a descriptor and a
+    // profile background, as the closet lists what an avatar wears. The
+    // descriptors are handed to the application's descriptor cache, so
+    // Descriptor finds them; none of them may be null.
+    GameItem(const ClothingEntity& entity, const std::shared_ptr<const ClothingDescriptor>& descriptor);
+    // The rarity of the pet's own info wins over its species'.
+    GameItem(const PetEntity& entity, const std::shared_ptr<const CharacterDescriptor>& descriptor);
+    GameItem(const DescriptorPtr& descriptor, bool accountBound, int32_t amount);
+    explicit GameItem(const ProfileBackground& background);
 
     GameItem(const GameItem&) = default;
     GameItem& operator=(const GameItem&) = default;
