@@ -36,6 +36,7 @@
 #include "app/links/UrlPreProcessor.h"
 #include "app/palettes/AppearanceManager.h"
 #include "app/signals/AppFocusForwarder.h"
+#include "app/text/StringExtensions.h"
 #include "base/DurableFile.h"
 #include "base/Exceptions.h"
 #include "base/Tasks.h"
@@ -59,6 +60,7 @@
 #include "model/items/RegistrationDescriptorManager.h"
 #include "model/users/FeatureManager.h"
 #include "model/users/UserManager.h"
+#include "model/users/UserNameBadgeExtensions.h"
 #include "core/undo/UndoManager.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
@@ -636,6 +638,7 @@ int Run(const Arguments& args) {
     ql::AppFocusForwarder::Install();
     ql::AppearanceManager::Load(root);
     ql::Log::Info("Application: appearance " + ql::AppearanceManager::RootUssClass());
+    ql::StringExtensions::SetBadgeDecorations(ql::UserNameBadgeExtensions::Decorations());
 
     auto shell = std::make_shared<SessionShell>();
     auto start = ql::Async::Run(
