@@ -23,6 +23,7 @@ struct SessionEnd;
 struct SessionMetadata;
 
 // The profile requests' models.
+class MiniProfile;
 class Pose;
 class ProfileBackgroundItem;
 class ProfileSettings;
@@ -39,6 +40,8 @@ public:
     virtual bool HasLocalUser() const = 0;
 
     // Profiles.
+    virtual base::Task<std::shared_ptr<MiniProfile>> GetMiniProfileAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                         std::shared_ptr<User> user) = 0;
 };
 
 // The client's knowledge of users: one User per id while anything holds it
@@ -127,6 +130,10 @@ public:
     // vector for none). Null when the answer carries no profile.
     base::Task<std::shared_ptr<UserProfile>> UpdateProfile(std::shared_ptr<AsyncContext> ctx,
                                                            ProfileSettings settings, std::optional<Pose> pose);
+    base::Task<std::shared_ptr<MiniProfile>> GetMiniProfileAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                 std::shared_ptr<User> user) override;
+    base::Task<std::shared_ptr<MiniProfile>> GetMiniProfileAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                 std::string userId);
     // Sent under the current context; nothing changes locally.
     base::Task<> UpdateProfileBackgroundAsync(std::shared_ptr<const ProfileBackgroundItem> item,
                                               bool overrideHomeBackground);

@@ -7,6 +7,7 @@
 #include "model/items/DescriptorPrepopulation.h"
 #include "model/items/Item.h"
 #include "model/items/ProfileBackground.h"
+#include "model/users/MiniProfile.h"
 #include "model/users/Pose.h"
 #include "model/users/ProfileSettings.h"
 #include "model/users/UserManager.h"
@@ -87,6 +88,25 @@ base::Task<std::shared_ptr<UserProfile>> UserManager::RequestProfileAsync(std::s
     if (update)
         update->Update(*profile->user_status(), true);
     co_return std::make_shared<UserProfile>(*profile, *this);
+}
+
+base::Task<std::shared_ptr<MiniProfile>> UserManager::GetMiniProfileAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                          std::shared_ptr<User> user) {
+    if (!user)
+        throw base::ArgumentNullException(base::Parameter{"user"});
+    return GetMiniProfileAsync(std::move(ctx), user->Id());
+}
+
+base::Task<std::shared_ptr<MiniProfile>> UserManager::GetMiniProfileAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                          std::string userId) {
+    const auto session = LoadedSession();
+    auto builder = FlatBufferBuilderPool::Get();
+    const auto request = user_socket::CreateGetMiniProfileRequest(*builder, builder->CreateString(userId));
+    const auto response =
+        co_await session->SendAsync<user_socket::GetMiniProfileRequest, user_socket::GetMiniProfileResponse>(
+            std::move(ctx), std::move(builder), request);
+    PrepopulateDescriptors(*response);
+    co_return std::make_shared<MiniProfile>(*response, *this);
 }
 
 base::Task<std::shared_ptr<UserProfile>> UserManager::UpdateProfile(std::shared_ptr<AsyncContext> ctx,

@@ -26,6 +26,7 @@
 #include "engine/Engine.h"
 #include "engine/ScriptableObject.h"
 #include "model/items/ProfileBackground.h"
+#include "model/users/MiniProfile.h"
 #include "model/users/Pose.h"
 #include "model/users/ProfileSettings.h"
 #include "model/users/UserManager.h"
@@ -422,6 +423,28 @@ TEST_F(UserProfileSessionTest, TheBackgroundRequestNamesTheItemAndNothingElse) {
     EXPECT_FALSE(background->asset_url());
     EXPECT_FALSE(background->image_url());
     EXPECT_FALSE(background->thumbnail_url());
+}
+
+TEST_F(UserProfileSessionTest, TheMiniProfileOfAUserAsksByItsIdThroughTheInterface) {
+    Answer(Tag::GetMiniProfileRequest, Type::GetMiniProfileResponse, [](flatbuffers::FlatBufferBuilder& b) {
+        const auto user = test::WriteUser(b, {.Id = test::IdOf(6), .Name = "dee"});
+        const auto status = fbs::user::CreateUserStatus(b, user, 0, true, true);
+        return user_socket::CreateGetMiniProfileResponseDirect(b, "short bio", 0, status);
+    });
+    const auto given = std::make_shared<User>(test::IdOf(6));
+    IUserManager& users = *_users;
+    const auto mini = Await(users.GetMiniProfileAsync(nullptr, given));
+    ASSERT_TRUE(mini);
+    EXPECT_EQ(mini->Bio(), "short bio");
+    ASSERT_TRUE(mini->Status());
+    EXPECT_EQ(mini->Status()->FollowState(), UserFollowState::Friends);
+    std::shared_ptr<User> cached;
+    ASSERT_TRUE(_users->TryGetUser(test::IdOf(6), cached));
+    EXPECT_EQ(mini->Status()->GetUser(), cached);
+    EXPECT_EQ(cached->Name(), "dee");
+    const auto* request = Sent<user_socket::GetMiniProfileRequest>(Tag::GetMiniProfileRequest);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->user_id()->str(), test::IdOf(6));
 }
 
 }  // namespace
