@@ -36,4 +36,14 @@ std::shared_ptr<const IRoomAvatar> CurrentRoom::TryGetAvatar(const User& user) {
     return room ? room->FindAvatar(user.Id()) : nullptr;
 }
 
+bool User::CanModerate(const ICurrentRoom* room) const {
+    if (!room)
+        return false;
+    if (const auto avatar = CurrentRoom::TryGetAvatar(*this); avatar && room->IsModerator(*avatar))
+        return true;
+    if (IsLocal() && (room->OwnerId() == _id || room->CanModerate()))
+        return true;
+    return HasModPrivilege();
+}
+
 }  // namespace ql

@@ -19,6 +19,7 @@ struct VoiceSpeaker;
 namespace ql {
 
 class Crew;
+class ICurrentRoom;
 class Outfit;
 class PetEntity;
 class ProfileBackground;
@@ -164,6 +165,11 @@ public:
     // later. UserSpeakingChanged is raised when speaking starts and when a
     // time-out runs out.
     void SetSpeaking(bool value, bool autoStop = true);
+
+    // Whether this user may moderate the room: the room counts the user's
+    // avatar as a moderator, the local user owns the room or the room lets
+    // them moderate, or the user holds a moderator privilege. No room: no.
+    bool CanModerate(const ICurrentRoom* room) const;
 
 private:
     void Dispatch(UserProperty properties);

@@ -10,11 +10,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/localization/BuiltInLocalization.h"
 #include "app/palettes/Accents.h"
+#include "app/signals/SessionMetadata.h"
+#include "core/Signal.h"
 #include "app/palettes/Tertiary.h"
 #include "app/palettes/Verevera.h"
 #include "app/text/StringExtensions.h"
@@ -108,11 +111,14 @@ public:
         const auto found = Avatars.find(userId);
         return found == Avatars.end() ? nullptr : found->second;
     }
-    std::optional<std::string> OwnerId() const override { return std::nullopt; }
-    bool IsModerator(const IRoomAvatar&) const override { return false; }
-    bool CanModerate() const override { return false; }
+    std::optional<std::string> OwnerId() const override { return Owner; }
+    bool IsModerator(const IRoomAvatar& avatar) const override { return Moderators.count(&avatar) > 0; }
+    bool CanModerate() const override { return LetsModerate; }
 
     std::map<std::string, std::shared_ptr<Avatar>> Avatars;
+    std::optional<std::string> Owner;
+    std::set<const IRoomAvatar*> Moderators;
+    bool LetsModerate = false;
 
 private:
     RoomAddress _address;
@@ -261,6 +267,50 @@ TEST_F(UserLabelTest, NamesWithBadgesForStaffAndBots) {
         {.Id = test::IdOf(8), .Name = "sam", .Badge = fbs::user::UserBadge::StaffArtist, .IsBot = true});
     EXPECT_EQ(UserExtensions::NameWithBadge(*staff), InWhitefish("sam") + "<space=4px>" + SpriteOf("Staff"));
     EXPECT_EQ(UserExtensions::VerboseBadge(*staff), SpriteOf("Verbose-Staff")) << "staff comes before bot";
+}
+
+TEST_F(UserLabelTest, ModerationNeedsARoomAndComesFromTheRoomOwnershipOrPrivilege) {
+    // Signs the first user in.
+    flatbuffers::FlatBufferBuilder userPart;
+    const auto localTable = test::WriteUser(userPart, {.Id = test::IdOf(20), .Name = "me"});
+    const auto registration = fbs::user::CreateRegistrationStatus(userPart);
+    userPart.Finish(fbs::user::CreateUserSessionMetadata(userPart, localTable, 0, 0, registration));
+    flatbuffers::FlatBufferBuilder crewPart;
+    crewPart.Finish(fbs::crew::CreateCrewSessionMetadata(crewPart));
+    SessionMetadata metadata;
+    metadata.User = flatbuffers::GetRoot<fbs::user::UserSessionMetadata>(userPart.GetBufferPointer());
+    metadata.Crew = flatbuffers::GetRoot<fbs::crew::CrewSessionMetadata>(crewPart.GetBufferPointer());
+    Signal<>::Dispatch(metadata);
+    const auto local = _manager->LocalUser();
+    ASSERT_TRUE(local);
+
+    const auto guest = Convert({.Id = test::IdOf(21)});
+    const auto staffModerator = Convert({.Id = test::IdOf(22), .Privilege = fbs::user::Privilege::Moderator});
+    const auto official = Convert({.Id = test::IdOf(23), .Privilege = fbs::user::Privilege::Official});
+    EXPECT_FALSE(staffModerator->CanModerate(nullptr)) << "no room, no moderation";
+
+    auto room = std::make_shared<TestRoom>();
+    auto guestAvatar = std::make_shared<TestRoom::Avatar>();
+    guestAvatar->Who = guest;
+    room->Avatars[guest->Id()] = guestAvatar;
+    CurrentRoom::Set(room);
+
+    EXPECT_FALSE(guest->CanModerate(room.get()));
+    EXPECT_TRUE(staffModerator->CanModerate(room.get()));
+    EXPECT_FALSE(official->CanModerate(room.get())) << "Official is below the moderator privileges";
+    EXPECT_FALSE(local->CanModerate(room.get()));
+
+    room->Moderators.insert(guestAvatar.get());
+    EXPECT_TRUE(guest->CanModerate(room.get())) << "the room counts the avatar as a moderator";
+
+    room->Owner = local->Id();
+    EXPECT_TRUE(local->CanModerate(room.get()));
+    room->Owner = official->Id();
+    EXPECT_FALSE(official->CanModerate(room.get())) << "ownership counts for the local user only";
+    EXPECT_FALSE(local->CanModerate(room.get()));
+    room->LetsModerate = true;
+    EXPECT_TRUE(local->CanModerate(room.get()));
+    EXPECT_FALSE(official->CanModerate(room.get()));
 }
 
 TEST(UserFollowStateAfterAFollowAction, FollowsTheOutcomeTable) {
