@@ -1,0 +1,99 @@
+#include <utility>
+
+#include "base/Exceptions.h"
+#include "base/Task.h"
+#include "core/async/AsyncContext.h"
+#include "model/users/SocialGraphSteps.h"
+#include "model/users/UserManager.h"
+#include "net/SessionSend.h"
+#include "protocol/FlatBufferBuilderPool.h"
+#include "protocol/UserRequests.h"
+#include "protocol/User_generated.h"
+#include "protocol/feed/FeedAnswers.h"
+#include "protocol/feed/FeedRequests.h"
+
+namespace ql {
+
+namespace {
+
+using social_graph::CachedUsers;
+using social_graph::NoValue;
+using social_graph::OptionalString;
+using social_graph::OptionalText;
+using social_graph::RequireSession;
+
+}  // namespace
+
+base::Task<OnlineFriendsPage> UserManager::GetOnlineFriendsAsync(std::shared_ptr<AsyncContext> ctx, int page) {
+    auto builder = FlatBufferBuilderPool::Get();
+    const auto request = UserRequests::OnlineFriends(*builder, page);
+    const auto session = RequireSession();
+    const auto response =
+        co_await session->SendAsync<user_fbs::GetOnlineFriendsRequest, user_fbs::GetOnlineFriendsResponse>(
+            std::move(ctx), std::move(builder), request);
+    OnlineFriendsPage result;
+    result.Friends = CachedUsers(*this, response->friends());
+    result.HasMore = response->has_more();
+    co_return result;
+}
+
+base::Task<FollowOutcomeType> UserManager::RequestFollow(std::shared_ptr<AsyncContext> ctx, std::string userId,
+                                                         bool follow) {
+    const auto session = RequireSession();
+    auto builder = FlatBufferBuilderPool::Get();
+    const auto id = builder->CreateString(userId);
+    const auto request = feed_fbs::CreateFollowUserRequest(*builder, id, follow);
+    const auto response = co_await session->SendAsync<feed_fbs::FollowUserRequest, FeedAnswer<feed_fbs::FollowUserRequest>>(
+        std::move(ctx), std::move(builder), request);
+    co_return static_cast<FollowOutcomeType>(response->outcome());
+}
+
+base::Task<> UserManager::RespondToFollowRequest(std::shared_ptr<AsyncContext> ctx, std::string userId,
+                                                 bool follow) {
+    const auto session = RequireSession();
+    auto builder = FlatBufferBuilderPool::Get();
+    const auto id = builder->CreateString(userId);
+    const auto request = feed_fbs::CreateRespondToFollowRequestRequest(*builder, id, follow);
+    co_await session->SendAsync<feed_fbs::RespondToFollowRequestRequest,
+                                FeedAnswer<feed_fbs::RespondToFollowRequestRequest>>(std::move(ctx),
+                                                                                     std::move(builder), request);
+}
+
+base::Task<std::vector<std::shared_ptr<User>>> UserManager::GetFollowRequests(std::shared_ptr<AsyncContext> ctx,
+                                                                               std::optional<std::string> lastUserId) {
+    const auto session = RequireSession();
+    auto builder = FlatBufferBuilderPool::Get();
+    const std::optional<std::string_view> cursor =
+        lastUserId ? std::optional<std::string_view>(*lastUserId) : std::nullopt;
+    const auto request = FeedRequests::FollowRequestsPage(*builder, cursor);
+    const auto response =
+        co_await session->SendAsync<feed_fbs::GetFollowRequestsRequest, FeedAnswer<feed_fbs::GetFollowRequestsRequest>>(
+            std::move(ctx), std::move(builder), request);
+    co_return CachedUsers(*this, response->users());
+}
+
+base::Task<> UserManager::RemoveFollowerAsync(std::string userId) {
+    const auto session = RequireSession();
+    auto builder = FlatBufferBuilderPool::Get();
+    const auto id = builder->CreateString(userId);
+    const auto request = feed_fbs::CreateRemoveFollowerRequest(*builder, id);
+    co_await session->SendAsync<feed_fbs::RemoveFollowerRequest, FeedAnswer<feed_fbs::RemoveFollowerRequest>>(
+        AsyncContext::Current(), std::move(builder), request);
+}
+
+base::Task<BlockedUsersPage> UserManager::GetBlockedUsers(std::shared_ptr<AsyncContext> ctx,
+                                                          std::optional<std::string> lastUserId) {
+    const auto session = RequireSession();
+    auto builder = FlatBufferBuilderPool::Get();
+    const auto cursor = OptionalText(*builder, lastUserId);
+    const auto request = user_fbs::CreateGetBlockedUsersRequest(*builder, cursor);
+    const auto response =
+        co_await session->SendAsync<user_fbs::GetBlockedUsersRequest, user_fbs::GetBlockedUsersResponse>(
+            std::move(ctx), std::move(builder), request);
+    BlockedUsersPage result;
+    result.Users = CachedUsers(*this, response->blocked_users());
+    result.NextCursor = OptionalString(response->last_blocked_id());
+    co_return result;
+}
+
+}  // namespace ql
