@@ -1,0 +1,4 @@
+# Statuses, profiles, name badges and the labels that show them.
+target_sources(ql_model_users PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/UserStatus.cpp)
+target_link_libraries(ql_model_users PUBLIC ql_model_rooms)
