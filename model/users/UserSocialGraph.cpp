@@ -5,6 +5,7 @@
 #include "core/async/AsyncContext.h"
 #include "model/users/SocialGraphSteps.h"
 #include "model/users/UserManager.h"
+#include "model/users/UserStatus.h"
 #include "net/SessionSend.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/UserRequests.h"
@@ -21,6 +22,14 @@ using social_graph::NoValue;
 using social_graph::OptionalString;
 using social_graph::OptionalText;
 using social_graph::RequireSession;
+using social_graph::Statuses;
+
+// Friends are paged by one byte on the wire.
+uint8_t FriendsPageIndex(int page) {
+    if (page < 0 || page > 255)
+        throw base::ArgumentOutOfRangeException("Friends are paged from 0 to 255.", base::Parameter{"page"});
+    return static_cast<uint8_t>(page);
+}
 
 }  // namespace
 
@@ -35,6 +44,35 @@ base::Task<OnlineFriendsPage> UserManager::GetOnlineFriendsAsync(std::shared_ptr
     result.Friends = CachedUsers(*this, response->friends());
     result.HasMore = response->has_more();
     co_return result;
+}
+
+base::Task<FriendsPage> UserManager::GetFriendsAsync(std::shared_ptr<AsyncContext> ctx, std::string userId,
+                                                     int page) {
+    const auto index = FriendsPageIndex(page);
+    const auto session = RequireSession();
+    auto builder = FlatBufferBuilderPool::Get();
+    const auto request = FeedRequests::FriendsPage(*builder, userId, index);
+    const auto response = co_await session->SendAsync<feed_fbs::GetFriendsRequest, FeedAnswer<feed_fbs::GetFriendsRequest>>(
+        std::move(ctx), std::move(builder), request);
+    social_graph::Prepopulate(response->descriptors());
+    FriendsPage result;
+    result.Friends = Statuses(response->friends());
+    result.HasMore = response->has_more();
+    co_return result;
+}
+
+base::Task<std::vector<std::shared_ptr<UserStatus>>> UserManager::GetFollowsAsync(
+    std::shared_ptr<AsyncContext> ctx, std::string userId, bool isFollowers, std::optional<std::string> lastUserId) {
+    const auto session = RequireSession();
+    auto builder = FlatBufferBuilderPool::Get();
+    const std::optional<std::string_view> cursor =
+        lastUserId ? std::optional<std::string_view>(*lastUserId) : std::nullopt;
+    const auto request = isFollowers ? FeedRequests::FollowersPage(*builder, userId, cursor)
+                                     : FeedRequests::FollowingPage(*builder, userId, cursor);
+    const auto response = co_await session->SendAsync<feed_fbs::GetFollowsRequest, FeedAnswer<feed_fbs::GetFollowsRequest>>(
+        std::move(ctx), std::move(builder), request);
+    social_graph::Prepopulate(response->descriptors());
+    co_return Statuses(response->follows());
 }
 
 base::Task<FollowOutcomeType> UserManager::RequestFollow(std::shared_ptr<AsyncContext> ctx, std::string userId,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "model/users/UserStatus.h"
 #include "tests/model/users/SocialSessionTest.h"
 
 namespace ql::test {
@@ -22,11 +23,90 @@ const std::string kCid = "5f00000000000000000000c3";
 
 using SearchTest = SocialSessionTest;
 
+std::vector<std::string> IdsOf(const std::optional<std::vector<std::shared_ptr<UserStatus>>>& statuses) {
+    std::vector<std::string> ids;
+    if (statuses)
+        for (const auto& status : *statuses)
+            ids.push_back(status->GetUser()->Id());
+    return ids;
+}
+
 std::vector<std::string> IdsOf(const std::vector<std::shared_ptr<User>>& users) {
     std::vector<std::string> ids;
     for (const auto& user : users)
         ids.push_back(user->Id());
     return ids;
+}
+
+TEST_F(SearchTest, ASearchFillsItsThreeListsInTheAnswersOrder) {
+    AnswerFeed(FeedTag<feed_wire::SearchUsersRequest>(), "search");
+    AnswerFeed(FeedTag<feed_wire::SearchUsersRequest>(), "search_plain");
+
+    const auto result = Finish(_users->SearchUsersAsync(nullptr, "be", 2));
+    const auto plain = Finish(_users->SearchUsersAsync(nullptr, "an", 0));
+
+    EXPECT_EQ(IdsOf(result.Recent()), (std::vector<std::string>{kCid}));
+    EXPECT_EQ(IdsOf(result.SearchResult()), (std::vector<std::string>{kAnn, kBea}));
+    ASSERT_TRUE(result.Suggested());
+    ASSERT_EQ(result.Suggested()->size(), 1u);
+    const auto& suggestion = result.Suggested()->at(0);
+    EXPECT_EQ(suggestion->UserStatus()->GetUser(), result.Recent()->at(0)->GetUser()) << "one user per id";
+    EXPECT_TRUE(result.HasMore());
+
+    EXPECT_EQ(IdsOf(plain.SearchResult()), (std::vector<std::string>{kAnn}));
+    ASSERT_TRUE(plain.Recent());
+    EXPECT_TRUE(plain.Recent()->empty());
+    ASSERT_TRUE(plain.Suggested()) << "no suggestions is an empty list, not none";
+    EXPECT_TRUE(plain.Suggested()->empty());
+    EXPECT_FALSE(plain.HasMore());
+
+    const auto sent = ReceivedFeed<feed_wire::SearchUsersRequest>();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]->text()->str(), "be");
+    EXPECT_EQ(sent[0]->page(), 2);
+    EXPECT_EQ(sent[1]->text()->str(), "an");
+    EXPECT_EQ(sent[1]->page(), 0);
+}
+
+TEST_F(SearchTest, SuggestionsAreASearchWithAnEmptyTextAndKeepOnlyTheSuggested) {
+    AnswerFeed(FeedTag<feed_wire::SearchUsersRequest>(), "suggestions");
+    AnswerFeed(FeedTag<feed_wire::SearchUsersRequest>(), "suggestions");
+    AnswerFeed(FeedTag<feed_wire::SearchUsersRequest>(), "search_plain");
+
+    const auto page = Finish(_users->GetSuggestedFollowersAsync(nullptr, 4));
+    const auto first = Finish(_users->GetSuggestedFollowerAsync(nullptr));
+    const auto none = Finish(_users->GetSuggestedFollowerAsync(nullptr));
+
+    EXPECT_FALSE(page.Recent());
+    EXPECT_FALSE(page.SearchResult());
+    ASSERT_TRUE(page.Suggested());
+    ASSERT_EQ(page.Suggested()->size(), 2u);
+    EXPECT_EQ(page.Suggested()->at(0)->UserStatus()->GetUser()->Id(), kBea);
+    EXPECT_EQ(page.Suggested()->at(1)->UserStatus()->GetUser()->Id(), kAnn);
+    EXPECT_FALSE(page.Suggested()->at(1)->Posts()) << "an empty posts vector is no posts";
+    EXPECT_TRUE(page.HasMore()) << "so the caller asks for the next page";
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->UserStatus()->GetUser()->Id(), kBea);
+    EXPECT_FALSE(none);
+
+    const auto sent = ReceivedFeed<feed_wire::SearchUsersRequest>();
+    ASSERT_EQ(sent.size(), 3u);
+    const std::vector<int> pages{4, 0, 0};
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        ASSERT_TRUE(sent[i]->text()) << "the empty text is written";
+        EXPECT_EQ(sent[i]->text()->str(), "");
+        EXPECT_EQ(sent[i]->page(), pages[i]);
+    }
+}
+
+TEST_F(SearchTest, ASuggestionWithoutItsUserFailsTheRequest) {
+    AnswerFeed(FeedTag<feed_wire::SearchUsersRequest>(), "suggestion_without_user");
+    AnswerFeed(FeedTag<feed_wire::SearchUsersRequest>(), "suggestion_without_user");
+    AnswerFeed(FeedTag<feed_wire::SearchUsersRequest>(), "suggestion_without_user");
+
+    EXPECT_THROW(Finish(_users->SearchUsersAsync(nullptr, "x", 0)), base::InvalidOperationException);
+    EXPECT_THROW(Finish(_users->GetSuggestedFollowersAsync(nullptr, 0)), base::InvalidOperationException);
+    EXPECT_THROW(Finish(_users->GetSuggestedFollowerAsync(nullptr)), base::InvalidOperationException);
 }
 
 TEST_F(SearchTest, AutocompleteSendsTheIdsOnlyWhenGivenAndMeetsTheBatchLookupsUsers) {
@@ -64,6 +144,24 @@ TEST_F(SearchTest, AutocompleteSendsTheIdsOnlyWhenGivenAndMeetsTheBatchLookupsUs
     EXPECT_EQ(IdsOf(batch), (std::vector<std::string>{kCid, kBea}));
     EXPECT_EQ(batch[1], completions[0][0]) << "one user per id";
     EXPECT_EQ(completions[0][0], completions[2][0]);
+}
+
+TEST_F(SearchTest, RecentUsersComeAsStatusesAndASuggestionIsRemovedByItsUser) {
+    AnswerUser(UserTag<user_wire::GetRecentUsersRequest>(), "recent_users");
+    AnswerUser(UserTag<user_wire::RemoveFriendSuggestionRequest>(), "suggestion_removed");
+
+    const auto recent = Finish(_users->GetRecentUsersAsync(nullptr));
+    Finish(_users->RemoveFriendSuggestionAsync(nullptr, kBea));
+
+    ASSERT_EQ(recent.size(), 2u);
+    EXPECT_EQ(recent[0]->GetUser()->Id(), kAnn);
+    EXPECT_EQ(recent[0]->FollowState(), UserFollowState::Follower);
+    EXPECT_EQ(recent[1]->GetUser()->Id(), kCid);
+    EXPECT_EQ(Cached(kAnn), recent[0]->GetUser());
+    EXPECT_EQ(ReceivedUser<user_wire::GetRecentUsersRequest>().size(), 1u);
+    const auto removals = ReceivedUser<user_wire::RemoveFriendSuggestionRequest>();
+    ASSERT_EQ(removals.size(), 1u);
+    EXPECT_EQ(removals[0]->user_id()->str(), kBea);
 }
 
 }  // namespace

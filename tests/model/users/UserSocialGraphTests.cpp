@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "model/users/UserStatus.h"
 #include "tests/model/users/SocialSessionTest.h"
 #include "tests/model/users/UserFixture.h"
 
@@ -29,6 +30,13 @@ std::vector<std::string> IdsOf(const std::vector<std::shared_ptr<User>>& users) 
     return ids;
 }
 
+std::vector<std::string> IdsOf(const std::vector<std::shared_ptr<UserStatus>>& statuses) {
+    std::vector<std::string> ids;
+    for (const auto& status : statuses)
+        ids.push_back(status->GetUser()->Id());
+    return ids;
+}
+
 TEST_F(GraphTest, PagesByNumberGoOutAsGivenWithinOneByteAndAreRefusedBeyondIt) {
     // One byte holds 0 to 255: 256 would go out as 0, and a caller paging
     // while HasMore holds would start over for ever.
@@ -38,22 +46,30 @@ TEST_F(GraphTest, PagesByNumberGoOutAsGivenWithinOneByteAndAreRefusedBeyondIt) {
     };
     const std::vector<Case> cases{{0, true}, {3, true}, {255, true}, {256, false}, {300, false}, {-1, false}};
     AnswerUser(UserTag<user_wire::GetOnlineFriendsRequest>(), "online_friends");
+    AnswerFeed(FeedTag<feed_wire::GetFriendsRequest>(), "friends_first");
 
     std::vector<int> sentPages;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
         if (c.sent) {
             EXPECT_NO_THROW(Finish(_users->GetOnlineFriendsAsync(nullptr, c.page)));
+            EXPECT_NO_THROW(Finish(_users->GetFriendsAsync(nullptr, kAnn, c.page)));
             sentPages.push_back(c.page);
         } else {
             EXPECT_THROW(Finish(_users->GetOnlineFriendsAsync(nullptr, c.page)), base::ArgumentOutOfRangeException);
+            EXPECT_THROW(Finish(_users->GetFriendsAsync(nullptr, kAnn, c.page)), base::ArgumentOutOfRangeException);
         }
     }
 
-    std::vector<int> online;
+    std::vector<int> online, friends;
     for (const auto* request : ReceivedUser<user_wire::GetOnlineFriendsRequest>())
         online.push_back(request->page());
+    for (const auto* request : ReceivedFeed<feed_wire::GetFriendsRequest>()) {
+        friends.push_back(request->page());
+        EXPECT_EQ(request->user_id()->str(), kAnn);
+    }
     EXPECT_EQ(online, sentPages);
+    EXPECT_EQ(friends, sentPages);
 }
 
 TEST_F(GraphTest, OnlineFriendsAreTheCachedUsersInTheAnswersOrder) {
@@ -68,22 +84,53 @@ TEST_F(GraphTest, OnlineFriendsAreTheCachedUsersInTheAnswersOrder) {
     EXPECT_EQ(Cached(kBea), page.Friends.at(0));
 }
 
+TEST_F(GraphTest, TwoFriendPagesWithTheSameUserShareOneUserObject) {
+    AnswerFeed(FeedTag<feed_wire::GetFriendsRequest>(), "friends_first");
+    AnswerFeed(FeedTag<feed_wire::GetFriendsRequest>(), "friends_last");
+
+    const auto first = Finish(_users->GetFriendsAsync(nullptr, kCid, 0));
+    const auto last = Finish(_users->GetFriendsAsync(nullptr, kCid, 1));
+
+    EXPECT_EQ(IdsOf(first.Friends), (std::vector<std::string>{kAnn, kBea}));
+    EXPECT_TRUE(first.HasMore);
+    EXPECT_EQ(IdsOf(last.Friends), (std::vector<std::string>{kBea}));
+    EXPECT_FALSE(last.HasMore);
+    EXPECT_NE(first.Friends.at(1), last.Friends.at(0)) << "each page has statuses of its own";
+    EXPECT_EQ(first.Friends.at(1)->GetUser(), last.Friends.at(0)->GetUser());
+    EXPECT_EQ(first.Friends.at(1)->FollowState(), UserFollowState::Friends);
+}
+
 TEST_F(GraphTest, CursorsGoOutOnlyWhenGiven) {
+    AnswerFeed(FeedTag<feed_wire::GetFollowsRequest>(), "follows");
+    AnswerFeed(FeedTag<feed_wire::GetFollowsRequest>(), "follows");
     AnswerFeed(FeedTag<feed_wire::GetFollowRequestsRequest>(), "follow_requests");
     AnswerFeed(FeedTag<feed_wire::GetFollowRequestsRequest>(), "follow_requests");
     AnswerUser(UserTag<user_wire::GetBlockedUsersRequest>(), "blocked_more");
     AnswerUser(UserTag<user_wire::GetBlockedUsersRequest>(), "blocked_last");
 
+    const auto followers = Finish(_users->GetFollowsAsync(nullptr, kAnn, true, std::nullopt));
+    const auto following = Finish(_users->GetFollowsAsync(nullptr, kAnn, false, kBea));
     const auto requests = Finish(_users->GetFollowRequests(nullptr, std::nullopt));
     Finish(_users->GetFollowRequests(nullptr, kCid));
     const auto blocked = Finish(_users->GetBlockedUsers(nullptr, std::nullopt));
     const auto blockedLast = Finish(_users->GetBlockedUsers(nullptr, *blocked.NextCursor));
 
+    EXPECT_EQ(IdsOf(followers), (std::vector<std::string>{kCid, kAnn}));
+    EXPECT_EQ(IdsOf(following), (std::vector<std::string>{kCid, kAnn}));
     EXPECT_EQ(IdsOf(requests), (std::vector<std::string>{kCid, kBea}));
     EXPECT_EQ(IdsOf(blocked.Users), (std::vector<std::string>{kAnn, kCid}));
     EXPECT_EQ(blocked.NextCursor, kCid) << "the server's cursor, unchanged";
     EXPECT_EQ(IdsOf(blockedLast.Users), (std::vector<std::string>{kBea}));
     EXPECT_EQ(blockedLast.NextCursor, std::nullopt);
+
+    const auto follows = ReceivedFeed<feed_wire::GetFollowsRequest>();
+    ASSERT_EQ(follows.size(), 2u);
+    EXPECT_EQ(follows[0]->user_id()->str(), kAnn);
+    EXPECT_TRUE(follows[0]->is_followers());
+    EXPECT_FALSE(follows[0]->last_user_id());
+    EXPECT_FALSE(follows[1]->is_followers());
+    ASSERT_TRUE(follows[1]->last_user_id());
+    EXPECT_EQ(follows[1]->last_user_id()->str(), kBea);
 
     const auto followRequests = ReceivedFeed<feed_wire::GetFollowRequestsRequest>();
     ASSERT_EQ(followRequests.size(), 2u);
