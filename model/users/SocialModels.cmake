@@ -2,7 +2,9 @@
 # of the signed-in user.
 target_sources(ql_model_users PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FeatureManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FriendSuggestion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LeaveCrewResponse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MiniProfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Pose.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReportConfig.cpp

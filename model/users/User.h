@@ -12,6 +12,10 @@
 #include "model/users/UserProperty.h"
 #include "protocol/Models_generated.h"
 
+namespace fbs::networking::socket::room::voice {
+struct VoiceSpeaker;
+}
+
 namespace ql {
 
 class Crew;
@@ -129,6 +133,9 @@ public:
     void Update(std::shared_ptr<PetEntity> pet);
     // No signal.
     void Update(Privilege privilege) { _privilege = privilege; }
+    // An entry of the room's voice-speaker list: the user holds a speaker
+    // place, with the entry's muted and deafened flags.
+    void Update(const fbs::networking::socket::room::voice::VoiceSpeaker& speaker);
 
     // Each announces its bit only when the value changed.
     void UpdateSpeaker(bool speaker);
