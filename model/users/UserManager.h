@@ -161,8 +161,8 @@ public:
                                                        std::optional<std::string> query,
                                                        std::optional<std::string> page, FriendSuggestionType type);
     base::Task<> RemoveFriendSuggestionAsync(std::shared_ptr<AsyncContext> ctx, std::string userId);
-    // Names starting with the text; `userIds`, when given, is sent as it is,
-    // also when empty.
+    // Users whose names complete the text, for mentions; `userIds`, when
+    // given, is sent as it is, also when empty.
     base::Task<std::vector<std::shared_ptr<User>>> AutocompleteUsers(std::shared_ptr<AsyncContext> ctx,
                                                                       std::string searchString,
                                                                       std::optional<std::vector<std::string>> userIds);

@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "base/Task.h"
+#include "model/users/FriendSuggestion.h"
 #include "model/users/SocialGraphSteps.h"
 #include "model/users/UserManager.h"
 #include "model/users/UserSearchResult.h"
@@ -94,6 +95,32 @@ base::Task<std::shared_ptr<UserSuggestion>> UserManager::GetSuggestedFollowerAsy
     if (!first)
         NoValue();
     co_return std::make_shared<UserSuggestion>(*first);
+}
+
+base::Task<FriendSuggestionsPage> UserManager::FindFriendsAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                std::optional<std::string> query,
+                                                                std::optional<std::string> page,
+                                                                FriendSuggestionType type) {
+    const auto session = RequireSession();
+    auto builder = FlatBufferBuilderPool::Get();
+    const auto text = OptionalText(*builder, query);
+    const auto cursor = OptionalText(*builder, page);
+    const auto request =
+        user_fbs::CreateFindFriendsRequest(*builder, text, cursor, static_cast<user_fbs::FriendSuggestionType>(type));
+    const auto response = co_await session->SendAsync<user_fbs::FindFriendsRequest, user_fbs::FindFriendsResponse>(
+        std::move(ctx), std::move(builder), request);
+    social_graph::Prepopulate(response->descriptors());
+    FriendSuggestionsPage result;
+    if (const auto* results = response->results()) {
+        result.Suggestions.reserve(results->size());
+        for (const auto* suggestion : *results) {
+            if (!suggestion)
+                NoValue();
+            result.Suggestions.push_back(std::make_shared<FriendSuggestion>(*suggestion));
+        }
+    }
+    result.NextPageId = OptionalString(response->next_page_id());
+    co_return result;
 }
 
 base::Task<> UserManager::RemoveFriendSuggestionAsync(std::shared_ptr<AsyncContext> ctx, std::string userId) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "model/users/FriendSuggestion.h"
 #include "model/users/UserStatus.h"
 #include "tests/model/users/SocialSessionTest.h"
 
@@ -107,6 +108,43 @@ TEST_F(SearchTest, ASuggestionWithoutItsUserFailsTheRequest) {
     EXPECT_THROW(Finish(_users->SearchUsersAsync(nullptr, "x", 0)), base::InvalidOperationException);
     EXPECT_THROW(Finish(_users->GetSuggestedFollowersAsync(nullptr, 0)), base::InvalidOperationException);
     EXPECT_THROW(Finish(_users->GetSuggestedFollowerAsync(nullptr)), base::InvalidOperationException);
+}
+
+TEST_F(SearchTest, FriendFindingSendsTheQueryAndCursorOnlyWhenGivenAndReturnsTheNextCursor) {
+    struct Case {
+        std::optional<std::string> query;
+        std::optional<std::string> page;
+        FriendSuggestionType type;
+        const char* answer;
+        std::optional<std::string> next;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, std::nullopt, FriendSuggestionType::Recommended, "find_friends", "page-2"},
+        {"", "page-2", FriendSuggestionType::Contact, "find_friends_last", std::nullopt},
+        {"bea", std::nullopt, FriendSuggestionType::Contact, "find_friends", "page-2"},
+    };
+    for (const auto& c : cases)
+        AnswerUser(UserTag<user_wire::FindFriendsRequest>(), c.answer);
+
+    std::vector<FriendSuggestionsPage> pages;
+    for (const auto& c : cases)
+        pages.push_back(Finish(_users->FindFriendsAsync(nullptr, c.query, c.page, c.type)));
+
+    const auto sent = ReceivedUser<user_wire::FindFriendsRequest>();
+    ASSERT_EQ(sent.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& c = cases[i];
+        EXPECT_EQ(sent[i]->query() ? std::optional<std::string>(sent[i]->query()->str()) : std::nullopt, c.query);
+        EXPECT_EQ(sent[i]->page() ? std::optional<std::string>(sent[i]->page()->str()) : std::nullopt, c.page);
+        EXPECT_EQ(static_cast<int>(sent[i]->type()), static_cast<int>(c.type));
+        EXPECT_EQ(pages[i].NextPageId, c.next);
+    }
+    ASSERT_EQ(pages[0].Suggestions.size(), 2u);
+    EXPECT_TRUE(pages[1].Suggestions.empty());
+    EXPECT_EQ(pages[0].Suggestions[0]->Status()->GetUser()->Id(), kBea);
+    EXPECT_EQ(pages[0].Suggestions[1]->Status()->GetUser()->Id(), kCid);
+    EXPECT_EQ(pages[0].Suggestions[0]->Status()->GetUser(), pages[2].Suggestions[0]->Status()->GetUser());
 }
 
 TEST_F(SearchTest, AutocompleteSendsTheIdsOnlyWhenGivenAndMeetsTheBatchLookupsUsers) {
