@@ -1,10 +1,13 @@
 #include <utility>
 
+#include "app/signals/UserBlocked.h"
 #include "base/Exceptions.h"
 #include "base/Task.h"
+#include "core/Signal.h"
 #include "core/async/AsyncContext.h"
 #include "model/users/SocialGraphSteps.h"
 #include "model/users/UserManager.h"
+#include "model/users/UserProfile.h"
 #include "model/users/UserStatus.h"
 #include "net/SessionSend.h"
 #include "protocol/FlatBufferBuilderPool.h"
@@ -132,6 +135,27 @@ base::Task<BlockedUsersPage> UserManager::GetBlockedUsers(std::shared_ptr<AsyncC
     result.Users = CachedUsers(*this, response->blocked_users());
     result.NextCursor = OptionalString(response->last_blocked_id());
     co_return result;
+}
+
+base::Task<std::shared_ptr<UserProfile>> UserManager::BlockUserAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                     std::string userId, bool block) {
+    const auto session = RequireSession();
+    auto builder = FlatBufferBuilderPool::Get();
+    const auto id = builder->CreateString(userId);
+    const auto request = user_fbs::CreateBlockUserRequest(*builder, id, block);
+    const auto response = co_await session->SendAsync<user_fbs::BlockUserRequest, user_fbs::BlockUserResponse>(
+        std::move(ctx), std::move(builder), request);
+    if (!response->profile())
+        NoValue();
+    auto profile = std::make_shared<UserProfile>(*response->profile());
+    const auto& status = profile->Status();
+    if (!status || !status->GetUser())
+        NoValue();
+    std::shared_ptr<User> cached;
+    if (TryGetUser(status->GetUser()->Id(), cached))
+        cached->UpdateBlocked(status->IsBlocked());
+    Signal<>::Dispatch(UserBlocked{status->GetUser(), block});
+    co_return profile;
 }
 
 }  // namespace ql

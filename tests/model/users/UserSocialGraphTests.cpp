@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "model/users/UserProfile.h"
 #include "model/users/UserStatus.h"
 #include "tests/model/users/SocialSessionTest.h"
 #include "tests/model/users/UserFixture.h"
@@ -175,6 +176,76 @@ TEST_F(GraphTest, FollowRequestsAndAnswersCarryTheUserAndTheFlag) {
     const auto removals = ReceivedFeed<feed_wire::RemoveFollowerRequest>();
     ASSERT_EQ(removals.size(), 1u);
     EXPECT_EQ(removals[0]->user_id()->str(), kBea);
+}
+
+TEST_F(GraphTest, ABlockMarksTheCachedUserAsTheServerSaysThenAnnouncesTheFlagAskedFor) {
+    using Kind = Event::Kind;
+    struct Case {
+        const char* name;
+        bool cachedBlocked;
+        bool asked;
+        const char* answer;
+        bool updated;  // UserUpdated with Blocked comes first
+    };
+    const std::vector<Case> cases{
+        {"block", false, true, "block_blocked", true},
+        {"block again", true, true, "block_blocked", false},
+        {"unblock", true, false, "block_unblocked", true},
+        {"unblock the server refuses", false, false, "block_blocked", true},
+    };
+    // The server takes its answers in the order given.
+    for (const auto& c : cases)
+        AnswerUser(UserTag<user_wire::BlockUserRequest>(), c.answer);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bea = _users->GetUser(UserTable({.Id = kBea, .Name = "bea"}).As<fbs::user::User>());
+        bea->UpdateBlocked(c.cachedBlocked);
+        _events.clear();
+
+        const auto profile = Finish(_users->BlockUserAsync(nullptr, kBea, c.asked));
+
+        ASSERT_TRUE(profile);
+        EXPECT_EQ(profile->Status()->GetUser(), bea);
+        std::vector<Event> expected;
+        const bool serverBlocked = std::string(c.answer) == "block_blocked";
+        if (c.updated)
+            expected.push_back({Kind::BlockedBitUpdated, bea.get(), serverBlocked});
+        expected.push_back({Kind::UserBlocked, bea.get(), c.asked});
+        EXPECT_EQ(_events, expected);
+        EXPECT_EQ(bea->IsBlocked(), serverBlocked);
+        const auto sent = ReceivedUser<user_wire::BlockUserRequest>();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back()->user_id()->str(), kBea);
+        EXPECT_EQ(sent.back()->block(), c.asked);
+    }
+}
+
+TEST_F(GraphTest, ABlockOfAnUncachedUserMarksTheUserTheProfileCached) {
+    AnswerUser(UserTag<user_wire::BlockUserRequest>(), "block_blocked");
+
+    const auto profile = Finish(_users->BlockUserAsync(nullptr, kBea, true));
+
+    const auto bea = profile->Status()->GetUser();
+    EXPECT_EQ(Cached(kBea), bea);
+    EXPECT_TRUE(bea->IsBlocked());
+    EXPECT_EQ(_events, (std::vector<Event>{{Event::Kind::BlockedBitUpdated, bea.get(), true},
+                                           {Event::Kind::UserBlocked, bea.get(), true}}));
+}
+
+TEST_F(GraphTest, ABlockAnswerWithoutItsProfilesUserOrWithAnErrorFailsAndAnnouncesNothing) {
+    const auto bea = _users->GetUser(UserTable({.Id = kBea, .Name = "bea"}).As<fbs::user::User>());
+    AnswerUser(UserTag<user_wire::BlockUserRequest>(), "block_no_profile");
+    AnswerUser(UserTag<user_wire::BlockUserRequest>(), "block_no_user");
+    _server.React(socket_fbs::ClientServiceType::User, UserTag<user_wire::BlockUserRequest>(),
+                  MainServer::Reaction::Error({.message = "nope"}));
+
+    EXPECT_THROW(Finish(_users->BlockUserAsync(nullptr, kBea, true)), base::InvalidOperationException);
+    EXPECT_THROW(Finish(_users->BlockUserAsync(nullptr, kBea, true)), base::InvalidOperationException);
+    EXPECT_ANY_THROW(Finish(_users->BlockUserAsync(nullptr, kBea, true)));
+
+    EXPECT_TRUE(_events.empty());
+    EXPECT_FALSE(bea->IsBlocked());
+    EXPECT_EQ(ReceivedUser<user_wire::BlockUserRequest>().size(), 3u);
 }
 
 }  // namespace
