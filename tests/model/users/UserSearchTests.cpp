@@ -13,6 +13,7 @@
 #include "base/Exceptions.h"
 #include "model/users/FriendSuggestion.h"
 #include "model/users/UserStatus.h"
+#include "tests/model/items/TestDescriptorProvider.h"
 #include "tests/model/users/SocialSessionTest.h"
 
 namespace ql::test {
@@ -200,6 +201,27 @@ TEST_F(SearchTest, RecentUsersComeAsStatusesAndASuggestionIsRemovedByItsUser) {
     const auto removals = ReceivedUser<user_wire::RemoveFriendSuggestionRequest>();
     ASSERT_EQ(removals.size(), 1u);
     EXPECT_EQ(removals[0]->user_id()->str(), kBea);
+}
+
+TEST_F(SearchTest, TheDescriptorsOfStatusAnswersReachTheProvider) {
+    const auto provider = std::make_shared<TestDescriptorProvider>();
+    ModuleInjector::RegisterModule(provider);
+    AnswerFeed(FeedTag<feed_wire::GetFriendsRequest>(), "friends_last");
+    AnswerFeed(FeedTag<feed_wire::GetFollowsRequest>(), "follows");
+    AnswerFeed(FeedTag<feed_wire::SearchUsersRequest>(), "search_plain");
+    AnswerUser(UserTag<user_wire::FindFriendsRequest>(), "find_friends_last");
+    AnswerUser(UserTag<user_wire::GetRecentUsersRequest>(), "recent_users");
+
+    Finish(_users->GetFriendsAsync(nullptr, kAnn, 0));
+    Finish(_users->GetFollowsAsync(nullptr, kAnn, true, std::nullopt));
+    Finish(_users->SearchUsersAsync(nullptr, "a", 0));
+    Finish(_users->FindFriendsAsync(nullptr, std::nullopt, std::nullopt, FriendSuggestionType::Recommended));
+    Finish(_users->GetRecentUsersAsync(nullptr));
+
+    std::vector<std::string> cached;
+    for (const auto& [id, descriptor] : provider->cache)
+        cached.push_back(id);
+    EXPECT_EQ(cached, (std::vector<std::string>{"bg-find", "bg-follows", "bg-friends", "bg-recent", "bg-search"}));
 }
 
 }  // namespace
