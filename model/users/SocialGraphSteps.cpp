@@ -14,7 +14,8 @@ void NoValue() {
 std::shared_ptr<Session> RequireSession() {
     auto session = Session::Instance();
     if (!session)
-        throw base::InvalidOperationException("The session is not loaded; nothing can be asked of the server.");
+        throw base::InvalidOperationException(
+            "The session is not loaded; nothing can be asked of the server.");
     return session;
 }
 

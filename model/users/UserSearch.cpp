@@ -43,8 +43,9 @@ base::Task<TableView<feed_fbs::SearchUsersResponse>> Search(std::shared_ptr<Asyn
     const auto session = RequireSession();
     auto builder = FlatBufferBuilderPool::Get();
     const auto request = FeedRequests::SearchUsers(*builder, text, page);
-    auto response = co_await session->SendAsync<feed_fbs::SearchUsersRequest, FeedAnswer<feed_fbs::SearchUsersRequest>>(
-        std::move(ctx), std::move(builder), request);
+    auto response =
+        co_await session->SendAsync<feed_fbs::SearchUsersRequest, FeedAnswer<feed_fbs::SearchUsersRequest>>(
+            std::move(ctx), std::move(builder), request);
     social_graph::Prepopulate(response->descriptors());
     co_return response;
 }
@@ -74,13 +75,14 @@ UserSearchResult UserSearchResult::FromSuggested(const feed_fbs::SearchUsersResp
 
 // --- Requests ----------------------------------------------------------------
 
-base::Task<UserSearchResult> UserManager::SearchUsersAsync(std::shared_ptr<AsyncContext> ctx, std::string query,
-                                                           int page) {
+base::Task<UserSearchResult> UserManager::SearchUsersAsync(std::shared_ptr<AsyncContext> ctx,
+                                                           std::string query, int page) {
     const auto response = co_await Search(std::move(ctx), std::move(query), page);
     co_return UserSearchResult(*response);
 }
 
-base::Task<UserSearchResult> UserManager::GetSuggestedFollowersAsync(std::shared_ptr<AsyncContext> ctx, int page) {
+base::Task<UserSearchResult> UserManager::GetSuggestedFollowersAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                     int page) {
     const auto response = co_await Search(std::move(ctx), std::string(), page);
     co_return UserSearchResult::FromSuggested(*response);
 }
@@ -105,10 +107,11 @@ base::Task<FriendSuggestionsPage> UserManager::FindFriendsAsync(std::shared_ptr<
     auto builder = FlatBufferBuilderPool::Get();
     const auto text = OptionalText(*builder, query);
     const auto cursor = OptionalText(*builder, page);
-    const auto request =
-        user_fbs::CreateFindFriendsRequest(*builder, text, cursor, static_cast<user_fbs::FriendSuggestionType>(type));
-    const auto response = co_await session->SendAsync<user_fbs::FindFriendsRequest, user_fbs::FindFriendsResponse>(
-        std::move(ctx), std::move(builder), request);
+    const auto request = user_fbs::CreateFindFriendsRequest(
+        *builder, text, cursor, static_cast<user_fbs::FriendSuggestionType>(type));
+    const auto response =
+        co_await session->SendAsync<user_fbs::FindFriendsRequest, user_fbs::FindFriendsResponse>(
+            std::move(ctx), std::move(builder), request);
     social_graph::Prepopulate(response->descriptors());
     FriendSuggestionsPage result;
     if (const auto* results = response->results()) {
@@ -128,17 +131,20 @@ base::Task<> UserManager::RemoveFriendSuggestionAsync(std::shared_ptr<AsyncConte
     auto builder = FlatBufferBuilderPool::Get();
     const auto id = builder->CreateString(userId);
     const auto request = user_fbs::CreateRemoveFriendSuggestionRequest(*builder, id);
-    co_await session->SendAsync<user_fbs::RemoveFriendSuggestionRequest, user_fbs::RemoveFriendSuggestionResponse>(
-        std::move(ctx), std::move(builder), request);
+    co_await session
+        ->SendAsync<user_fbs::RemoveFriendSuggestionRequest, user_fbs::RemoveFriendSuggestionResponse>(
+            std::move(ctx), std::move(builder), request);
 }
 
 base::Task<std::vector<std::shared_ptr<User>>> UserManager::AutocompleteUsers(
-    std::shared_ptr<AsyncContext> ctx, std::string searchString, std::optional<std::vector<std::string>> userIds) {
+    std::shared_ptr<AsyncContext> ctx, std::string searchString,
+    std::optional<std::vector<std::string>> userIds) {
     const auto session = RequireSession();
     auto builder = FlatBufferBuilderPool::Get();
     const auto text = builder->CreateString(searchString);
-    const auto ids = userIds ? builder->CreateVectorOfStrings(*userIds)
-                             : flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<flatbuffers::String>>>();
+    const auto ids =
+        userIds ? builder->CreateVectorOfStrings(*userIds)
+                : flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<flatbuffers::String>>>();
     const auto request = user_fbs::CreateAutocompleteUsersRequest(*builder, text, ids);
     const auto response =
         co_await session->SendAsync<user_fbs::AutocompleteUsersRequest, user_fbs::AutocompleteUsersResponse>(
@@ -147,13 +153,14 @@ base::Task<std::vector<std::shared_ptr<User>>> UserManager::AutocompleteUsers(
 }
 
 base::Task<std::vector<std::shared_ptr<User>>> UserManager::GetBatchUsers(std::shared_ptr<AsyncContext> ctx,
-                                                                           std::vector<std::string> userIds) {
+                                                                          std::vector<std::string> userIds) {
     const auto session = RequireSession();
     auto builder = FlatBufferBuilderPool::Get();
     const auto ids = builder->CreateVectorOfStrings(userIds);
     const auto request = user_fbs::CreateGetBatchUsersRequest(*builder, ids);
-    const auto response = co_await session->SendAsync<user_fbs::GetBatchUsersRequest, user_fbs::GetBatchUsersResponse>(
-        std::move(ctx), std::move(builder), request);
+    const auto response =
+        co_await session->SendAsync<user_fbs::GetBatchUsersRequest, user_fbs::GetBatchUsersResponse>(
+            std::move(ctx), std::move(builder), request);
     co_return CachedUsers(*this, response->users());
 }
 
@@ -162,8 +169,9 @@ base::Task<std::vector<std::shared_ptr<UserStatus>>> UserManager::GetRecentUsers
     const auto session = RequireSession();
     auto builder = FlatBufferBuilderPool::Get();
     const auto request = user_fbs::CreateGetRecentUsersRequest(*builder);
-    const auto response = co_await session->SendAsync<user_fbs::GetRecentUsersRequest, user_fbs::GetRecentUsersResponse>(
-        std::move(ctx), std::move(builder), request);
+    const auto response =
+        co_await session->SendAsync<user_fbs::GetRecentUsersRequest, user_fbs::GetRecentUsersResponse>(
+            std::move(ctx), std::move(builder), request);
     social_graph::Prepopulate(response->descriptors());
     co_return Statuses(response->users());
 }

@@ -36,7 +36,8 @@ uint8_t FriendsPageIndex(int page) {
 
 }  // namespace
 
-base::Task<OnlineFriendsPage> UserManager::GetOnlineFriendsAsync(std::shared_ptr<AsyncContext> ctx, int page) {
+base::Task<OnlineFriendsPage> UserManager::GetOnlineFriendsAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                 int page) {
     auto builder = FlatBufferBuilderPool::Get();
     const auto request = UserRequests::OnlineFriends(*builder, page);
     const auto session = RequireSession();
@@ -55,8 +56,9 @@ base::Task<FriendsPage> UserManager::GetFriendsAsync(std::shared_ptr<AsyncContex
     const auto session = RequireSession();
     auto builder = FlatBufferBuilderPool::Get();
     const auto request = FeedRequests::FriendsPage(*builder, userId, index);
-    const auto response = co_await session->SendAsync<feed_fbs::GetFriendsRequest, FeedAnswer<feed_fbs::GetFriendsRequest>>(
-        std::move(ctx), std::move(builder), request);
+    const auto response =
+        co_await session->SendAsync<feed_fbs::GetFriendsRequest, FeedAnswer<feed_fbs::GetFriendsRequest>>(
+            std::move(ctx), std::move(builder), request);
     social_graph::Prepopulate(response->descriptors());
     FriendsPage result;
     result.Friends = Statuses(response->friends());
@@ -65,27 +67,30 @@ base::Task<FriendsPage> UserManager::GetFriendsAsync(std::shared_ptr<AsyncContex
 }
 
 base::Task<std::vector<std::shared_ptr<UserStatus>>> UserManager::GetFollowsAsync(
-    std::shared_ptr<AsyncContext> ctx, std::string userId, bool isFollowers, std::optional<std::string> lastUserId) {
+    std::shared_ptr<AsyncContext> ctx, std::string userId, bool isFollowers,
+    std::optional<std::string> lastUserId) {
     const auto session = RequireSession();
     auto builder = FlatBufferBuilderPool::Get();
     const std::optional<std::string_view> cursor =
         lastUserId ? std::optional<std::string_view>(*lastUserId) : std::nullopt;
     const auto request = isFollowers ? FeedRequests::FollowersPage(*builder, userId, cursor)
                                      : FeedRequests::FollowingPage(*builder, userId, cursor);
-    const auto response = co_await session->SendAsync<feed_fbs::GetFollowsRequest, FeedAnswer<feed_fbs::GetFollowsRequest>>(
-        std::move(ctx), std::move(builder), request);
+    const auto response =
+        co_await session->SendAsync<feed_fbs::GetFollowsRequest, FeedAnswer<feed_fbs::GetFollowsRequest>>(
+            std::move(ctx), std::move(builder), request);
     social_graph::Prepopulate(response->descriptors());
     co_return Statuses(response->follows());
 }
 
-base::Task<FollowOutcomeType> UserManager::RequestFollow(std::shared_ptr<AsyncContext> ctx, std::string userId,
-                                                         bool follow) {
+base::Task<FollowOutcomeType> UserManager::RequestFollow(std::shared_ptr<AsyncContext> ctx,
+                                                         std::string userId, bool follow) {
     const auto session = RequireSession();
     auto builder = FlatBufferBuilderPool::Get();
     const auto id = builder->CreateString(userId);
     const auto request = feed_fbs::CreateFollowUserRequest(*builder, id, follow);
-    const auto response = co_await session->SendAsync<feed_fbs::FollowUserRequest, FeedAnswer<feed_fbs::FollowUserRequest>>(
-        std::move(ctx), std::move(builder), request);
+    const auto response =
+        co_await session->SendAsync<feed_fbs::FollowUserRequest, FeedAnswer<feed_fbs::FollowUserRequest>>(
+            std::move(ctx), std::move(builder), request);
     co_return static_cast<FollowOutcomeType>(response->outcome());
 }
 
@@ -96,20 +101,21 @@ base::Task<> UserManager::RespondToFollowRequest(std::shared_ptr<AsyncContext> c
     const auto id = builder->CreateString(userId);
     const auto request = feed_fbs::CreateRespondToFollowRequestRequest(*builder, id, follow);
     co_await session->SendAsync<feed_fbs::RespondToFollowRequestRequest,
-                                FeedAnswer<feed_fbs::RespondToFollowRequestRequest>>(std::move(ctx),
-                                                                                     std::move(builder), request);
+                                FeedAnswer<feed_fbs::RespondToFollowRequestRequest>>(
+        std::move(ctx), std::move(builder), request);
 }
 
-base::Task<std::vector<std::shared_ptr<User>>> UserManager::GetFollowRequests(std::shared_ptr<AsyncContext> ctx,
-                                                                               std::optional<std::string> lastUserId) {
+base::Task<std::vector<std::shared_ptr<User>>> UserManager::GetFollowRequests(
+    std::shared_ptr<AsyncContext> ctx, std::optional<std::string> lastUserId) {
     const auto session = RequireSession();
     auto builder = FlatBufferBuilderPool::Get();
     const std::optional<std::string_view> cursor =
         lastUserId ? std::optional<std::string_view>(*lastUserId) : std::nullopt;
     const auto request = FeedRequests::FollowRequestsPage(*builder, cursor);
     const auto response =
-        co_await session->SendAsync<feed_fbs::GetFollowRequestsRequest, FeedAnswer<feed_fbs::GetFollowRequestsRequest>>(
-            std::move(ctx), std::move(builder), request);
+        co_await session
+            ->SendAsync<feed_fbs::GetFollowRequestsRequest, FeedAnswer<feed_fbs::GetFollowRequestsRequest>>(
+                std::move(ctx), std::move(builder), request);
     co_return CachedUsers(*this, response->users());
 }
 
@@ -143,8 +149,9 @@ base::Task<std::shared_ptr<UserProfile>> UserManager::BlockUserAsync(std::shared
     auto builder = FlatBufferBuilderPool::Get();
     const auto id = builder->CreateString(userId);
     const auto request = user_fbs::CreateBlockUserRequest(*builder, id, block);
-    const auto response = co_await session->SendAsync<user_fbs::BlockUserRequest, user_fbs::BlockUserResponse>(
-        std::move(ctx), std::move(builder), request);
+    const auto response =
+        co_await session->SendAsync<user_fbs::BlockUserRequest, user_fbs::BlockUserResponse>(
+            std::move(ctx), std::move(builder), request);
     if (!response->profile())
         NoValue();
     auto profile = std::make_shared<UserProfile>(*response->profile());

@@ -79,7 +79,8 @@ protected:
         options.persistentDataPath = _persistent.Path();
         _engine = std::make_unique<engine::Engine>(options);
         Async::Load();
-        CredentialStorage::SetCurrent(std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
+        CredentialStorage::SetCurrent(
+            std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
         ApplicationIdentity::SetVendorId("vendor-7");
         _server.AnswerLoginsWith("5f0000000000000000000001");
         RemoteEnvironment::Fields fields;
@@ -122,12 +123,14 @@ protected:
     }
 
     void AnswerUser(uint8_t tag, const std::string& fixture) {
-        _server.React(socket_fbs::ClientServiceType::User, tag,
-                      MainServer::Reaction::Answer(socket_fbs::ServerServiceType::User, GraphFixture(fixture)));
+        _server.React(
+            socket_fbs::ClientServiceType::User, tag,
+            MainServer::Reaction::Answer(socket_fbs::ServerServiceType::User, GraphFixture(fixture)));
     }
     void AnswerFeed(uint8_t tag, const std::string& fixture) {
-        _server.React(socket_fbs::ClientServiceType::Feed, tag,
-                      MainServer::Reaction::Answer(socket_fbs::ServerServiceType::Feed, GraphFixture(fixture)));
+        _server.React(
+            socket_fbs::ClientServiceType::Feed, tag,
+            MainServer::Reaction::Answer(socket_fbs::ServerServiceType::Feed, GraphFixture(fixture)));
     }
 
     // Runs the task to its end on the frames; its result, or its error
@@ -155,11 +158,13 @@ protected:
     }
     template <class Request>
     std::vector<const Request*> ReceivedUser() {
-        return Received<Request, user_wire::ClientContent>(socket_fbs::ClientServiceType::User, UserTag<Request>());
+        return Received<Request, user_wire::ClientContent>(socket_fbs::ClientServiceType::User,
+                                                           UserTag<Request>());
     }
     template <class Request>
     std::vector<const Request*> ReceivedFeed() {
-        return Received<Request, feed_wire::ClientContent>(socket_fbs::ClientServiceType::Feed, FeedTag<Request>());
+        return Received<Request, feed_wire::ClientContent>(socket_fbs::ClientServiceType::Feed,
+                                                           FeedTag<Request>());
     }
 
     std::shared_ptr<User> Cached(const std::string& id) {
@@ -186,7 +191,8 @@ private:
     }
 
     bool RunUntil(const std::function<bool()>& done) {
-        return _engine->RunUntil(done, 1000000, std::chrono::seconds(10), 1.0f / 60, std::chrono::milliseconds(1));
+        return _engine->RunUntil(done, 1000000, std::chrono::seconds(10), 1.0f / 60,
+                                 std::chrono::milliseconds(1));
     }
 
     void Connect() {

@@ -136,8 +136,10 @@ TEST_F(SearchTest, FriendFindingSendsTheQueryAndCursorOnlyWhenGivenAndReturnsThe
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
         const auto& c = cases[i];
-        EXPECT_EQ(sent[i]->query() ? std::optional<std::string>(sent[i]->query()->str()) : std::nullopt, c.query);
-        EXPECT_EQ(sent[i]->page() ? std::optional<std::string>(sent[i]->page()->str()) : std::nullopt, c.page);
+        EXPECT_EQ(sent[i]->query() ? std::optional<std::string>(sent[i]->query()->str()) : std::nullopt,
+                  c.query);
+        EXPECT_EQ(sent[i]->page() ? std::optional<std::string>(sent[i]->page()->str()) : std::nullopt,
+                  c.page);
         EXPECT_EQ(static_cast<int>(sent[i]->type()), static_cast<int>(c.type));
         EXPECT_EQ(pages[i].NextPageId, c.next);
     }
@@ -221,7 +223,8 @@ TEST_F(SearchTest, TheDescriptorsOfStatusAnswersReachTheProvider) {
     std::vector<std::string> cached;
     for (const auto& [id, descriptor] : provider->cache)
         cached.push_back(id);
-    EXPECT_EQ(cached, (std::vector<std::string>{"bg-find", "bg-follows", "bg-friends", "bg-recent", "bg-search"}));
+    EXPECT_EQ(cached,
+              (std::vector<std::string>{"bg-find", "bg-follows", "bg-friends", "bg-recent", "bg-search"}));
 }
 
 }  // namespace

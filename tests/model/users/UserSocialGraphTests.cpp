@@ -57,8 +57,10 @@ TEST_F(GraphTest, PagesByNumberGoOutAsGivenWithinOneByteAndAreRefusedBeyondIt) {
             EXPECT_NO_THROW(Finish(_users->GetFriendsAsync(nullptr, kAnn, c.page)));
             sentPages.push_back(c.page);
         } else {
-            EXPECT_THROW(Finish(_users->GetOnlineFriendsAsync(nullptr, c.page)), base::ArgumentOutOfRangeException);
-            EXPECT_THROW(Finish(_users->GetFriendsAsync(nullptr, kAnn, c.page)), base::ArgumentOutOfRangeException);
+            EXPECT_THROW(Finish(_users->GetOnlineFriendsAsync(nullptr, c.page)),
+                         base::ArgumentOutOfRangeException);
+            EXPECT_THROW(Finish(_users->GetFriendsAsync(nullptr, kAnn, c.page)),
+                         base::ArgumentOutOfRangeException);
         }
     }
 
