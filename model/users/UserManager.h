@@ -15,6 +15,8 @@
 #include "model/users/AccountRecords.h"
 #include "model/users/RegistrationStatus.h"
 #include "model/users/User.h"
+#include "model/users/UserSearchResult.h"
+#include "model/users/UserSocialGraph.h"
 
 namespace ql {
 
@@ -142,8 +144,60 @@ public:
     // Profile and social models.
 
     // Follows, friends and blocks.
+    //
+    // Friends are paged by number and the wire holds the page in one byte:
+    // a page outside 0 to 255 throws ArgumentOutOfRangeException before
+    // anything is sent, so a caller paging on while HasMore holds stops
+    // instead of wrapping round to page 0 for ever. The other lists are paged
+    // by cursor: the last id of the previous page, none for the first.
+
+    base::Task<OnlineFriendsPage> GetOnlineFriendsAsync(std::shared_ptr<AsyncContext> ctx, int page);
+    base::Task<FriendsPage> GetFriendsAsync(std::shared_ptr<AsyncContext> ctx, std::string userId, int page);
+    // The followers of the user, or the users it follows.
+    base::Task<std::vector<std::shared_ptr<UserStatus>>> GetFollowsAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                         std::string userId, bool isFollowers,
+                                                                         std::optional<std::string> lastUserId);
+    // Follows or unfollows; nothing changes here, whatever the outcome.
+    base::Task<FollowOutcomeType> RequestFollow(std::shared_ptr<AsyncContext> ctx, std::string userId,
+                                                bool follow);
+    base::Task<> RespondToFollowRequest(std::shared_ptr<AsyncContext> ctx, std::string userId, bool follow);
+    // The requests others sent to the signed-in user.
+    base::Task<std::vector<std::shared_ptr<User>>> GetFollowRequests(std::shared_ptr<AsyncContext> ctx,
+                                                                      std::optional<std::string> lastUserId);
+    // Sent under the context current when it runs.
+    base::Task<> RemoveFollowerAsync(std::string userId);
+    base::Task<BlockedUsersPage> GetBlockedUsers(std::shared_ptr<AsyncContext> ctx,
+                                                 std::optional<std::string> lastUserId);
+    // Marks the cached user as the server now reports it (UserUpdated with
+    // Blocked when that changes), then raises UserBlocked with the flag asked
+    // for. A response without the profile's user fails the task and raises
+    // neither.
+    base::Task<std::shared_ptr<UserProfile>> BlockUserAsync(std::shared_ptr<AsyncContext> ctx, std::string userId,
+                                                            bool block);
 
     // Search, lookup and suggestions.
+    //
+    // Users found by the search, the suggestions and the recent users come
+    // as statuses; autocompletion and the batch lookup as cached users.
+
+    base::Task<UserSearchResult> SearchUsersAsync(std::shared_ptr<AsyncContext> ctx, std::string query, int page);
+    // A page of users to follow, the search without a text; page on while
+    // HasMore holds.
+    base::Task<UserSearchResult> GetSuggestedFollowersAsync(std::shared_ptr<AsyncContext> ctx, int page);
+    // The first suggestion of the first page; null when there is none.
+    base::Task<std::shared_ptr<UserSuggestion>> GetSuggestedFollowerAsync(std::shared_ptr<AsyncContext> ctx);
+    base::Task<FriendSuggestionsPage> FindFriendsAsync(std::shared_ptr<AsyncContext> ctx,
+                                                       std::optional<std::string> query,
+                                                       std::optional<std::string> page, FriendSuggestionType type);
+    base::Task<> RemoveFriendSuggestionAsync(std::shared_ptr<AsyncContext> ctx, std::string userId);
+    // Users whose names complete the text, for mentions; `userIds`, when
+    // given, is sent as it is, also when empty.
+    base::Task<std::vector<std::shared_ptr<User>>> AutocompleteUsers(std::shared_ptr<AsyncContext> ctx,
+                                                                      std::string searchString,
+                                                                      std::optional<std::vector<std::string>> userIds);
+    base::Task<std::vector<std::shared_ptr<User>>> GetBatchUsers(std::shared_ptr<AsyncContext> ctx,
+                                                                  std::vector<std::string> userIds);
+    base::Task<std::vector<std::shared_ptr<UserStatus>>> GetRecentUsersAsync(std::shared_ptr<AsyncContext> ctx);
 
     // Registration and account requests.
     // Those that must work before a session go to the HTTP endpoint; the
