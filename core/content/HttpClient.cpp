@@ -57,11 +57,11 @@ std::string HttpClient::CachePath(const std::string& url) {
     return (fs::path(engine::Application::TemporaryCachePath()) / "http" / EscapeUrl(url)).string();
 }
 
-base::Task<HttpResponse> HttpClient::DownloadAsync(std::shared_ptr<AsyncContext> ctx, std::string url,
+base::Task<content::HttpResponse> HttpClient::DownloadAsync(std::shared_ptr<AsyncContext> ctx, std::string url,
                                                    bool useMD5) {
     const std::string cachePath = CachePath(url);
     std::error_code ec;
-    HttpResponse response;
+    content::HttpResponse response;
     response.DataPath = cachePath;
     if (!useMD5 && fs::is_regular_file(cachePath, ec)) {
         response.ResponseCode = 200;

@@ -26,12 +26,12 @@ public:
     // Without revalidation an existing cache file is answered as 200 with
     // no request. A cancelled ctx aborts the transfer and ends the task
     // cancelled.
-    static base::Task<HttpResponse> DownloadAsync(std::shared_ptr<AsyncContext> ctx, std::string url,
+    static base::Task<content::HttpResponse> DownloadAsync(std::shared_ptr<AsyncContext> ctx, std::string url,
                                                   bool useMD5);
 
     template <class T>
     static base::Task<T> ReadJsonAsync(std::shared_ptr<AsyncContext> ctx, std::string url, bool useMD5) {
-        HttpResponse response = co_await DownloadAsync(std::move(ctx), std::move(url), useMD5);
+        content::HttpResponse response = co_await DownloadAsync(std::move(ctx), std::move(url), useMD5);
         co_return response.template ReadJson<T>();
     }
 

@@ -8,7 +8,7 @@
 
 #include "base/Exceptions.h"
 
-namespace ql {
+namespace ql::content {
 
 std::vector<uint8_t> HttpResponse::ReadAllBytes() const {
     std::ifstream in(DataPath, std::ios::binary);
@@ -26,4 +26,4 @@ void HttpResponse::ParseJson(const std::function<void(const nlohmann::json&)>& c
     convert(nlohmann::json::parse(ReadAllText()));
 }
 
-}  // namespace ql
+}  // namespace ql::content

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
-namespace ql {
+// Its own namespace: the HTTP layer of net/ has an HttpResponse of its own,
+// and one program links both.
+namespace ql::content {
 
 // The outcome of HttpClient::DownloadAsync: the status code (200 for an
 // answer served from the cache without a request, 0 when no answer came)
@@ -39,4 +41,4 @@ private:
     void ParseJson(const std::function<void(const nlohmann::json&)>& convert) const;
 };
 
-}  // namespace ql
+}  // namespace ql::content

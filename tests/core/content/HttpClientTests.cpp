@@ -19,6 +19,8 @@
 namespace ql {
 namespace {
 
+using content::HttpResponse;
+
 namespace fs = std::filesystem;
 using test::ContentHost;
 using test::TempDirectory;
