@@ -9,7 +9,7 @@
 
 #include "app/text/UserNameBadge.h"
 #include "base/DateTime.h"
-#include "model/users/UserProperty.h"
+#include "app/signals/UserProperty.h"
 #include "protocol/Models_generated.h"
 
 namespace fbs::networking::socket::room::voice {
