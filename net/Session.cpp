@@ -960,10 +960,11 @@ void Session::DoSendKeepAlive() {
     const auto presence = Presence::Current();
     std::optional<std::string_view> roomId;
     std::optional<std::string_view> instanceId;
-    if (presence->RoomAddress && !presence->RoomAddress->IsWorld) {
-        roomId = presence->RoomAddress->RawRoomId;
-        if (!presence->RoomAddress->InstanceId.empty())
-            instanceId = presence->RoomAddress->InstanceId;
+    if (presence->RoomAddress && !presence->RoomAddress->IsWorld()) {
+        if (const auto& raw = presence->RoomAddress->RawRoomId())
+            roomId = *raw;
+        if (const auto& instance = presence->RoomAddress->InstanceId(); instance && !instance->empty())
+            instanceId = *instance;
     }
     const bool spectating = presence->HasLocalUser && presence->LocalUserSpectating;
     socket->Write(ClientEnvelope::KeepAlive(roomId, spectating, instanceId).Payload);

@@ -80,12 +80,12 @@ std::optional<std::string> DeepLinkBuilder::BuildRoomAddressLink(const std::shar
     if (!address)
         return std::nullopt;
     if (address->IsWorld())
-        return BuildWorldLink(address->Value, address->InstanceId, ownedRoomId);
-    switch (address->Type) {
+        return BuildWorldLink(address->Value(), address->InstanceId(), ownedRoomId);
+    switch (address->Type()) {
         case RoomAddressType::CodeName:
-            return BuildRoomCodeLink(address->Value);
+            return BuildRoomCodeLink(address->Value());
         case RoomAddressType::RoomId:
-            return BuildRoomLink(address->Value);
+            return BuildRoomLink(address->Value());
         default:
             return std::nullopt;
     }

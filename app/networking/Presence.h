@@ -4,16 +4,9 @@
 #include <optional>
 #include <string>
 
-namespace ql {
+#include "app/commands/RoomAddress.h"
 
-// The address of a room: its value (code name or id), whether it is a 3D
-// world, the raw room id and the instance id (empty when it has none).
-struct RoomAddress {
-    std::string Value;
-    bool IsWorld = false;
-    std::string RawRoomId;
-    std::string InstanceId;
-};
+namespace ql {
 
 // Where the signed-in user is, as the session's keep-alive tells the
 // server: the current room's address (published by the room layer) and

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/text/UserNameBadge.h"
-#include "model/rooms/RoomAddress.h"
+#include "app/commands/RoomAddress.h"
 
 namespace ql {
 

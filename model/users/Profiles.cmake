@@ -8,4 +8,4 @@ target_sources(ql_model_users PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/UserProfiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserStatus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserVoice.cpp)
-target_link_libraries(ql_model_users PUBLIC ql_model_rooms)
+

@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "model/rooms/RoomAddress.h"
+#include "app/commands/RoomAddress.h"
 #include "model/users/UserExtensions.h"
 
 namespace fbs::user {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/DateTime.h"
-#include "model/rooms/RoomAddress.h"
+#include "app/commands/RoomAddress.h"
 #include "model/worlds/ILocationInfo.h"
 
 namespace fbs::room::directory {

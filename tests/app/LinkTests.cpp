@@ -28,6 +28,7 @@
 #include "app/commands/RouteToPostComment.h"
 #include "app/commands/RouteToRateWorldCallToAction.h"
 #include "app/commands/RouteToRoom.h"
+#include "protocol/Models_generated.h"
 #include "app/commands/RouteToRoomInfoSlideUp.h"
 #include "app/commands/RouteToSellItems.h"
 #include "app/commands/RouteToStyleVoting.h"
@@ -262,17 +263,17 @@ TEST_F(LinkTest, EveryRouteGivesItsCommandOrNothing) {
         {"/room?id=r1&code=lobby", "RouteToRoom",
          [full](auto c) {
              const auto& room = As<RouteToRoom>(c);
-             EXPECT_EQ(room.Address->Type, RoomAddressType::RoomId);
-             EXPECT_EQ(room.Address->Value, "r1");
-             EXPECT_EQ(room.Address->RoomType, RoomType::Iso);
+             EXPECT_EQ(room.Address->Type(), RoomAddressType::RoomId);
+             EXPECT_EQ(room.Address->Value(), "r1");
+             EXPECT_EQ(room.Address->RoomType(), fbs::room::RoomType::Iso);
              EXPECT_EQ(room.LoadingInfo, nullptr);
              EXPECT_EQ(room.InviteId, std::nullopt);
              EXPECT_EQ(room.DeepLinkUrl, full + "/room?id=r1&code=lobby");
          }},
         {"/room?code=lobby&invite_id=v1", "RouteToRoom",
          [](auto c) {
-             EXPECT_EQ(As<RouteToRoom>(c).Address->Type, RoomAddressType::CodeName);
-             EXPECT_EQ(As<RouteToRoom>(c).Address->Value, "lobby");
+             EXPECT_EQ(As<RouteToRoom>(c).Address->Type(), RoomAddressType::CodeName);
+             EXPECT_EQ(As<RouteToRoom>(c).Address->Value(), "lobby");
              EXPECT_EQ(As<RouteToRoom>(c).InviteId, "v1");
          }},
         {"/room?invite_id=v1", ""},
@@ -455,7 +456,8 @@ TEST_F(LinkTest, QueryValuesAreDecodedAndRepeatedKeysJoined) {
 TEST_F(LinkTest, EveryBuiltLinkParsesBackToItsPathAndCommand) {
     using Page = OpenMarketplace::MarketplacePage;
     const auto world =
-        std::make_shared<RoomAddress>(RoomAddressType::RoomId, "w1", std::nullopt, "i1", RoomType::ThreeD);
+        std::make_shared<RoomAddress>(RoomAddressType::RoomId, "w1", std::nullopt, std::nullopt,
+                                      fbs::room::RoomType::ThreeD, "i1");
     const auto code = std::make_shared<RoomAddress>(RoomAddressType::CodeName, "lobby");
     const struct {
         std::string link;

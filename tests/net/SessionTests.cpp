@@ -324,7 +324,9 @@ TEST_F(SessionTest, UnloadStopsTheSession) {
 
 TEST_F(SessionTest, KeepAlivesFollowTheIntervalButNotInTheBackground) {
     ConnectFully();
-    Presence::SetCurrentRoomAddress(RoomAddress{"club", false, "room-9", "inst-2"});
+    Presence::SetCurrentRoomAddress(RoomAddress(std::string("club"), RoomAddressType::CodeName,
+                                                fbs::room::RoomType::Quillmar, std::nullopt, std::string("inst-2"),
+                                                std::nullopt, std::string("room-9")));
     Presence::SetLocalUser(true, true);
     // Keep the connection up: the server answers keep-alives.
     auto keepUp = [&] {

@@ -16,7 +16,7 @@
 
 #include "app/localization/Strings.h"
 #include "base/Exceptions.h"
-#include "model/rooms/RoomAddress.h"
+#include "app/commands/RoomAddress.h"
 #include "model/users/UserManager.h"
 #include "model/worlds/WorldInfo.h"
 #include "model/worlds/WorldPages.h"

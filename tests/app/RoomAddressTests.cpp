@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/rooms/RoomAddress.h"
+#include "app/commands/RoomAddress.h"
 #include "protocol/Models_generated.h"
 
 namespace ql {

@@ -1,4 +1,4 @@
-#include "model/rooms/RoomAddress.h"
+#include "app/commands/RoomAddress.h"
 
 #include <utility>
 
