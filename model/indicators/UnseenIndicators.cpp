@@ -33,9 +33,9 @@ UnseenIndicators::UnseenIndicators(const fbs::networking::socket::user::GetUnsee
 
 bool UnseenIndicators::HadDailyReset(TimePoint lastVisited, int resetHourUtc, TimePoint now) {
     if (resetHourUtc < 0 || resetHourUtc > 23)
-        throw base::ArgumentOutOfRangeException("The daily reset hour " + std::to_string(resetHourUtc) +
-                                                    " is not an hour of the day.",
-                                                base::Parameter{"resetHourUtc"});
+        throw base::ArgumentOutOfRangeException(
+            "The daily reset hour " + std::to_string(resetHourUtc) + " is not an hour of the day.",
+            base::Parameter{"resetHourUtc"});
     using namespace std::chrono;
     const auto today = floor<days>(now);
     auto lastReset = today + hours(resetHourUtc);
@@ -53,7 +53,8 @@ bool UnseenIndicators::HasNewGrabs() const {
 }
 
 bool UnseenIndicators::HasNewShopItems() const {
-    return _unseenMyMarketplaceListings > 0 || HasNewClothes() || HasNewGrabs() || _newLuckyWheel || _newDailyGifts;
+    return _unseenMyMarketplaceListings > 0 || HasNewClothes() || HasNewGrabs() || _newLuckyWheel ||
+           _newDailyGifts;
 }
 
 bool UnseenIndicators::HasNewInboxItems() const {
@@ -159,8 +160,9 @@ UnseenIndicators UnseenIndicators::DecrementUnclaimedReferralRewards() const {
 bool operator==(const UnseenIndicators& a, const UnseenIndicators& b) {
     return a._unreadConversations == b._unreadConversations && a._unopenedGifts == b._unopenedGifts &&
            a._hasUnseenActivities == b._hasUnseenActivities &&
-           a._unseenMyMarketplaceListings == b._unseenMyMarketplaceListings && a._newLuckyWheel == b._newLuckyWheel &&
-           a._newDailyGifts == b._newDailyGifts && a._luckyWheelResetHour == b._luckyWheelResetHour &&
+           a._unseenMyMarketplaceListings == b._unseenMyMarketplaceListings &&
+           a._newLuckyWheel == b._newLuckyWheel && a._newDailyGifts == b._newDailyGifts &&
+           a._luckyWheelResetHour == b._luckyWheelResetHour &&
            a._dailyGiftsResetHour == b._dailyGiftsResetHour &&
            a.HasClaimableReferralRewards() == b.HasClaimableReferralRewards() &&
            a._unseenShopIndicators == b._unseenShopIndicators;

@@ -53,7 +53,9 @@ public:
     bool HasNewShopItems() const;
     bool HasClaimableReferralRewards() const { return !_hasSeenReferrals || _unclaimedReferralRewards > 0; }
     bool HasNewInboxItems() const;
-    bool HasUnseenItem(const Shop::ShopUnseenItem& item) const { return _unseenShopIndicators.HasUnseenItem(item); }
+    bool HasUnseenItem(const Shop::ShopUnseenItem& item) const {
+        return _unseenShopIndicators.HasUnseenItem(item);
+    }
     int32_t UnseenItemsCount(Shop::ShopPageIdentifier shopPageId, const std::string& sectionId) const {
         return _unseenShopIndicators.UnseenItemsCount(shopPageId, sectionId);
     }

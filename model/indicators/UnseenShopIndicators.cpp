@@ -24,7 +24,8 @@ bool UnseenShopIndicators::IndexComparer::operator()(const Index& a, const Index
 }
 
 std::size_t UnseenShopIndicators::IndexHash::operator()(const Index& index) const {
-    return static_cast<std::size_t>(HashBuilder::Create().AddString(index.ShopPageId).AddString(index.TabId).ToHash());
+    return static_cast<std::size_t>(
+        HashBuilder::Create().AddString(index.ShopPageId).AddString(index.TabId).ToHash());
 }
 
 const UnseenShopIndicators& UnseenShopIndicators::Empty() {
@@ -46,18 +47,20 @@ UnseenShopIndicators UnseenShopIndicators::FromResponse(
                 ids->insert(Text(id));
         Index key{Text(tab->shop_page_id()), Text(tab->shop_tab_id())};
         if (!result._unseenShopItems.emplace(key, std::move(ids)).second)
-            throw base::ArgumentException("The unseen shop tabs name the tab \"" + key.TabId + "\" of the page \"" +
-                                          key.ShopPageId + "\" twice.");
+            throw base::ArgumentException("The unseen shop tabs name the tab \"" + key.TabId +
+                                          "\" of the page \"" + key.ShopPageId + "\" twice.");
     }
     return result;
 }
 
 bool UnseenShopIndicators::HasUnseenItem(const Shop::ShopUnseenItem& item) const {
-    const auto it = _unseenShopItems.find({Shop::ShopPageIdentifierExtensions::ToRawId(item.ShopPageId), item.TabId});
+    const auto it =
+        _unseenShopItems.find({Shop::ShopPageIdentifierExtensions::ToRawId(item.ShopPageId), item.TabId});
     return it != _unseenShopItems.end() && it->second->contains(item.ItemId);
 }
 
-int32_t UnseenShopIndicators::UnseenItemsCount(Shop::ShopPageIdentifier shopPageId, const std::string& tabId) const {
+int32_t UnseenShopIndicators::UnseenItemsCount(Shop::ShopPageIdentifier shopPageId,
+                                               const std::string& tabId) const {
     const auto it = _unseenShopItems.find({Shop::ShopPageIdentifierExtensions::ToRawId(shopPageId), tabId});
     return it == _unseenShopItems.end() ? 0 : static_cast<int32_t>(it->second->size());
 }
@@ -72,11 +75,12 @@ int32_t UnseenShopIndicators::UnseenSectionsCount(Shop::ShopPageIdentifier shopP
     return count;
 }
 
-UnseenShopIndicators UnseenShopIndicators::RemoveSeenItems(std::span<const Shop::ShopUnseenItem> seenItems) const {
+UnseenShopIndicators UnseenShopIndicators::RemoveSeenItems(
+    std::span<const Shop::ShopUnseenItem> seenItems) const {
     UnseenShopIndicators result(*this);
     for (const auto& item : seenItems) {
-        const auto it =
-            result._unseenShopItems.find({Shop::ShopPageIdentifierExtensions::ToRawId(item.ShopPageId), item.TabId});
+        const auto it = result._unseenShopItems.find(
+            {Shop::ShopPageIdentifierExtensions::ToRawId(item.ShopPageId), item.TabId});
         if (it == result._unseenShopItems.end() || !it->second->contains(item.ItemId))
             continue;
         auto ids = std::make_shared<UnseenShopTabIds>(*it->second);

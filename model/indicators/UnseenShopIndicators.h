@@ -45,7 +45,8 @@ public:
     // The response's tabs; no response gives the empty value. Repeated ids
     // of a tab collapse. base::ArgumentException when two tabs share a page
     // and tab id.
-    static UnseenShopIndicators FromResponse(const fbs::networking::socket::user::GetUnseenIndicatorsResponse* response);
+    static UnseenShopIndicators FromResponse(
+        const fbs::networking::socket::user::GetUnseenIndicatorsResponse* response);
 
     static const UnseenShopIndicators& Empty();
 

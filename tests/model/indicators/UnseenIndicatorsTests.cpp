@@ -30,7 +30,8 @@ std::vector<uint8_t> Fixture(const std::string& name) {
 }
 
 const user_socket::GetUnseenIndicatorsResponse* Answer(const std::vector<uint8_t>& bytes) {
-    return flatbuffers::GetRoot<user_socket::ServerContent>(bytes.data())->content_as_GetUnseenIndicatorsResponse();
+    return flatbuffers::GetRoot<user_socket::ServerContent>(bytes.data())
+        ->content_as_GetUnseenIndicatorsResponse();
 }
 
 // 2026-12-28 at the given UTC time.
@@ -56,11 +57,16 @@ protected:
 
 TEST(UnseenIndicatorsPropertyTest, ValuesAreTheWireBits) {
     const std::vector<std::pair<UnseenIndicatorsProperty, int32_t>> rows = {
-        {UnseenIndicatorsProperty::Conversations, 1},     {UnseenIndicatorsProperty::Gifts, 2},
-        {UnseenIndicatorsProperty::Activities, 4},        {UnseenIndicatorsProperty::MarketplaceListings, 8},
-        {UnseenIndicatorsProperty::FeaturedShop, 16},     {UnseenIndicatorsProperty::LuckyWheel, 32},
-        {UnseenIndicatorsProperty::DailyGifts, 64},       {UnseenIndicatorsProperty::ShopItems, 128},
-        {UnseenIndicatorsProperty::GiftShop, 256},        {UnseenIndicatorsProperty::DailyQuests, 512},
+        {UnseenIndicatorsProperty::Conversations, 1},
+        {UnseenIndicatorsProperty::Gifts, 2},
+        {UnseenIndicatorsProperty::Activities, 4},
+        {UnseenIndicatorsProperty::MarketplaceListings, 8},
+        {UnseenIndicatorsProperty::FeaturedShop, 16},
+        {UnseenIndicatorsProperty::LuckyWheel, 32},
+        {UnseenIndicatorsProperty::DailyGifts, 64},
+        {UnseenIndicatorsProperty::ShopItems, 128},
+        {UnseenIndicatorsProperty::GiftShop, 256},
+        {UnseenIndicatorsProperty::DailyQuests, 512},
         {UnseenIndicatorsProperty::HasClaimableReferralRewards, 4096},
         {UnseenIndicatorsProperty::All, 2147483647},
     };
@@ -132,7 +138,8 @@ TEST(UnseenIndicatorsBuildTest, WithoutAnAnswerTheResetsAreAtMidnight) {
 TEST(UnseenIndicatorsBuildTest, AMalformedAnswerCannotBeBuilt) {
     const auto hour = Fixture("indicators_hour_24");
     const auto twice = Fixture("indicators_tab_twice");
-    EXPECT_THROW(UnseenIndicators(Answer(hour), kEpoch, kEpoch, true, At(8)), base::ArgumentOutOfRangeException);
+    EXPECT_THROW(UnseenIndicators(Answer(hour), kEpoch, kEpoch, true, At(8)),
+                 base::ArgumentOutOfRangeException);
     EXPECT_THROW(UnseenIndicators(Answer(twice), kEpoch, kEpoch, true, At(8)), base::ArgumentException);
 }
 
@@ -241,7 +248,8 @@ TEST(UnseenIndicatorsEmptyTest, OnlyTheReferralBadgeShows) {
 }
 
 TEST_F(UnseenIndicatorsTest, TheBadgeTestsFollowTheirFields) {
-    const auto base = Fetched().MarkAllMarketplaceListingsSeen().MarkAllConversationsRead().ClearUnopenedGifts();
+    const auto base =
+        Fetched().MarkAllMarketplaceListingsSeen().MarkAllConversationsRead().ClearUnopenedGifts();
     EXPECT_TRUE(base.HasNewShopItems()) << "clothes and grabs tabs remain";
     EXPECT_TRUE(base.HasNewInboxItems()) << "activities remain";
     EXPECT_FALSE(base.MarkActivitiesRead().HasNewInboxItems());
@@ -254,7 +262,9 @@ TEST_F(UnseenIndicatorsTest, TheBadgeTestsFollowTheirFields) {
     EXPECT_FALSE(noClothes.HasNewClothes());
     EXPECT_TRUE(noClothes.HasNewShopItems()) << "the grabs tab without ids still counts";
     EXPECT_TRUE(noClothes.HasNewGrabs());
-    EXPECT_TRUE(UnseenIndicators::Empty().IncrementUnclaimedReferralRewards().UpdateReferralsVisited()
+    EXPECT_TRUE(UnseenIndicators::Empty()
+                    .IncrementUnclaimedReferralRewards()
+                    .UpdateReferralsVisited()
                     .HasClaimableReferralRewards());
 }
 
@@ -262,12 +272,14 @@ TEST(UnseenIndicatorsUpdatedTest, EachTestReadsItsBits) {
     using P = UnseenIndicatorsProperty;
     struct Row {
         P properties;
-        std::vector<bool> expected;  // conv, gifts, act, market, featured, wheel, daily, items, giftshop, ref, shop
+        std::vector<bool>
+            expected;  // conv, gifts, act, market, featured, wheel, daily, items, giftshop, ref, shop
     };
     const std::vector<Row> rows = {
         {P::All, {true, true, true, true, true, true, true, true, true, true, true}},
         {P::None, {false, false, false, false, false, false, false, false, false, false, false}},
-        {P::Conversations | P::Gifts, {true, true, false, false, false, false, false, false, false, false, false}},
+        {P::Conversations | P::Gifts,
+         {true, true, false, false, false, false, false, false, false, false, false}},
         {P::MarketplaceListings, {false, false, false, true, false, false, false, false, false, false, true}},
         {P::FeaturedShop, {false, false, false, false, true, false, false, false, false, false, true}},
         {P::LuckyWheel, {false, false, false, false, false, true, false, false, false, false, true}},
@@ -292,7 +304,8 @@ TEST(UnseenIndicatorsUpdatedTest, EachTestReadsItsBits) {
 
 TEST_F(UnseenIndicatorsTest, AShopEntryTakesItsDotFromTheIndicators) {
     flatbuffers::FlatBufferBuilder builder;
-    const auto item = fbs::item::CreateGameItem(builder, builder.CreateString("top-a"), fbs::item::GameItemType::Clothing, 1);
+    const auto item = fbs::item::CreateGameItem(builder, builder.CreateString("top-a"),
+                                                fbs::item::GameItemType::Clothing, 1);
     builder.Finish(fbs::shop::CreateShopItemEntry(builder, item, false));
     const auto& wire = *flatbuffers::GetRoot<fbs::shop::ShopItemEntry>(builder.GetBufferPointer());
 
@@ -301,7 +314,8 @@ TEST_F(UnseenIndicatorsTest, AShopEntryTakesItsDotFromTheIndicators) {
     EXPECT_FALSE(entry.IsUnseen());
     EXPECT_EQ(&entry.UpdateIsUnseen(indicators), &entry);
     EXPECT_TRUE(entry.IsUnseen());
-    EXPECT_FALSE(entry.UpdateIsUnseen(indicators.RemoveSeenItems(std::vector{entry.UnseenItemKey()})).IsUnseen());
+    EXPECT_FALSE(
+        entry.UpdateIsUnseen(indicators.RemoveSeenItems(std::vector{entry.UnseenItemKey()})).IsUnseen());
 
     Shop::ShopItemEntry elsewhere(wire, ShopPageIdentifier::Storefront, "tops");
     EXPECT_FALSE(elsewhere.UpdateIsUnseen(indicators).IsUnseen()) << "a page and tab without an unseen set";
