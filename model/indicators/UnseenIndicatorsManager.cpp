@@ -78,7 +78,7 @@ base::Task<> UnseenIndicatorsManager::LoadAsync(std::shared_ptr<AsyncContext>) {
     Signal<>::AddListener<ServerMessage<shop::user_grab::NotifyUserGrabOwnerEvent>>(
         {this, &UnseenIndicatorsManager::OnUserGrabOwner});
     Signal<>::AddListener<ServerMessage<inbox::NewGiftsEvent>>({this, &UnseenIndicatorsManager::OnNewGifts});
-    Signal<>::AddListener<ServerMessage<user::ReferralRewardClaimableEvent>>(
+    Signal<>::AddListener<ServerMessage<user::invite::ReferralRewardClaimableEvent>>(
         {this, &UnseenIndicatorsManager::OnReferralRewardClaimable});
     Signal<>::AddListener<NewUnreadConversationReceived>(
         {this, &UnseenIndicatorsManager::OnNewUnreadConversation});
@@ -102,7 +102,7 @@ void UnseenIndicatorsManager::Unload() {
         {this, &UnseenIndicatorsManager::OnUserGrabOwner});
     Signal<>::RemoveListener<ServerMessage<inbox::NewGiftsEvent>>(
         {this, &UnseenIndicatorsManager::OnNewGifts});
-    Signal<>::RemoveListener<ServerMessage<user::ReferralRewardClaimableEvent>>(
+    Signal<>::RemoveListener<ServerMessage<user::invite::ReferralRewardClaimableEvent>>(
         {this, &UnseenIndicatorsManager::OnReferralRewardClaimable});
     Signal<>::RemoveListener<NewUnreadConversationReceived>(
         {this, &UnseenIndicatorsManager::OnNewUnreadConversation});
@@ -116,9 +116,13 @@ void UnseenIndicatorsManager::UpdateIndicators(
     UnseenIndicatorsProperty properties,
     const std::function<UnseenIndicators(const UnseenIndicators&)>& update) {
     UnseenIndicators next = update(_indicators);
-    if (next == _indicators)
-        return;
+    // Equality reads the referral fields only through their badge, so an
+    // equal value may still hold a new count or seen flag: it is kept, just
+    // not announced, or a later change would start from the stale one.
+    const bool changed = !(next == _indicators);
     _indicators = std::move(next);
+    if (!changed)
+        return;
     // The signal leaves the caller's call; it carries the value held when it
     // is raised, so two changes in one frame both announce the later one.
     const UnseenIndicatorsManager* self = this;
@@ -268,7 +272,7 @@ void UnseenIndicatorsManager::OnNewGifts(const ServerMessage<inbox::NewGiftsEven
 }
 
 void UnseenIndicatorsManager::OnReferralRewardClaimable(
-    const ServerMessage<user::ReferralRewardClaimableEvent>&) {
+    const ServerMessage<user::invite::ReferralRewardClaimableEvent>&) {
     UpdateIndicators(P::HasClaimableReferralRewards,
                      [](const UnseenIndicators& held) { return held.IncrementUnclaimedReferralRewards(); });
 }

@@ -23,7 +23,7 @@ struct NewGiftsEvent;
 namespace shop::user_grab {
 struct NotifyUserGrabOwnerEvent;
 }
-namespace user {
+namespace user::invite {
 struct ReferralRewardClaimableEvent;
 }
 }  // namespace fbs::networking::socket
@@ -106,7 +106,7 @@ private:
         const ServerMessage<fbs::networking::socket::shop::user_grab::NotifyUserGrabOwnerEvent>& message);
     void OnNewGifts(const ServerMessage<fbs::networking::socket::inbox::NewGiftsEvent>& message);
     void OnReferralRewardClaimable(
-        const ServerMessage<fbs::networking::socket::user::ReferralRewardClaimableEvent>& message);
+        const ServerMessage<fbs::networking::socket::user::invite::ReferralRewardClaimableEvent>& message);
     void OnNewUnreadConversation(const NewUnreadConversationReceived& signal);
     void OnGiftClaimed(const UnopenedGiftClaimed& signal);
     void OnGiftsClaimed(const UnopenedGiftsClaimed& signal);
@@ -115,8 +115,8 @@ private:
     void SendSeenItemDescriptorIds();
     base::Task<> ReportSeenItemsAsync(std::shared_ptr<AsyncContext> ctx);
 
-    // Stores the changed value and announces it a render frame later; an
-    // unchanged value is neither stored nor announced.
+    // Stores the new value and announces it a render frame later; a value
+    // equal to the held one is not announced.
     void UpdateIndicators(UnseenIndicatorsProperty properties,
                           const std::function<UnseenIndicators(const UnseenIndicators&)>& update);
 
