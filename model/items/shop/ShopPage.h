@@ -17,6 +17,10 @@ namespace fbs::networking::socket::shop {
 struct GetShopPageResponse;
 }
 
+namespace ql::Indicators {
+class UnseenIndicators;
+}
+
 namespace ql::Shop {
 
 class ShopPageLink;
@@ -45,6 +49,10 @@ public:
     const GameItem& Item() const { return _item; }
     bool IsUnseen() const { return _isUnseen; }
     const ShopUnseenItem& UnseenItemKey() const { return _unseenItemKey; }
+    // IsUnseen from the indicators; returns this entry so that a list is
+    // refreshed in one pass. Defined with the indicators, in
+    // ql_model_indicators.
+    ShopItemEntry& UpdateIsUnseen(const Indicators::UnseenIndicators& indicators);
 
 private:
     GameItem _item;
