@@ -126,7 +126,7 @@ engine::Color Rarities::RareDark() {
 engine::Color Rarities::LightText() {
     return LightMode::IsEnabled() ? Light::LightText : Dark::LightText;
 }
-engine::Color ProfileBackground::Default() {
+engine::Color palettes::ProfileBackground::Default() {
     return LightMode::IsEnabled() ? Light::Default : Dark::Default;
 }
 

@@ -4,6 +4,10 @@
 
 namespace ql {
 
+// In a namespace of its own: the profile-background item of the item model
+// is a ql::ProfileBackground too, and one program links both.
+namespace palettes {
+
 // The ProfileBackground palette: the colours offered for profile backgrounds; only Default follows the
 // appearance. A colour that follows the appearance is read afresh on every call (light-mode values until
 // the appearance is loaded); the rest are constants. Main thread.
@@ -53,8 +57,10 @@ public:
     static constexpr engine::Color PastelPink() { return {0.992f, 0.686f, 1.0f, 1.0f}; }
 };
 
+}  // namespace palettes
+
 // The mode tables under the names the rest of the client uses.
-using DarkProfileBackground = ProfileBackground::Dark;
-using LightProfileBackground = ProfileBackground::Light;
+using DarkProfileBackground = palettes::ProfileBackground::Dark;
+using LightProfileBackground = palettes::ProfileBackground::Light;
 
 }  // namespace ql

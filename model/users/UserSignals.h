@@ -1,17 +1,5 @@
 #pragma once
 
-#include <memory>
-
+// The user model's signal payloads, defined once among the app's signals.
+#include "app/signals/UserSpeakingChanged.h"
 #include "app/signals/UserUpdated.h"
-
-namespace ql {
-
-class User;
-
-// Signal payload: a user started speaking, or their speaking time-out ran
-// out.
-struct UserSpeakingChanged {
-    std::shared_ptr<ql::User> User;
-};
-
-}  // namespace ql

@@ -51,7 +51,7 @@ TEST_F(PaletteTests, ModeDependentColoursFollowTheFlagOnEveryRead) {
         {&Tertiary::Blueberry25, {0.0392f, 0.604f, 0.922f, 0.25f}, {0.761f, 0.914f, 0.996f, 1}},
         {&Rarities::LightText, {0.8f, 0.792f, 0.863f, 1}, {0.106f, 0.0941f, 0.165f, 0.5f}},
         {&Rarities::Rare, {0, 0.545f, 0.91f, 1}, {0.318f, 0.608f, 0.847f, 1}},
-        {&ProfileBackground::Default, {0.196f, 0.196f, 0.212f, 1}, {0.973f, 0.973f, 0.98f, 1}},
+        {&palettes::ProfileBackground::Default, {0.196f, 0.196f, 0.212f, 1}, {0.973f, 0.973f, 0.98f, 1}},
     };
     LoadAs("Dark");
     for (const Case& c : cases)
@@ -64,7 +64,7 @@ TEST_F(PaletteTests, ModeDependentColoursFollowTheFlagOnEveryRead) {
 TEST_F(PaletteTests, ConstantsIgnoreTheMode) {
     Color (*const constants[])() = {&Accents::Secondary75,        &Basic::Destructive25,
                                     &Tertiary::Banana25,          &Rarities::DarkText,
-                                    &Missions::MacaroniAndCheese, &ProfileBackground::PastelPink};
+                                    &Missions::MacaroniAndCheese, &palettes::ProfileBackground::PastelPink};
     LoadAs("Dark");
     Color dark[std::size(constants)];
     for (std::size_t i = 0; i < std::size(constants); ++i)
