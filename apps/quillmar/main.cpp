@@ -476,8 +476,10 @@ private:
         if (!users || !users->HasLocalUser())
             return;
         const auto& status = users->GetRegistrationStatus();
-        std::string line = "Application: signed in as " + users->LocalUser()->Handle() + " (" +
-                           (status && status->HasRegistration() ? "registered" : "guest") + " account)";
+        const char* account = !status                    ? "registration status unknown"
+                              : status->HasRegistration() ? "registered account"
+                                                          : "guest account";
+        std::string line = "Application: signed in as " + users->LocalUser()->Handle() + " (" + account + ")";
         if (const auto features = ql::FeatureManager::Instance()) {
             std::string names;
             for (const auto feature : features->Features())

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "model/users/User.h"
+#include "model/users/UserProfile.h"
+#include "model/users/UserStatus.h"
+
 namespace ql {
 
 namespace {
@@ -18,6 +22,18 @@ std::string_view FirstValue(const std::vector<SocialLink>& links, SocialLink::Ty
 }
 
 }  // namespace
+
+ProfileSettings::ProfileSettings(const UserProfile& profile)
+    : _bio(profile.Bio()),
+      _hideNewsfeed(profile.HideNewsfeed()),
+      _onlinePrivacy(profile.OnlinePrivacy()),
+      _roomPrivacy(profile.RoomPrivacy()),
+      _hideCountry(profile.HideCountry()),
+      _hideWishlist(profile.HideWishlist()),
+      _socialLinks(profile.SocialLinks()) {
+    if (profile.Status() && profile.Status()->GetUser())
+        _displayName = profile.Status()->GetUser()->DisplayName();
+}
 
 ProfileSettings ProfileSettings::UpdateBio(OptionalString bio) const {
     auto copy = *this;

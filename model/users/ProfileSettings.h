@@ -9,6 +9,8 @@
 
 namespace ql {
 
+class UserProfile;
+
 // What a user can edit on their own profile. A value: every Update returns
 // a new settings object and leaves this one as it was, so the profile
 // editor keeps the loaded settings to compare the edited ones against.
@@ -18,6 +20,10 @@ public:
     using OptionalString = std::optional<std::string>;
 
     ProfileSettings() = default;
+    // The editable part of a loaded profile: its texts, flags and links and
+    // its user's display name. The profile has no badge flag on the wire, so
+    // the QL+ badge starts shown.
+    explicit ProfileSettings(const UserProfile& profile);
 
     const OptionalString& Bio() const { return _bio; }
     const OptionalString& DisplayName() const { return _displayName; }

@@ -11,6 +11,9 @@
 #include "model/users/Pose.h"
 #include "model/users/ProfileSettings.h"
 #include "model/users/SocialLink.h"
+#include "model/users/UserManager.h"
+#include "model/users/UserProfile.h"
+#include "tests/model/users/UserFixture.h"
 
 namespace ql {
 namespace {
@@ -145,6 +148,53 @@ TEST(ProfileSettingsTest, EqualityCountsWhatTheUserSees) {
     // No bio and no display name are values of their own, apart from empty.
     EXPECT_NE(ProfileSettings().UpdateBio(""), ProfileSettings());
     EXPECT_NE(ProfileSettings().UpdateDisplayName(""), ProfileSettings());
+}
+
+class ProfileSettingsFromProfileTest : public test::UserTest {
+protected:
+    // A profile of ann with every editable field away from its default.
+    static test::Buffer ProfileTable(std::optional<std::string> displayName) {
+        flatbuffers::FlatBufferBuilder builder;
+        const auto user = test::WriteUser(builder, {.Id = test::IdOf(5), .DisplayName = std::move(displayName)});
+        const auto status = fbs::user::CreateUserStatus(builder, user);
+        const auto bio = builder.CreateString("hello");
+        const std::vector<flatbuffers::Offset<fbs::user::SocialLink>> links{
+            SocialLink("ann", LinkType::Instagram).Serialize(builder),
+            SocialLink("", LinkType::Discord).Serialize(builder)};
+        const auto linkVector = builder.CreateVector(links);
+        fbs::user::ProfileBuilder profile(builder);
+        profile.add_user_status(status);
+        profile.add_bio(bio);
+        profile.add_hide_newsfeed(true);
+        profile.add_online_privacy(Privacy::Friends);
+        profile.add_current_room_privacy(Privacy::Nobody);
+        profile.add_hide_country(true);
+        profile.add_hide_wishlist(true);
+        profile.add_social_links(linkVector);
+        builder.Finish(profile.Finish());
+        return {{builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize()}};
+    }
+};
+
+TEST_F(ProfileSettingsFromProfileTest, TheSettingsTakeTheProfilesEditableFields) {
+    const UserProfile profile(ProfileTable("Ann B").As<fbs::user::Profile>(), *_manager);
+    const ProfileSettings settings(profile);
+    EXPECT_EQ(settings.Bio(), "hello");
+    EXPECT_EQ(settings.DisplayName(), "Ann B");
+    EXPECT_TRUE(settings.HideNewsfeed());
+    EXPECT_EQ(settings.OnlinePrivacy(), Privacy::Friends);
+    EXPECT_EQ(settings.RoomPrivacy(), Privacy::Nobody);
+    EXPECT_TRUE(settings.HideCountry());
+    EXPECT_TRUE(settings.HideWishlist());
+    EXPECT_FALSE(settings.HideQuillmarPlusBadge());
+    EXPECT_EQ(Describe(settings), (std::vector<std::string>{"0:ann", "4:"}));
+
+    // The editor's question: is there anything to save?
+    EXPECT_EQ(settings.UpdateSocialLink({"", LinkType::Discord}), ProfileSettings(profile));
+    EXPECT_NE(settings.UpdateSocialLink({"ann#7", LinkType::Discord}), ProfileSettings(profile));
+
+    const UserProfile unnamed(ProfileTable(std::nullopt).As<fbs::user::Profile>(), *_manager);
+    EXPECT_FALSE(ProfileSettings(unnamed).DisplayName()) << "no display name stays none";
 }
 
 }  // namespace
