@@ -15,6 +15,7 @@
 #include "engine/Engine.h"
 #include "engine/ScriptableObject.h"
 #include "model/users/UserManager.h"
+#include "model/users/UserStatus.h"
 #include "protocol/User_generated.h"
 #include "protocol/VerifiedBuffer.h"
 
@@ -84,6 +85,25 @@ void BM_ConvertCachedUnchangedStatusPage(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kUsers);
 }
 BENCHMARK(BM_ConvertCachedUnchangedStatusPage)->Unit(benchmark::kMicrosecond);
+
+// The same page as the status models a list screen holds: each merges its
+// user and derives the follow state.
+void BM_ConvertCachedUnchangedStatusPageToStatuses(benchmark::State& state) {
+    Fixture& fixture = TheFixture();
+    const auto& statuses = *fixture.page->users();
+    std::vector<ql::UserStatus> models;
+    models.reserve(kUsers);
+    const ql::bench::AllocationScope allocations;
+    for (auto _ : state) {
+        models.clear();
+        for (const auto* status : statuses)
+            models.emplace_back(*status, *fixture.manager);
+        benchmark::DoNotOptimize(models.data());
+    }
+    allocations.Report(state, static_cast<double>(state.iterations()) * kUsers);  // per user
+    state.SetItemsProcessed(state.iterations() * kUsers);
+}
+BENCHMARK(BM_ConvertCachedUnchangedStatusPageToStatuses)->Unit(benchmark::kMicrosecond);
 
 // What a user holds of the record, as plain values.
 struct PlainUser {

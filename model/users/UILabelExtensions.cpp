@@ -15,8 +15,8 @@ namespace ql {
 
 namespace {
 
-constexpr UserNameBadge AllBadges[] = {UserNameBadge::None,   UserNameBadge::Bot,    UserNameBadge::Owner,
-                                       UserNameBadge::Staff,  UserNameBadge::QLPlus, UserNameBadge::Moderator};
+constexpr UserNameBadge AllBadges[] = {UserNameBadge::None,  UserNameBadge::Bot,    UserNameBadge::Owner,
+                                       UserNameBadge::Staff, UserNameBadge::QLPlus, UserNameBadge::Moderator};
 constexpr const char* AmountClass = "amount-label";
 
 std::string Text(const std::optional<std::string>& text) {
@@ -50,8 +50,8 @@ void UILabelExtensions::AddToClassList(engine::VisualElement& element, UserNameB
     element.AddToClassList("UserNameBadge-" + UserNameBadgeExtensions::Name(badge));
 }
 
-void UILabelExtensions::SetNameWithBadgeText(engine::UILabel& label, std::string_view name, UserNameBadge badge,
-                                             bool colorName) {
+void UILabelExtensions::SetNameWithBadgeText(engine::UILabel& label, std::string_view name,
+                                             UserNameBadge badge, bool colorName) {
     AddToClassList(label, badge);
     label.SetPrelocalizedText(StringExtensions::WithBadge(name, badge, colorName));
 }
@@ -64,7 +64,8 @@ void UILabelExtensions::SetHandleWithBadgeText(engine::UILabel& label, const Use
     SetNameWithBadgeText(label, user.Handle(), NameBadgeOf(user), colorName);
 }
 
-void UILabelExtensions::SetDisplayNameWithBadgeText(engine::UILabel& label, const User& user, bool colorName) {
+void UILabelExtensions::SetDisplayNameWithBadgeText(engine::UILabel& label, const User& user,
+                                                    bool colorName) {
     SetNameWithBadgeText(label, Text(user.DisplayName()), NameBadgeOf(user), colorName);
 }
 
@@ -78,11 +79,13 @@ void UILabelExtensions::SetProfileDisplayNameWithBadgeText(engine::UILabel& labe
     SetNameWithBadgeText(label, Text(user.DisplayName()), ProfileBadgeOf(user, hideSubscriptionStatus), true);
 }
 
-void UILabelExtensions::SetNameWithBadgeText(engine::UILabel& label, const IRoomAvatar& avatar, bool colorName) {
+void UILabelExtensions::SetNameWithBadgeText(engine::UILabel& label, const IRoomAvatar& avatar,
+                                             bool colorName) {
     SetNameWithBadgeText(label, Text(avatar.User()->Name()), avatar.NameBadge(), colorName);
 }
 
-void UILabelExtensions::SetHandleWithBadgeText(engine::UILabel& label, const IRoomAvatar& avatar, bool colorName) {
+void UILabelExtensions::SetHandleWithBadgeText(engine::UILabel& label, const IRoomAvatar& avatar,
+                                               bool colorName) {
     SetNameWithBadgeText(label, avatar.User()->Handle(), avatar.NameBadge(), colorName);
 }
 
@@ -93,8 +96,8 @@ void UILabelExtensions::SetDisplayNameWithBadgeText(engine::UILabel& label, cons
 
 void UILabelExtensions::SetProfileNameWithBadgeText(engine::UILabel& label, const IRoomAvatar& avatar,
                                                     bool hideSubscriptionStatus) {
-    SetNameWithBadgeText(label, Text(avatar.User()->Name()), avatar.GetProfileNameBadge(hideSubscriptionStatus),
-                         false);
+    SetNameWithBadgeText(label, Text(avatar.User()->Name()),
+                         avatar.GetProfileNameBadge(hideSubscriptionStatus), false);
 }
 
 void UILabelExtensions::SetProfileDisplayNameWithBadgeText(engine::UILabel& label, const IRoomAvatar& avatar,
@@ -106,14 +109,16 @@ void UILabelExtensions::SetProfileDisplayNameWithBadgeText(engine::UILabel& labe
 void UILabelExtensions::SetNameWithNonOwnerBadgeText(engine::UILabel& label, const User& user,
                                                      bool isRoomModerator) {
     auto badge = isRoomModerator ? UserNameBadge::Moderator : user.NameBadge();
-    if (const auto avatar = CurrentRoom::TryGetAvatar(user); avatar && avatar->NameBadge() != UserNameBadge::Owner)
+    if (const auto avatar = CurrentRoom::TryGetAvatar(user);
+        avatar && avatar->NameBadge() != UserNameBadge::Owner)
         badge = avatar->NameBadge();
     SetNameWithBadgeText(label, Text(user.Name()), badge, false);
 }
 
 void UILabelExtensions::SetProfileNameWithNonOwnerBadgeText(engine::UILabel& label, const User& user,
                                                             bool hideSubscriptionStatus) {
-    SetNameWithBadgeText(label, Text(user.Name()), NonOwnerProfileBadgeOf(user, hideSubscriptionStatus), false);
+    SetNameWithBadgeText(label, Text(user.Name()), NonOwnerProfileBadgeOf(user, hideSubscriptionStatus),
+                         false);
 }
 
 void UILabelExtensions::SetProfileHandleWithNonOwnerBadgeText(engine::UILabel& label, const User& user,

@@ -32,12 +32,15 @@ public:
     static void SetNameWithBadgeText(engine::UILabel& label, const User& user, bool colorName = false);
     static void SetHandleWithBadgeText(engine::UILabel& label, const User& user, bool colorName = false);
     static void SetDisplayNameWithBadgeText(engine::UILabel& label, const User& user, bool colorName = false);
-    static void SetProfileNameWithBadgeText(engine::UILabel& label, const User& user, bool hideSubscriptionStatus);
+    static void SetProfileNameWithBadgeText(engine::UILabel& label, const User& user,
+                                            bool hideSubscriptionStatus);
     static void SetProfileDisplayNameWithBadgeText(engine::UILabel& label, const User& user,
                                                    bool hideSubscriptionStatus);
     // The same from a room avatar: its user's texts with its badges.
-    static void SetNameWithBadgeText(engine::UILabel& label, const IRoomAvatar& avatar, bool colorName = false);
-    static void SetHandleWithBadgeText(engine::UILabel& label, const IRoomAvatar& avatar, bool colorName = false);
+    static void SetNameWithBadgeText(engine::UILabel& label, const IRoomAvatar& avatar,
+                                     bool colorName = false);
+    static void SetHandleWithBadgeText(engine::UILabel& label, const IRoomAvatar& avatar,
+                                       bool colorName = false);
     static void SetDisplayNameWithBadgeText(engine::UILabel& label, const IRoomAvatar& avatar,
                                             bool colorName = false);
     static void SetProfileNameWithBadgeText(engine::UILabel& label, const IRoomAvatar& avatar,
@@ -48,7 +51,8 @@ public:
     // The owner badge never shows here: an avatar that would wear it falls
     // back to the user's own badge (or Moderator when the caller says the
     // room counts the user as one).
-    static void SetNameWithNonOwnerBadgeText(engine::UILabel& label, const User& user, bool isRoomModerator = false);
+    static void SetNameWithNonOwnerBadgeText(engine::UILabel& label, const User& user,
+                                             bool isRoomModerator = false);
     static void SetProfileNameWithNonOwnerBadgeText(engine::UILabel& label, const User& user,
                                                     bool hideSubscriptionStatus);
     static void SetProfileHandleWithNonOwnerBadgeText(engine::UILabel& label, const User& user,

@@ -37,8 +37,8 @@ std::optional<std::string> UserExtensions::VerboseBadge(const User& user) {
     return std::nullopt;
 }
 
-UserFollowState UserFollowStateExtensions::ToUserFollowState(fbs::networking::socket::feed::FollowOutcomeType outcome,
-                                                             UserFollowState currentState) {
+UserFollowState UserFollowStateExtensions::ToUserFollowState(
+    fbs::networking::socket::feed::FollowOutcomeType outcome, UserFollowState currentState) {
     using Outcome = fbs::networking::socket::feed::FollowOutcomeType;
     switch (outcome) {
         case Outcome::Success:

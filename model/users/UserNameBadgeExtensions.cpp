@@ -9,7 +9,9 @@ namespace {
 
 class BadgeDecorations final : public IUserNameBadgeDecorations {
 public:
-    std::string Spacing(UserNameBadge badge) const override { return UserNameBadgeExtensions::Spacing(badge); }
+    std::string Spacing(UserNameBadge badge) const override {
+        return UserNameBadgeExtensions::Spacing(badge);
+    }
     std::string Sprite(UserNameBadge badge) const override { return UserNameBadgeExtensions::Sprite(badge); }
     std::string VerboseSprite(UserNameBadge badge) const override {
         return UserNameBadgeExtensions::VerboseSprite(badge);
@@ -28,12 +30,18 @@ std::string SpriteTag(std::string_view sprite) {
 
 std::string UserNameBadgeExtensions::Name(UserNameBadge badge) {
     switch (badge) {
-        case UserNameBadge::None: return "None";
-        case UserNameBadge::Bot: return "Bot";
-        case UserNameBadge::Owner: return "Owner";
-        case UserNameBadge::Staff: return "Staff";
-        case UserNameBadge::QLPlus: return "QLPlus";
-        case UserNameBadge::Moderator: return "Moderator";
+        case UserNameBadge::None:
+            return "None";
+        case UserNameBadge::Bot:
+            return "Bot";
+        case UserNameBadge::Owner:
+            return "Owner";
+        case UserNameBadge::Staff:
+            return "Staff";
+        case UserNameBadge::QLPlus:
+            return "QLPlus";
+        case UserNameBadge::Moderator:
+            return "Moderator";
     }
     return std::to_string(static_cast<int32_t>(badge));
 }

@@ -29,7 +29,8 @@ namespace user_socket = fbs::networking::socket::user;
 std::shared_ptr<Session> LoadedSession() {
     auto session = Session::Instance();
     if (!session)
-        throw base::InvalidOperationException("The session is not loaded; the profile request cannot be sent.");
+        throw base::InvalidOperationException(
+            "The session is not loaded; the profile request cannot be sent.");
     return session;
 }
 
@@ -59,13 +60,13 @@ base::Task<std::shared_ptr<UserProfile>> UserManager::GetUserProfileAsync(std::s
     return RequestProfileAsync(std::move(ctx), std::move(id), std::nullopt, std::move(user));
 }
 
-base::Task<std::shared_ptr<UserProfile>> UserManager::GetUserProfileByIdAsync(std::shared_ptr<AsyncContext> ctx,
-                                                                              std::string userId) {
+base::Task<std::shared_ptr<UserProfile>> UserManager::GetUserProfileByIdAsync(
+    std::shared_ptr<AsyncContext> ctx, std::string userId) {
     return RequestProfileAsync(std::move(ctx), std::move(userId), std::nullopt, nullptr);
 }
 
-base::Task<std::shared_ptr<UserProfile>> UserManager::GetUserProfileByNameAsync(std::shared_ptr<AsyncContext> ctx,
-                                                                                std::string username) {
+base::Task<std::shared_ptr<UserProfile>> UserManager::GetUserProfileByNameAsync(
+    std::shared_ptr<AsyncContext> ctx, std::string username) {
     return RequestProfileAsync(std::move(ctx), std::nullopt, std::move(username), nullptr);
 }
 
@@ -150,8 +151,9 @@ base::Task<> UserManager::UpdateProfileBackgroundAsync(std::shared_ptr<const Pro
         *builder, builder->CreateString(item->DescriptorId()), item->IsAccountBound());
     const auto request =
         user_socket::CreateSetProfileBackgroundRequest(*builder, background, overrideHomeBackground);
-    co_await session->SendAsync<user_socket::SetProfileBackgroundRequest, user_socket::SetProfileBackgroundResponse>(
-        AsyncContext::Current(), std::move(builder), request);
+    co_await session
+        ->SendAsync<user_socket::SetProfileBackgroundRequest, user_socket::SetProfileBackgroundResponse>(
+            AsyncContext::Current(), std::move(builder), request);
 }
 
 }  // namespace ql

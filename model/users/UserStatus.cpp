@@ -13,7 +13,8 @@ std::shared_ptr<UserManager> LoadedUsers(const fbs::user::UserStatus& status) {
         return nullptr;
     auto manager = UserManager::Instance();
     if (!manager)
-        throw base::InvalidOperationException("The user manager is not loaded; a status cannot name its user.");
+        throw base::InvalidOperationException(
+            "The user manager is not loaded; a status cannot name its user.");
     return manager;
 }
 

@@ -16,11 +16,11 @@
 
 #include "app/localization/BuiltInLocalization.h"
 #include "app/palettes/Accents.h"
-#include "app/signals/SessionMetadata.h"
-#include "core/Signal.h"
 #include "app/palettes/Tertiary.h"
 #include "app/palettes/Verevera.h"
+#include "app/signals/SessionMetadata.h"
 #include "app/text/StringExtensions.h"
+#include "core/Signal.h"
 #include "engine/ui/UILabel.h"
 #include "model/users/CurrentRoom.h"
 #include "model/users/UILabelExtensions.h"
@@ -53,8 +53,8 @@ TEST(UserNameBadgeTexts, EachBadgeHasItsSpriteVerboseSpriteAndSpacing) {
         std::string spacing;
     };
     const Case cases[] = {
-        {B::None, "None", "<space=6px>"},   {B::Bot, "Bot", "<space=6px>"},
-        {B::Owner, "Owner", "<space=3px>"}, {B::Staff, "Staff", "<space=6px>"},
+        {B::None, "None", "<space=6px>"},     {B::Bot, "Bot", "<space=6px>"},
+        {B::Owner, "Owner", "<space=3px>"},   {B::Staff, "Staff", "<space=6px>"},
         {B::QLPlus, "QLPlus", "<space=6px>"}, {B::Moderator, "Moderator", "<space=3px>"},
     };
     for (const auto& c : cases) {
@@ -69,7 +69,8 @@ TEST(UserNameBadgeTexts, EachBadgeHasItsSpriteVerboseSpriteAndSpacing) {
 
 TEST(UserNameBadgeTexts, InstalledDecorationsDrawBadgedNames) {
     StringExtensions::SetBadgeDecorations(UserNameBadgeExtensions::Decorations());
-    EXPECT_EQ(StringExtensions::WithBadge("ann", B::Owner), InWhitefish("ann") + "<space=3px>" + SpriteOf("Owner"));
+    EXPECT_EQ(StringExtensions::WithBadge("ann", B::Owner),
+              InWhitefish("ann") + "<space=3px>" + SpriteOf("Owner"));
     EXPECT_EQ(StringExtensions::WithBadge("ann", B::Staff, true), "ann<space=6px>" + SpriteOf("Staff"));
     EXPECT_EQ(StringExtensions::WithBadge("ann", B::None), "ann");
     EXPECT_EQ(StringExtensions::WithVerboseBadge("ann", B::Bot), "ann " + SpriteOf("Verbose-Bot"));
@@ -80,7 +81,8 @@ class BetaBadgeTest : public test::LocalizationTest {};
 
 TEST_F(BetaBadgeTest, TheSpriteIsPulledCloserOnTheReadingSide) {
     const std::string sprite = "<sprite=\"BetaBadge\" name=\"badge\">";
-    for (const auto& [code, space] : std::map<std::string, std::string>{{"en", "<space=4px>"}, {"ar", "<space=-4px>"}}) {
+    for (const auto& [code, space] :
+         std::map<std::string, std::string>{{"en", "<space=4px>"}, {"ar", "<space=-4px>"}}) {
         SCOPED_TRACE(code);
         LoadManager(BuiltInLocalization::CreateDatabase(), code);
         LocalizedString text;
@@ -155,7 +157,8 @@ protected:
 using Classes = std::vector<std::string>;
 
 TEST_F(UserLabelTest, ALabelCarriesTheClassOfItsCurrentBadgeOnly) {
-    const auto staff = Convert({.Id = test::IdOf(1), .Name = "ann", .Badge = fbs::user::UserBadge::StaffDeveloper});
+    const auto staff =
+        Convert({.Id = test::IdOf(1), .Name = "ann", .Badge = fbs::user::UserBadge::StaffDeveloper});
     UILabelExtensions::SetNameWithBadgeText(_label, *staff);
     EXPECT_EQ(_label.text(), InWhitefish("ann") + "<space=6px>" + SpriteOf("Staff"));
     EXPECT_EQ(BadgeClasses(_label), Classes{"Staff"});
@@ -165,7 +168,8 @@ TEST_F(UserLabelTest, ALabelCarriesTheClassOfItsCurrentBadgeOnly) {
     EXPECT_EQ(_label.text(), "@bea");
     EXPECT_EQ(BadgeClasses(_label), Classes{"None"});
 
-    const auto subscriber = Convert({.Id = test::IdOf(3), .Name = "cy", .DisplayName = "Cy", .IsSubscriber = true});
+    const auto subscriber =
+        Convert({.Id = test::IdOf(3), .Name = "cy", .DisplayName = "Cy", .IsSubscriber = true});
     UILabelExtensions::SetProfileDisplayNameWithBadgeText(_label, *subscriber, false);
     EXPECT_EQ(_label.text(), "Cy<space=6px>" + SpriteOf("QLPlus")) << "the display name keeps its own colour";
     EXPECT_EQ(BadgeClasses(_label), Classes{"QLPlus"});
@@ -205,14 +209,21 @@ TEST_F(UserLabelTest, TheRoomsBadgesWinWhileTheAvatarIsThereExceptTheOwnersInNon
     const Case cases[] = {
         {"name", [&] { UILabelExtensions::SetNameWithBadgeText(_label, *owner); }, {"Owner"}},
         {"display name", [&] { UILabelExtensions::SetDisplayNameWithBadgeText(_label, *owner); }, {"Owner"}},
-        {"profile name", [&] { UILabelExtensions::SetProfileNameWithBadgeText(_label, *owner, false); }, {"Owner"}},
-        {"non-owner name", [&] { UILabelExtensions::SetNameWithNonOwnerBadgeText(_label, *owner); }, {"None"}},
+        {"profile name",
+         [&] { UILabelExtensions::SetProfileNameWithBadgeText(_label, *owner, false); },
+         {"Owner"}},
+        {"non-owner name",
+         [&] { UILabelExtensions::SetNameWithNonOwnerBadgeText(_label, *owner); },
+         {"None"}},
         {"non-owner name of a room moderator",
-         [&] { UILabelExtensions::SetNameWithNonOwnerBadgeText(_label, *owner, true); }, {"Moderator"}},
+         [&] { UILabelExtensions::SetNameWithNonOwnerBadgeText(_label, *owner, true); },
+         {"Moderator"}},
         {"non-owner profile name",
-         [&] { UILabelExtensions::SetProfileNameWithNonOwnerBadgeText(_label, *owner, false); }, {"QLPlus"}},
+         [&] { UILabelExtensions::SetProfileNameWithNonOwnerBadgeText(_label, *owner, false); },
+         {"QLPlus"}},
         {"non-owner profile handle, subscription hidden",
-         [&] { UILabelExtensions::SetProfileHandleWithNonOwnerBadgeText(_label, *owner, true); }, {"None"}},
+         [&] { UILabelExtensions::SetProfileHandleWithNonOwnerBadgeText(_label, *owner, true); },
+         {"None"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -320,8 +331,10 @@ TEST(UserFollowStateAfterAFollowAction, FollowsTheOutcomeTable) {
     for (const auto current : all) {
         SCOPED_TRACE(static_cast<int>(current));
         const bool undoes = current == S::Following || current == S::Requested || current == S::Friends;
-        EXPECT_EQ(UserFollowStateExtensions::ToUserFollowState(O::Success, current), undoes ? S::None : S::Following);
-        EXPECT_EQ(UserFollowStateExtensions::ToUserFollowState(O::SuccessWithFriendship, current), S::Friends);
+        EXPECT_EQ(UserFollowStateExtensions::ToUserFollowState(O::Success, current),
+                  undoes ? S::None : S::Following);
+        EXPECT_EQ(UserFollowStateExtensions::ToUserFollowState(O::SuccessWithFriendship, current),
+                  S::Friends);
         EXPECT_EQ(UserFollowStateExtensions::ToUserFollowState(O::FollowLimitReached, current), current);
         EXPECT_EQ(UserFollowStateExtensions::ToUserFollowState(O::Blocked, current), S::Requested);
         EXPECT_EQ(UserFollowStateExtensions::ToUserFollowState(O::FollowRequestSent, current), S::Requested);
@@ -335,8 +348,8 @@ TEST_F(VoiceSpeakerTest, ASpeakerEntryMergesThePlaceAndBothFlags) {
     const auto user = _manager->GetUser(test::UserTable({.Id = test::IdOf(9)}).As<fbs::user::User>());
     auto merge = [&](bool muted, bool deafened) {
         flatbuffers::FlatBufferBuilder builder;
-        builder.Finish(fbs::networking::socket::room::voice::CreateVoiceSpeaker(builder, builder.CreateString(user->Id()),
-                                                                                muted, deafened));
+        builder.Finish(fbs::networking::socket::room::voice::CreateVoiceSpeaker(
+            builder, builder.CreateString(user->Id()), muted, deafened));
         user->Update(*flatbuffers::GetRoot<fbs::networking::socket::room::voice::VoiceSpeaker>(
             builder.GetBufferPointer()));
     };

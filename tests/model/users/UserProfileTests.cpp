@@ -80,7 +80,8 @@ flatbuffers::Offset<fbs::user::Profile> WriteProfile(flatbuffers::FlatBufferBuil
         crew = fbs::crew::CreateCrew(builder, builder.CreateString("crew-3"), builder.CreateString("Owls"));
     flatbuffers::Offset<fbs::user::Pose> pose;
     if (record.WithPose)
-        pose = fbs::user::CreatePose(builder, builder.CreateString("wave"), 0.5f, fbs::geometry::IsoDirection::BackLeft);
+        pose = fbs::user::CreatePose(builder, builder.CreateString("wave"), 0.5f,
+                                     fbs::geometry::IsoDirection::BackLeft);
     std::vector<flatbuffers::Offset<fbs::user::SocialLink>> links;
     for (const auto& [type, value] : record.Links)
         links.push_back(fbs::user::CreateSocialLink(builder, type, builder.CreateString(value)));
@@ -170,7 +171,8 @@ TEST_F(UserProfileModelTest, TheFieldsAreCopiedAndTheUserLandsInTheCache) {
 
 TEST_F(UserProfileModelTest, JoinedAtZeroIsTheEpochInLocalTimeAndAbsentPartsStayNone) {
     const auto profile = Read({});
-    EXPECT_EQ(profile->JoinedAt(), base::DateTime(1970, 1, 1, 0, 0, 0, base::DateTimeKind::Utc).ToLocalTime());
+    EXPECT_EQ(profile->JoinedAt(),
+              base::DateTime(1970, 1, 1, 0, 0, 0, base::DateTimeKind::Utc).ToLocalTime());
     EXPECT_FALSE(profile->HasCrew());
     EXPECT_FALSE(profile->GetPose());
     EXPECT_TRUE(profile->SocialLinks().empty());
@@ -197,7 +199,8 @@ protected:
         options.persistentDataPath = _persistent.Path();
         _engine = std::make_unique<engine::Engine>(options);
         Async::Load();
-        CredentialStorage::SetCurrent(std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
+        CredentialStorage::SetCurrent(
+            std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
         ApplicationIdentity::SetVendorId("vendor-7");
         _server.AnswerLoginsWith(test::IdOf(1));
         RemoteEnvironment::Fields fields;
@@ -265,7 +268,8 @@ protected:
         _server.React(socket::ClientServiceType::User, static_cast<uint8_t>(tag),
                       test::MainServer::Reaction::Answer(
                           socket::ServerServiceType::User,
-                          std::vector<uint8_t>(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize())));
+                          std::vector<uint8_t>(builder.GetBufferPointer(),
+                                               builder.GetBufferPointer() + builder.GetSize())));
     }
 
     // The one request of the tag the server received.
@@ -275,7 +279,8 @@ protected:
         EXPECT_EQ(_sent.size(), 1u);
         if (_sent.empty())
             return nullptr;
-        return flatbuffers::GetRoot<user_socket::ClientContent>(_sent[0].payload.data())->content_as<Request>();
+        return flatbuffers::GetRoot<user_socket::ClientContent>(_sent[0].payload.data())
+            ->content_as<Request>();
     }
 
     void OnUpdated(const UserUpdated& signal) {
@@ -304,12 +309,14 @@ using Type = user_socket::AnyServerContent;
 TEST_F(UserProfileSessionTest, TheGivenUserAnnouncesTheChangedNameBeforeTheProfileArrives) {
     Answer(Tag::GetUserProfileRequest, Type::GetUserProfileResponse, [](flatbuffers::FlatBufferBuilder& b) {
         const auto profile = WriteProfile(b, {.User = UserRecord{.Id = test::IdOf(4), .Name = "newname"},
-                                              .IsFollowing = true, .Followers = 5});
+                                              .IsFollowing = true,
+                                              .Followers = 5});
         return user_socket::CreateGetUserProfileResponse(b, profile);
     });
     // Not the cached object: a user made from an id for the request.
     const auto given = std::make_shared<User>(test::IdOf(4), std::string("oldname"));
-    const auto cached = _users->GetUser(test::UserTable({.Id = test::IdOf(4), .Name = "oldname"}).As<fbs::user::User>());
+    const auto cached =
+        _users->GetUser(test::UserTable({.Id = test::IdOf(4), .Name = "oldname"}).As<fbs::user::User>());
     _announced.clear();
     _doneAtAnnouncement.clear();
 
@@ -337,9 +344,8 @@ TEST_F(UserProfileSessionTest, TheGivenUserAnnouncesTheChangedNameBeforeTheProfi
 }
 
 TEST_F(UserProfileSessionTest, TheProfileReadsAskByExactlyOneKeyAndNeedTheProfile) {
-    Answer(Tag::GetUserProfileRequest, Type::GetUserProfileResponse, [](flatbuffers::FlatBufferBuilder& b) {
-        return user_socket::CreateGetUserProfileResponse(b);
-    });
+    Answer(Tag::GetUserProfileRequest, Type::GetUserProfileResponse,
+           [](flatbuffers::FlatBufferBuilder& b) { return user_socket::CreateGetUserProfileResponse(b); });
     EXPECT_THROW(Await(_users->GetUserProfileByNameAsync(nullptr, "Bea")), base::InvalidOperationException);
     const auto* request = Sent<user_socket::GetUserProfileRequest>(Tag::GetUserProfileRequest);
     ASSERT_TRUE(request);
@@ -347,7 +353,8 @@ TEST_F(UserProfileSessionTest, TheProfileReadsAskByExactlyOneKeyAndNeedTheProfil
     EXPECT_EQ(request->username()->str(), "Bea");
     EXPECT_FALSE(request->user_id());
 
-    const auto given = _users->GetUser(test::UserTable({.Id = test::IdOf(5), .Name = "cy"}).As<fbs::user::User>());
+    const auto given =
+        _users->GetUser(test::UserTable({.Id = test::IdOf(5), .Name = "cy"}).As<fbs::user::User>());
     _announced.clear();
     EXPECT_THROW(Await(_users->GetUserProfileAsync(nullptr, given)), base::InvalidOperationException);
     EXPECT_TRUE(_announced.empty());
@@ -355,9 +362,8 @@ TEST_F(UserProfileSessionTest, TheProfileReadsAskByExactlyOneKeyAndNeedTheProfil
 }
 
 TEST_F(UserProfileSessionTest, AnUpdateWithoutPoseWritesNoPoseAndAnEmptyLinkVector) {
-    Answer(Tag::UpdateProfileRequest, Type::UpdateProfileResponse, [](flatbuffers::FlatBufferBuilder& b) {
-        return user_socket::CreateUpdateProfileResponse(b);
-    });
+    Answer(Tag::UpdateProfileRequest, Type::UpdateProfileResponse,
+           [](flatbuffers::FlatBufferBuilder& b) { return user_socket::CreateUpdateProfileResponse(b); });
     const auto settings = ProfileSettings()
                               .UpdateBio(std::string("new bio"))
                               .UpdateDisplayName(std::string("Ann A"))
@@ -385,11 +391,12 @@ TEST_F(UserProfileSessionTest, AnUpdateWithPoseAndLinksWritesThemInOrderAndReads
     });
     const auto local = _users->LocalUser();
     ASSERT_TRUE(local);
-    const auto settings = ProfileSettings()
-                              .UpdateSocialLink(SocialLink(std::string("ann.tt"), fbs::user::SocialLinkType::TikTok))
-                              .UpdateSocialLink(SocialLink(std::string("ann#2"), fbs::user::SocialLinkType::Discord));
-    const auto profile =
-        Await(_users->UpdateProfile(nullptr, settings, Pose("dance", 1.25f, fbs::geometry::IsoDirection::FrontLeft)));
+    const auto settings =
+        ProfileSettings()
+            .UpdateSocialLink(SocialLink(std::string("ann.tt"), fbs::user::SocialLinkType::TikTok))
+            .UpdateSocialLink(SocialLink(std::string("ann#2"), fbs::user::SocialLinkType::Discord));
+    const auto profile = Await(_users->UpdateProfile(
+        nullptr, settings, Pose("dance", 1.25f, fbs::geometry::IsoDirection::FrontLeft)));
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->Status()->GetUser(), local);
     EXPECT_EQ(local->Name(), "ann2") << "the answer updates the signed-in user";
@@ -407,9 +414,9 @@ TEST_F(UserProfileSessionTest, AnUpdateWithPoseAndLinksWritesThemInOrderAndReads
 }
 
 TEST_F(UserProfileSessionTest, TheBackgroundRequestNamesTheItemAndNothingElse) {
-    Answer(Tag::SetProfileBackgroundRequest, Type::SetProfileBackgroundResponse, [](flatbuffers::FlatBufferBuilder& b) {
-        return user_socket::CreateSetProfileBackgroundResponse(b);
-    });
+    Answer(
+        Tag::SetProfileBackgroundRequest, Type::SetProfileBackgroundResponse,
+        [](flatbuffers::FlatBufferBuilder& b) { return user_socket::CreateSetProfileBackgroundResponse(b); });
     const auto item = ProfileBackgroundItem::OfColor("Mint");
     Await(_users->UpdateProfileBackgroundAsync(item, true));
     const auto* request = Sent<user_socket::SetProfileBackgroundRequest>(Tag::SetProfileBackgroundRequest);

@@ -45,8 +45,9 @@ test::Buffer Status(const std::optional<UserRecord>& user, const Flags& flags,
             builder, builder.CreateString(room->Id), fbs::room::RoomType::ThreeD,
             room->CodeName ? builder.CreateString(*room->CodeName) : 0, builder.CreateString("Lobby"),
             room->InstanceId ? builder.CreateString(*room->InstanceId) : 0);
-    builder.Finish(fbs::user::CreateUserStatus(builder, userTable, roomTable, flags.IsFollower, flags.IsFollowing,
-                                               flags.IsBlocked, flags.WaitingOnRequest, flags.IsSpectating));
+    builder.Finish(fbs::user::CreateUserStatus(builder, userTable, roomTable, flags.IsFollower,
+                                               flags.IsFollowing, flags.IsBlocked, flags.WaitingOnRequest,
+                                               flags.IsSpectating));
     return {std::vector<uint8_t>(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize())};
 }
 
@@ -71,9 +72,9 @@ TEST_F(UserStatusTest, TheFollowStateIsTheFirstRelationThatApplies) {
     for (const auto& c : cases) {
         const auto table = Status(UserRecord{.Id = test::IdOf(1)}, c.flags);
         const UserStatus status(table.As<fbs::user::UserStatus>());
-        SCOPED_TRACE(testing::Message() << "follower " << c.flags.IsFollower << " following " << c.flags.IsFollowing
-                                        << " blocked " << c.flags.IsBlocked << " waiting "
-                                        << c.flags.WaitingOnRequest);
+        SCOPED_TRACE(testing::Message()
+                     << "follower " << c.flags.IsFollower << " following " << c.flags.IsFollowing
+                     << " blocked " << c.flags.IsBlocked << " waiting " << c.flags.WaitingOnRequest);
         EXPECT_EQ(status.FollowState(), c.expected);
         EXPECT_EQ(status.IsFollower(), c.flags.IsFollower);
         EXPECT_EQ(status.IsFollowedByMe(), c.flags.IsFollowing);
@@ -84,7 +85,8 @@ TEST_F(UserStatusTest, TheFollowStateIsTheFirstRelationThatApplies) {
 }
 
 TEST_F(UserStatusTest, TheUserIsTheCachedObjectUpdatedFromTheTable) {
-    auto known = _manager->GetUser(test::UserTable({.Id = test::IdOf(3), .Name = "ann"}).As<fbs::user::User>());
+    auto known =
+        _manager->GetUser(test::UserTable({.Id = test::IdOf(3), .Name = "ann"}).As<fbs::user::User>());
     const auto table = Status(UserRecord{.Id = test::IdOf(3), .Name = "anna"}, {.IsFollowing = true});
     const UserStatus status(table.As<fbs::user::UserStatus>());
     EXPECT_EQ(status.GetUser(), known);
@@ -117,8 +119,8 @@ TEST_F(UserStatusTest, NamingAUserNeedsTheLoadedManager) {
 }
 
 TEST_F(UserStatusTest, TheActiveRoomBecomesAnAddressOnlyWhenSent) {
-    const auto inRoom =
-        Status(UserRecord{.Id = test::IdOf(6)}, {}, Room{.Id = "room-1", .CodeName = "plaza", .InstanceId = "i-2"});
+    const auto inRoom = Status(UserRecord{.Id = test::IdOf(6)}, {},
+                               Room{.Id = "room-1", .CodeName = "plaza", .InstanceId = "i-2"});
     const UserStatus status(inRoom.As<fbs::user::UserStatus>());
     ASSERT_TRUE(status.ActiveRoomAddress());
     EXPECT_EQ(status.ActiveRoomAddress()->Value(), "plaza");
