@@ -36,6 +36,7 @@
 #include "app/links/UrlPreProcessor.h"
 #include "app/palettes/AppearanceManager.h"
 #include "app/signals/AppFocusForwarder.h"
+#include "app/text/StringExtensions.h"
 #include "base/DurableFile.h"
 #include "base/Exceptions.h"
 #include "base/Tasks.h"
@@ -57,6 +58,9 @@
 #include "model/items/DescriptorManager.h"
 #include "model/items/EmoteAsset.h"
 #include "model/items/RegistrationDescriptorManager.h"
+#include "model/users/FeatureManager.h"
+#include "model/users/UserManager.h"
+#include "model/users/UserNameBadgeExtensions.h"
 #include "core/undo/UndoManager.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
@@ -461,6 +465,26 @@ private:
         ql::Settings::SetLoginUserId(session->UserId());
         ql::Settings::SetLoginSessionToken(session->SessionToken());
         ql::engine::PlayerPrefs::Save();
+        LogSignedInUser();
+    }
+
+    // The user manager and the feature manager have read the metadata by
+    // now. Only the handle goes to the log, never the account's e-mail
+    // address or phone number.
+    static void LogSignedInUser() {
+        const auto users = ql::UserManager::Instance();
+        if (!users || !users->HasLocalUser())
+            return;
+        const auto& status = users->GetRegistrationStatus();
+        std::string line = "Application: signed in as " + users->LocalUser()->Handle() + " (" +
+                           (status && status->HasRegistration() ? "registered" : "guest") + " account)";
+        if (const auto features = ql::FeatureManager::Instance()) {
+            std::string names;
+            for (const auto feature : features->Features())
+                names += (names.empty() ? "" : ", ") + std::string(fbs::user::EnumNameUserFeatureContent(feature));
+            line += "; server features: " + (names.empty() ? std::string("none") : names);
+        }
+        ql::Log::Info(line);
     }
 
     static void OnLost(const ql::SessionConnectionLost&) {
@@ -591,6 +615,10 @@ int Run(const Arguments& args) {
              ql::engine::ScriptableObject::CreateInstance<ql::InventoryManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::HttpManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::Session>(),
+             // The user services hear every session's metadata, which the
+             // session raises only once they are listening.
+             ql::engine::ScriptableObject::CreateInstance<ql::UserManager>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::FeatureManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::AppCommandScheduler>()});
     ql::Constants::Initialize();
@@ -610,6 +638,7 @@ int Run(const Arguments& args) {
     ql::AppFocusForwarder::Install();
     ql::AppearanceManager::Load(root);
     ql::Log::Info("Application: appearance " + ql::AppearanceManager::RootUssClass());
+    ql::StringExtensions::SetBadgeDecorations(ql::UserNameBadgeExtensions::Decorations());
 
     auto shell = std::make_shared<SessionShell>();
     auto start = ql::Async::Run(

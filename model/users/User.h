@@ -12,9 +12,14 @@
 #include "model/users/UserProperty.h"
 #include "protocol/Models_generated.h"
 
+namespace fbs::networking::socket::room::voice {
+struct VoiceSpeaker;
+}
+
 namespace ql {
 
 class Crew;
+class ICurrentRoom;
 class Outfit;
 class PetEntity;
 class ProfileBackground;
@@ -129,6 +134,9 @@ public:
     void Update(std::shared_ptr<PetEntity> pet);
     // No signal.
     void Update(Privilege privilege) { _privilege = privilege; }
+    // An entry of the room's voice-speaker list: the user holds a speaker
+    // place, with the entry's muted and deafened flags.
+    void Update(const fbs::networking::socket::room::voice::VoiceSpeaker& speaker);
 
     // Each announces its bit only when the value changed.
     void UpdateSpeaker(bool speaker);
@@ -157,6 +165,11 @@ public:
     // later. UserSpeakingChanged is raised when speaking starts and when a
     // time-out runs out.
     void SetSpeaking(bool value, bool autoStop = true);
+
+    // Whether this user may moderate the room: the room counts the user's
+    // avatar as a moderator, the local user owns the room or the room lets
+    // them moderate, or the user holds a moderator privilege. No room: no.
+    bool CanModerate(const ICurrentRoom* room) const;
 
 private:
     void Dispatch(UserProperty properties);

@@ -22,6 +22,13 @@ class Outfit;
 struct SessionEnd;
 struct SessionMetadata;
 
+// The profile requests' models.
+class MiniProfile;
+class Pose;
+class ProfileBackgroundItem;
+class ProfileSettings;
+class UserProfile;
+
 // How other modules and screens are handed the user manager.
 class IUserManager {
 public:
@@ -33,6 +40,8 @@ public:
     virtual bool HasLocalUser() const = 0;
 
     // Profiles.
+    virtual base::Task<std::shared_ptr<MiniProfile>> GetMiniProfileAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                         std::shared_ptr<User> user) = 0;
 };
 
 // The client's knowledge of users: one User per id while anything holds it
@@ -109,6 +118,25 @@ public:
     void UpdateRegistrationStatus(const fbs::user::RegistrationStatus& table);
 
     // Profiles, statuses and mini profiles.
+    // The given user is updated from the profile's status and announces
+    // what changed, also when it is not the cached object.
+    base::Task<std::shared_ptr<UserProfile>> GetUserProfileAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                 std::shared_ptr<User> user);
+    base::Task<std::shared_ptr<UserProfile>> GetUserProfileByIdAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                     std::string userId);
+    base::Task<std::shared_ptr<UserProfile>> GetUserProfileByNameAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                       std::string username);
+    // Writes the pose only when one is given and the links always (an empty
+    // vector for none). Null when the answer carries no profile.
+    base::Task<std::shared_ptr<UserProfile>> UpdateProfile(std::shared_ptr<AsyncContext> ctx,
+                                                           ProfileSettings settings, std::optional<Pose> pose);
+    base::Task<std::shared_ptr<MiniProfile>> GetMiniProfileAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                 std::shared_ptr<User> user) override;
+    base::Task<std::shared_ptr<MiniProfile>> GetMiniProfileAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                 std::string userId);
+    // Sent under the current context; nothing changes locally.
+    base::Task<> UpdateProfileBackgroundAsync(std::shared_ptr<const ProfileBackgroundItem> item,
+                                              bool overrideHomeBackground);
 
     // Profile and social models.
 
@@ -146,6 +174,10 @@ private:
     std::unordered_set<std::string> _visitedHudHeads;
 
     // State of the profile requests.
+    base::Task<std::shared_ptr<UserProfile>> RequestProfileAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                 std::optional<std::string> userId,
+                                                                 std::optional<std::string> username,
+                                                                 std::shared_ptr<User> update);
 
     // State of the profile and social models.
 

@@ -285,11 +285,13 @@ namespace {
 // written back, and the token in no output and no plain setting.
 TEST_F(QuillmarTest, TheServerOptionSignsInOnceAndThenUsesTheStoredToken) {
     test::MainServer server;
-    server.AnswerLoginsWith("user-7");
+    server.AnswerLoginsWith("5f0000000000000000000007");
     auto first = Start({"--server", server.Url(), "--frames", "120"});
     ASSERT_EQ(first->Wait(), 0) << first->Stderr();
     const std::string out1 = first->Stdout() + first->Stderr();
-    for (const char* line : {"Session.Login.LoginDeviceId", "Session.Connecting", "Session.Connected"})
+    for (const char* line : {"Session.Login.LoginDeviceId", "Session.Connecting", "Session.Connected",
+                             "Application: signed in as @user-5f0000000000000000000007 (guest account); server "
+                             "features: none"})
         EXPECT_NE(out1.find(line), std::string::npos) << line << "\n" << out1;
     ASSERT_EQ(server.IssuedTokens().size(), 1u);
     const std::string token = server.IssuedTokens()[0];
@@ -315,7 +317,7 @@ TEST_F(QuillmarTest, AStoredEnvironmentIsKeptAtStart) {
     // The session's environment is written back; a later start with the
     // configured environments picks it again instead of storing Production.
     test::MainServer server;
-    server.AnswerLoginsWith("user-7");
+    server.AnswerLoginsWith("5f0000000000000000000007");
     auto first = Start({"--server", server.Url(), "--frames", "120"});
     ASSERT_EQ(first->Wait(), 0) << first->Stderr();
     const auto file = dir.Path() / "environments.json";

@@ -353,6 +353,8 @@ public:
     bool WaitForDisconnects(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
     // Content buffers (finished ServerContent) for pushes and reactions.
+    // The metadata sent by default: the user "user-" + id with a guest's
+    // registration status, every other part an empty table.
     static std::vector<std::uint8_t> SessionMetadataContent(const std::string& userId);
     static std::vector<std::uint8_t> ConnectionInfoContent(bool isRestored);
     static std::vector<std::uint8_t> MetadataQuestionContent();

@@ -195,8 +195,11 @@ std::vector<std::uint8_t> MainServer::SessionMetadataContent(const std::string& 
         const auto id = userBuilder.CreateString(userId);
         const auto name = userBuilder.CreateString("user-" + userId);
         const auto user = fbs::user::CreateUser(userBuilder, id, name, 0, fbs::user::Privilege::Normal);
+        // A guest account: no sign-in method yet.
+        const auto registration = fbs::user::RegistrationStatusBuilder(userBuilder).Finish();
         fbs::user::UserSessionMetadataBuilder metadata(userBuilder);
         metadata.add_local_user(user);
+        metadata.add_registration_status(registration);
         userBuilder.Finish(metadata.Finish());
     }
     const auto userBytes = Bytes(userBuilder);
