@@ -2,12 +2,20 @@
 
 #include <utility>
 
+#include "app/commands/AppCommandScheduler.h"
+#include "app/commands/ShowConfirmationToast.h"
+#include "app/localization/Strings.h"
 #include "base/Exceptions.h"
 #include "base/Task.h"
 #include "core/Signal.h"
 #include "core/async/AsyncContext.h"
+#include "model/items/DescriptorPrepopulation.h"
+#include "model/items/Item.h"
 #include "model/users/UserManager.h"
+#include "model/users/UserStatus.h"
 #include "model/worlds/WorldDirectorySignals.h"
+#include "model/worlds/WorldReleaseNotes.h"
+#include "model/worlds/WorldReview.h"
 #include "net/SessionSend.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/World_generated.h"
@@ -23,6 +31,12 @@ std::shared_ptr<Session> LoadedSession() {
     if (!session)
         throw base::InvalidOperationException("The session is not loaded; the world request cannot be sent.");
     return session;
+}
+
+// Right after the review's signal, so the toast shows with the refreshed
+// profile rather than behind whatever the queue holds.
+void ShowToast(std::string text) {
+    Module<>::Get<AppCommandScheduler>()->Execute(std::make_shared<ShowConfirmationToast>(std::move(text)));
 }
 
 }  // namespace
@@ -74,6 +88,93 @@ base::Task<> WorldDirectoryManager::LikeWorldAsync(std::shared_ptr<AsyncContext>
     const auto request = world_socket::CreateLikeWorldRequest(*builder, id, like);
     co_await session->SendAsync<world_socket::LikeWorldRequest, world_socket::LikeWorldResponse>(
         std::move(ctx), std::move(builder), request);
+}
+
+base::Task<> WorldDirectoryManager::ReviewWorldAsync(std::shared_ptr<AsyncContext> ctx, std::string worldId,
+                                                     std::string content, bool postToFeed) {
+    const auto session = LoadedSession();
+    auto builder = FlatBufferBuilderPool::Get();
+    const auto id = builder->CreateString(worldId);
+    const auto text = builder->CreateString(content);
+    const auto request = world_socket::CreateReviewWorldRequest(*builder, id, text, postToFeed);
+    co_await session->SendAsync<world_socket::ReviewWorldRequest, world_socket::ReviewWorldResponse>(
+        std::move(ctx), std::move(builder), request);
+    Signal<>::Dispatch(WorldReviewUpdate{std::move(worldId)});
+    ShowToast(Strings::review_posted.Format());
+}
+
+base::Task<> WorldDirectoryManager::EditWorldReviewAsync(std::shared_ptr<AsyncContext> ctx, std::string worldId,
+                                                         std::string reviewId, std::string content) {
+    const auto session = LoadedSession();
+    auto builder = FlatBufferBuilderPool::Get();
+    const auto world = builder->CreateString(worldId);
+    const auto review = builder->CreateString(reviewId);
+    const auto text = builder->CreateString(content);
+    const auto request = world_socket::CreateEditWorldReviewRequest(*builder, world, review, text);
+    co_await session->SendAsync<world_socket::EditWorldReviewRequest, world_socket::EditWorldReviewResponse>(
+        std::move(ctx), std::move(builder), request);
+    Signal<>::Dispatch(WorldReviewUpdate{std::move(worldId)});
+    ShowToast(Strings::review_updated.Format());
+}
+
+base::Task<std::shared_ptr<WorldReviews>> WorldDirectoryManager::GetWorldReviewsAsync(
+    std::shared_ptr<AsyncContext> ctx, std::string worldId, int32_t page, int32_t pageSize) {
+    const auto session = LoadedSession();
+    auto builder = FlatBufferBuilderPool::Get();
+    const auto id = builder->CreateString(worldId);
+    const auto request = world_socket::CreateGetWorldReviewsRequest(*builder, id, page, pageSize);
+    const auto answer =
+        co_await session->SendAsync<world_socket::GetWorldReviewsRequest, world_socket::GetWorldReviewsResponse>(
+            std::move(ctx), std::move(builder), request);
+    co_return std::make_shared<WorldReviews>(*answer);
+}
+
+base::Task<std::pair<std::vector<std::shared_ptr<UserStatus>>, bool>> WorldDirectoryManager::GetWorldFollowersAsync(
+    std::shared_ptr<AsyncContext> ctx, std::string worldId, int32_t page) {
+    const auto session = LoadedSession();
+    auto builder = FlatBufferBuilderPool::Get();
+    const auto id = builder->CreateString(worldId);
+    const auto request = world_socket::CreateGetWorldFollowersRequest(*builder, id, page, FollowersPageSize);
+    const auto answer =
+        co_await session->SendAsync<world_socket::GetWorldFollowersRequest, world_socket::GetWorldFollowersResponse>(
+            std::move(ctx), std::move(builder), request);
+    const auto* descriptors = answer->descriptors();
+    if (const auto provider = ItemDescriptorProvider(); provider && descriptors)
+        DescriptorPrepopulation::Prepopulate(*provider, descriptors->size(), [descriptors](std::size_t index) {
+            return descriptors->Get(static_cast<flatbuffers::uoffset_t>(index));
+        });
+    auto& users = *Module<>::Get<UserManager>();
+    std::vector<std::shared_ptr<UserStatus>> followers;
+    if (const auto* result = answer->result()) {
+        followers.reserve(result->size());
+        for (const auto* status : *result)
+            followers.push_back(std::make_shared<UserStatus>(*status, users));
+    }
+    co_return std::pair{std::move(followers), answer->has_more()};
+}
+
+base::Task<std::shared_ptr<WorldReleaseNotesPage>> WorldDirectoryManager::GetWorldReleaseNotesAsync(
+    std::string worldId, int32_t pageSize, int32_t page) {
+    const auto session = LoadedSession();
+    auto builder = FlatBufferBuilderPool::Get();
+    const auto id = builder->CreateString(worldId);
+    const auto request = world_socket::CreateGetWorldReleaseNotesRequest(*builder, id, page, pageSize);
+    const auto answer = co_await session->SendAsync<world_socket::GetWorldReleaseNotesRequest,
+                                                    world_socket::GetWorldReleaseNotesResponse>(
+        AsyncContext::Current(), std::move(builder), request);
+    co_return std::make_shared<WorldReleaseNotesPage>(*answer);
+}
+
+base::Task<FollowedWorldsResponse> WorldDirectoryManager::GetWorldsFollowedByUserAsync(std::string userId,
+                                                                                      int32_t pageSize, int32_t page) {
+    const auto session = LoadedSession();
+    auto builder = FlatBufferBuilderPool::Get();
+    const auto user = builder->CreateString(userId);
+    const auto request = world_socket::CreateGetFollowedWorldsRequestV2(*builder, page, pageSize, user);
+    const auto answer = co_await session->SendAsync<world_socket::GetFollowedWorldsRequestV2,
+                                                    world_socket::GetFollowedWorldsResponseV2>(
+        AsyncContext::Current(), std::move(builder), request);
+    co_return FollowedWorldsResponse::From(*answer, *Module<>::Get<UserManager>());
 }
 
 }  // namespace ql

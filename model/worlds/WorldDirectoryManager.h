@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/modules/IModule.h"
 #include "core/modules/Module.h"
@@ -16,9 +18,13 @@ enum class LikeStatus : uint8_t;
 namespace ql {
 
 class AsyncContext;
+class UserStatus;
+class WorldReleaseNotesPage;
+class WorldReviews;
 
 // The client's gateway to the world service outside of playing: the
-// directory's pages and the follows and ratings of a world. It keeps
+// directory's pages, the follows, ratings and reviews of a world, its
+// followers and release notes, and the worlds a user follows. It keeps
 // nothing: every call sends one request and converts its answer, and paging
 // is the caller's. A failed send fails the task with the session's
 // exception, and then nothing is converted or raised.
@@ -40,6 +46,29 @@ public:
     base::Task<> FollowWorldAsync(std::shared_ptr<AsyncContext> ctx, std::string worldId, bool follow);
     // Raises nothing: the screen that rated raises WorldRatingUpdate.
     base::Task<> LikeWorldAsync(std::shared_ptr<AsyncContext> ctx, std::string worldId, fbs::world::LikeStatus like);
+
+    // Once the server accepted, raises WorldReviewUpdate and then shows the
+    // "review posted" (or "review updated") toast at once, past the queue.
+    base::Task<> ReviewWorldAsync(std::shared_ptr<AsyncContext> ctx, std::string worldId, std::string content,
+                                  bool postToFeed);
+    base::Task<> EditWorldReviewAsync(std::shared_ptr<AsyncContext> ctx, std::string worldId, std::string reviewId,
+                                      std::string content);
+    // Note the orders: reviews take the page before its size, release notes
+    // and followed worlds the size before the page.
+    base::Task<std::shared_ptr<WorldReviews>> GetWorldReviewsAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                   std::string worldId, int32_t page,
+                                                                   int32_t pageSize);
+    // Pages of FollowersPageSize; the answer's descriptors are handed to the
+    // descriptor cache first, so the users' items are known.
+    base::Task<std::pair<std::vector<std::shared_ptr<UserStatus>>, bool>> GetWorldFollowersAsync(
+        std::shared_ptr<AsyncContext> ctx, std::string worldId, int32_t page);
+    // These two send within the calling code's current context.
+    base::Task<std::shared_ptr<WorldReleaseNotesPage>> GetWorldReleaseNotesAsync(std::string worldId,
+                                                                                int32_t pageSize, int32_t page);
+    base::Task<FollowedWorldsResponse> GetWorldsFollowedByUserAsync(std::string userId, int32_t pageSize,
+                                                                    int32_t page);
+
+    static constexpr int32_t FollowersPageSize = 32;
 
 private:
     base::Task<> LoadAsync(std::shared_ptr<AsyncContext> ctx) override;

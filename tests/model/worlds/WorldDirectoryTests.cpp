@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,11 @@
 #include "app/CoreModule.h"
 #include "app/Settings.h"
 #include "app/application/ApplicationIdentity.h"
+#include "app/commands/AppCommandScheduler.h"
+#include "app/commands/IAppCommandExecutor.h"
+#include "app/commands/ShowConfirmationToast.h"
+#include "app/localization/BuiltInLocalization.h"
+#include "app/localization/LocalizationManager.h"
 #include "app/networking/AnyLoginType.h"
 #include "app/networking/LoginCredentials.h"
 #include "base/Task.h"
@@ -20,10 +26,14 @@
 #include "core/modules/ModuleInjector.h"
 #include "engine/Engine.h"
 #include "engine/ScriptableObject.h"
+#include "model/users/User.h"
 #include "model/users/UserManager.h"
+#include "model/users/UserStatus.h"
 #include "model/worlds/WorldDirectoryManager.h"
 #include "model/worlds/WorldDirectorySignals.h"
 #include "model/worlds/WorldInfo.h"
+#include "model/worlds/WorldReleaseNotes.h"
+#include "model/worlds/WorldReview.h"
 #include "net/HttpManager.h"
 #include "net/RemoteEnvironment.h"
 #include "net/Session.h"
@@ -47,6 +57,24 @@ std::vector<uint8_t> Fixture(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Shows nothing; records each command with the review signals heard
+// before it, so a test can tell the order.
+class RecordingExecutor final : public IAppCommandExecutor {
+public:
+    std::shared_ptr<void> Execute(const std::shared_ptr<IAppCommand>& command) override {
+        if (const auto* toast = dynamic_cast<const ShowConfirmationToast*>(command.get()))
+            toasts.push_back({toast->Message.value_or("<none>"), toast->ShouldClearQueue, reviewsHeard});
+        return nullptr;
+    }
+    struct Toast {
+        std::string text;
+        bool clearsQueue;
+        int reviewsHeardBefore;
+    };
+    std::vector<Toast> toasts;
+    int reviewsHeard = 0;
+};
+
 // Signed in against the loopback main server, which answers the world
 // service by tag from the fixtures a test names.
 class WorldDirectoryTest : public ::testing::Test {
@@ -66,12 +94,18 @@ protected:
         RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
         _core = BindNow<CoreModule>();
         _settings = BindNow<Settings>();
+        LocalizationManager::SetDatabase(BuiltInLocalization::CreateDatabase());
+        Settings::SetLanguage("en");
+        _localization = BindNow<LocalizationManager>();
         _http = BindNow<HttpManager>();
         _session = BindNow<Session>();
         _session->SetRequestTimeout(2s);
         _users = BindNow<UserManager>();
         _worlds = BindNow<WorldDirectoryManager>();
+        _commands = BindNow<AppCommandScheduler>();
+        _commands->SetExecutor(_executor);
         Signal<>::AddListener<FollowedWorldsUpdate>({this, &WorldDirectoryTest::OnFollowed});
+        Signal<>::AddListener<WorldReviewUpdate>({this, &WorldDirectoryTest::OnReviewed});
         LoginCredentials credentials;
         credentials.LoginType = AnyLoginType::LoginDeviceId;
         credentials.AccessToken = "device-1";
@@ -81,11 +115,16 @@ protected:
 
     void TearDown() override {
         Signal<>::RemoveListener<FollowedWorldsUpdate>({this, &WorldDirectoryTest::OnFollowed});
+        Signal<>::RemoveListener<WorldReviewUpdate>({this, &WorldDirectoryTest::OnReviewed});
         _session->Disconnect();
+        _commands->Unbind();
         _worlds->Unbind();
         _users->Unbind();
         _session->Unbind();
         _http->Unbind();
+        _localization->Unbind();
+        LocalizationManager::SetDatabase(nullptr);
+        Settings::SetLanguage(std::nullopt);
         _settings->Unbind();
         _core->Unbind();
         RunUntil([] { return false; }, 20ms);
@@ -143,17 +182,22 @@ protected:
                       test::MainServer::Reaction::Error(error));
     }
 
-    // The one request of the tag the server received.
+    // The one request of the tag the server received; kept for the test.
     template <class Request>
     const Request* Sent(Tag tag) {
-        _sent = _server.ReceivedOf(socket::ClientServiceType::World, static_cast<uint8_t>(tag));
-        EXPECT_EQ(_sent.size(), 1u);
-        if (_sent.empty())
+        const auto& sent =
+            _sent.emplace_back(_server.ReceivedOf(socket::ClientServiceType::World, static_cast<uint8_t>(tag)));
+        EXPECT_EQ(sent.size(), 1u);
+        if (sent.empty())
             return nullptr;
-        return flatbuffers::GetRoot<world_socket::ClientContent>(_sent[0].payload.data())->content_as<Request>();
+        return flatbuffers::GetRoot<world_socket::ClientContent>(sent[0].payload.data())->content_as<Request>();
     }
 
     void OnFollowed(const FollowedWorldsUpdate& signal) { _followed.push_back(signal); }
+    void OnReviewed(const WorldReviewUpdate& signal) {
+        _reviewed.push_back(signal.WorldId);
+        ++_executor->reviewsHeard;
+    }
 
     test::TempDirectory _cache;
     test::TempDirectory _persistent;
@@ -161,11 +205,15 @@ protected:
     test::MainServer _server;
     std::shared_ptr<CoreModule> _core;
     std::shared_ptr<Settings> _settings;
+    std::shared_ptr<LocalizationManager> _localization;
     std::shared_ptr<HttpManager> _http;
     std::shared_ptr<Session> _session;
     std::shared_ptr<UserManager> _users;
     std::shared_ptr<WorldDirectoryManager> _worlds;
-    std::vector<test::MainServer::Received> _sent;
+    std::shared_ptr<AppCommandScheduler> _commands;
+    std::shared_ptr<RecordingExecutor> _executor = std::make_shared<RecordingExecutor>();
+    std::vector<std::string> _reviewed;
+    std::list<std::vector<test::MainServer::Received>> _sent;
     std::vector<FollowedWorldsUpdate> _followed;
     std::exception_ptr _failure;
 };
@@ -241,6 +289,102 @@ TEST_F(WorldDirectoryTest, ALikeSendsTheRatingAndAnnouncesNothing) {
     EXPECT_EQ(request->id()->str(), "w-harbor");
     EXPECT_EQ(request->status(), fbs::world::LikeStatus::Disliked);
     EXPECT_TRUE(_followed.empty());
+}
+
+// A review and an edit each announce the world, then show their toast at
+// once: through Execute, since nothing started the command queue here.
+TEST_F(WorldDirectoryTest, ReviewsAnnounceTheWorldThenToastAtOnce) {
+    Answer(Tag::ReviewWorldRequest, "worlddir_review_answer");
+    Answer(Tag::EditWorldReviewRequest, "worlddir_edit_review_answer");
+    CallVoid([&](auto ctx) { return _worlds->ReviewWorldAsync(ctx, "w-harbor", "Lovely boats", true); });
+    ASSERT_FALSE(_failure);
+    CallVoid([&](auto ctx) { return _worlds->EditWorldReviewAsync(ctx, "w-cave", "post-3", "Too dark"); });
+    ASSERT_FALSE(_failure);
+
+    const auto* review = Sent<world_socket::ReviewWorldRequest>(Tag::ReviewWorldRequest);
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->id()->str(), "w-harbor");
+    EXPECT_EQ(review->content()->str(), "Lovely boats");
+    EXPECT_TRUE(review->post_to_feed());
+    const auto* edit = Sent<world_socket::EditWorldReviewRequest>(Tag::EditWorldReviewRequest);
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->world_id()->str(), "w-cave");
+    EXPECT_EQ(edit->review_id()->str(), "post-3");
+    EXPECT_EQ(edit->content()->str(), "Too dark");
+
+    EXPECT_EQ(_reviewed, (std::vector<std::string>{"w-harbor", "w-cave"}));
+    ASSERT_EQ(_executor->toasts.size(), 2u);
+    EXPECT_EQ(_executor->toasts[0].text, "Review posted");
+    EXPECT_EQ(_executor->toasts[0].reviewsHeardBefore, 1);
+    EXPECT_FALSE(_executor->toasts[0].clearsQueue);
+    EXPECT_EQ(_executor->toasts[1].text, "Review updated");
+    EXPECT_EQ(_executor->toasts[1].reviewsHeardBefore, 2);
+    EXPECT_EQ(_commands->QueuedCount(), 0u);
+}
+
+TEST_F(WorldDirectoryTest, ARefusedReviewAnnouncesNothingAndShowsNoToast) {
+    Refuse(Tag::ReviewWorldRequest);
+    CallVoid([&](auto ctx) { return _worlds->ReviewWorldAsync(ctx, "w-harbor", "Lovely", false); });
+    EXPECT_TRUE(_failure);
+    EXPECT_TRUE(_reviewed.empty());
+    EXPECT_TRUE(_executor->toasts.empty());
+}
+
+// The paged reads put page and size where each request wants them, whatever
+// order the call takes them in.
+TEST_F(WorldDirectoryTest, PagedReadsSendTheirPageAndSize) {
+    Answer(Tag::GetWorldReviewsRequest, "worlddir_reviews_answer");
+    Answer(Tag::GetWorldReleaseNotesRequest, "worlddir_release_notes_answer");
+    Answer(Tag::GetFollowedWorldsRequestV2, "worlddir_followed_answer");
+    Answer(Tag::GetWorldFollowersRequest, "worlddir_followers_answer");
+
+    const auto reviews =
+        Call<std::shared_ptr<WorldReviews>>([&](auto ctx) { return _worlds->GetWorldReviewsAsync(ctx, "w-1", 2, 9); });
+    const auto notes = Call<std::shared_ptr<WorldReleaseNotesPage>>(
+        [&](auto) { return _worlds->GetWorldReleaseNotesAsync("w-2", 9, 2); });
+    const auto followed =
+        Call<FollowedWorldsResponse>([&](auto) { return _worlds->GetWorldsFollowedByUserAsync("u-3", 9, 2); });
+    const auto followers = Call<std::pair<std::vector<std::shared_ptr<UserStatus>>, bool>>(
+        [&](auto ctx) { return _worlds->GetWorldFollowersAsync(ctx, "w-4", 5); });
+    ASSERT_FALSE(_failure);
+
+    const auto* reviewsSent = Sent<world_socket::GetWorldReviewsRequest>(Tag::GetWorldReviewsRequest);
+    const auto* notesSent = Sent<world_socket::GetWorldReleaseNotesRequest>(Tag::GetWorldReleaseNotesRequest);
+    const auto* followedSent = Sent<world_socket::GetFollowedWorldsRequestV2>(Tag::GetFollowedWorldsRequestV2);
+    const auto* followersSent = Sent<world_socket::GetWorldFollowersRequest>(Tag::GetWorldFollowersRequest);
+    ASSERT_TRUE(reviewsSent && notesSent && followedSent && followersSent);
+    struct Case {
+        const char* name;
+        std::string id;
+        int page;
+        int pageSize;
+    } const cases[] = {
+        {"reviews", reviewsSent->id()->str(), reviewsSent->page(), reviewsSent->page_size()},
+        {"release notes", notesSent->id()->str(), notesSent->page(), notesSent->page_size()},
+        {"followed worlds", followedSent->user_id()->str(), followedSent->page(), followedSent->page_size()},
+    };
+    const std::string ids[] = {"w-1", "w-2", "u-3"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(cases[i].id, ids[i]) << cases[i].name;
+        EXPECT_EQ(cases[i].page, 2) << cases[i].name;
+        EXPECT_EQ(cases[i].pageSize, 9) << cases[i].name;
+    }
+    EXPECT_EQ(followersSent->id()->str(), "w-4");
+    EXPECT_EQ(followersSent->page(), 5);
+    EXPECT_EQ(followersSent->page_size(), 32);
+
+    ASSERT_TRUE(reviews);
+    EXPECT_TRUE(reviews->HasMore());
+    EXPECT_EQ(reviews->SpecialPostIds(), std::vector<std::string>{"post-7"});
+    ASSERT_TRUE(notes);
+    ASSERT_EQ(notes->ReleaseNotes().size(), 2u);
+    EXPECT_EQ(notes->ReleaseNotes()[1]->Version(), "1.1");
+    EXPECT_TRUE(followed.Worlds.empty());
+    EXPECT_FALSE(followed.HasMore);
+    ASSERT_EQ(followers.first.size(), 2u);
+    EXPECT_EQ(followers.first[0]->GetUser()->Name(), std::optional<std::string>("bea"));
+    EXPECT_EQ(followers.first[1]->GetUser()->Name(), std::optional<std::string>("cy"));
+    EXPECT_TRUE(followers.second);
 }
 
 }  // namespace
