@@ -14,6 +14,7 @@
 #include "model/users/UserManager.h"
 #include "model/users/UserStatus.h"
 #include "model/worlds/WorldDirectorySignals.h"
+#include "model/worlds/WorldProfile.h"
 #include "model/worlds/WorldReleaseNotes.h"
 #include "model/worlds/WorldReview.h"
 #include "net/SessionSend.h"
@@ -67,6 +68,32 @@ base::Task<WorldsPage> WorldDirectoryManager::GetWorldsAsync(std::shared_ptr<Asy
     const auto answer = co_await session->SendAsync<world_socket::GetWorldsRequest, world_socket::GetWorldsResponse>(
         std::move(ctx), std::move(builder), request);
     co_return WorldsPage::From(*answer, *Module<>::Get<UserManager>());
+}
+
+base::Task<TableView<world_socket::SearchWorldsResponse>> WorldDirectoryManager::SearchWorldsAsync(
+    std::shared_ptr<AsyncContext> ctx, std::string search, int32_t page) {
+    const auto session = LoadedSession();
+    auto builder = FlatBufferBuilderPool::Get();
+    const auto text = builder->CreateString(search);
+    const auto request = world_socket::CreateSearchWorldsRequest(*builder, text, page);
+    co_return co_await session->SendAsync<world_socket::SearchWorldsRequest, world_socket::SearchWorldsResponse>(
+        std::move(ctx), std::move(builder), request);
+}
+
+base::Task<std::shared_ptr<WorldProfile>> WorldDirectoryManager::GetWorldProfileAsync(
+    std::shared_ptr<AsyncContext> ctx, std::string worldId, std::optional<std::string> ownedRoomId) {
+    const auto session = LoadedSession();
+    auto builder = FlatBufferBuilderPool::Get();
+    const auto id = builder->CreateString(worldId);
+    // A none room id stays an absent field.
+    const auto room = ownedRoomId ? builder->CreateString(*ownedRoomId) : flatbuffers::Offset<flatbuffers::String>();
+    const auto request = world_socket::CreateGetWorldProfileRequest(*builder, id, room);
+    const auto answer =
+        co_await session->SendAsync<world_socket::GetWorldProfileRequest, world_socket::GetWorldProfileResponse>(
+            std::move(ctx), std::move(builder), request);
+    if (!answer->profile())
+        throw base::InvalidOperationException("The world profile answer carries no profile.");
+    co_return std::make_shared<WorldProfile>(*answer->profile(), *Module<>::Get<UserManager>());
 }
 
 base::Task<> WorldDirectoryManager::FollowWorldAsync(std::shared_ptr<AsyncContext> ctx, std::string worldId,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,15 +11,20 @@
 #include "core/modules/Module.h"
 #include "core/modules/ModuleInterfaces.h"
 #include "model/worlds/WorldPages.h"
+#include "protocol/ServerMessage.h"
 
 namespace fbs::world {
 enum class LikeStatus : uint8_t;
+}
+namespace fbs::networking::socket::world {
+struct SearchWorldsResponse;
 }
 
 namespace ql {
 
 class AsyncContext;
 class UserStatus;
+class WorldProfile;
 class WorldReleaseNotesPage;
 class WorldReviews;
 
@@ -42,6 +48,13 @@ public:
     // A page of one section; its Sections are empty.
     base::Task<WorldsPage> GetWorldsAsync(std::shared_ptr<AsyncContext> ctx, std::string sectionId, int32_t page,
                                           int32_t pageSize);
+    // The answer as it came: the search screen converts what it shows.
+    base::Task<TableView<fbs::networking::socket::world::SearchWorldsResponse>> SearchWorldsAsync(
+        std::shared_ptr<AsyncContext> ctx, std::string search, int32_t page);
+    // An answer without a profile fails with InvalidOperationException.
+    base::Task<std::shared_ptr<WorldProfile>> GetWorldProfileAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                   std::string worldId,
+                                                                   std::optional<std::string> ownedRoomId);
     // Raises FollowedWorldsUpdate once the server accepted.
     base::Task<> FollowWorldAsync(std::shared_ptr<AsyncContext> ctx, std::string worldId, bool follow);
     // Raises nothing: the screen that rated raises WorldRatingUpdate.

@@ -20,6 +20,7 @@
 #include "app/localization/LocalizationManager.h"
 #include "app/networking/AnyLoginType.h"
 #include "app/networking/LoginCredentials.h"
+#include "base/Exceptions.h"
 #include "base/Task.h"
 #include "core/Signal.h"
 #include "core/async/Async.h"
@@ -32,6 +33,7 @@
 #include "model/worlds/WorldDirectoryManager.h"
 #include "model/worlds/WorldDirectorySignals.h"
 #include "model/worlds/WorldInfo.h"
+#include "model/worlds/WorldProfile.h"
 #include "model/worlds/WorldReleaseNotes.h"
 #include "model/worlds/WorldReview.h"
 #include "net/HttpManager.h"
@@ -249,6 +251,57 @@ TEST_F(WorldDirectoryTest, ASectionPageNamesItsSectionAndHasNoSections) {
     EXPECT_EQ(page.Worlds[1]->Id(), "w-plain");
     EXPECT_FALSE(page.HasMore);
     EXPECT_TRUE(page.Sections.empty());
+}
+
+// The owned room is named only when given; an answer without its profile
+// fails the call.
+TEST_F(WorldDirectoryTest, AProfileNamesItsOwnedRoomOnlyWhenGivenAndNeedsTheProfile) {
+    Answer(Tag::GetWorldProfileRequest, "worlddir_profile_answer");
+    Answer(Tag::GetWorldProfileRequest, "worlddir_profile_answer");
+    Answer(Tag::GetWorldProfileRequest, "worlddir_no_profile_answer");
+    const auto plain = Call<std::shared_ptr<WorldProfile>>(
+        [&](auto ctx) { return _worlds->GetWorldProfileAsync(ctx, "w-harbor", std::nullopt); });
+    ASSERT_FALSE(_failure);
+    const auto owned = Call<std::shared_ptr<WorldProfile>>(
+        [&](auto ctx) { return _worlds->GetWorldProfileAsync(ctx, "w-harbor", std::string("or-1")); });
+    ASSERT_FALSE(_failure);
+    ASSERT_TRUE(plain && owned);
+    EXPECT_EQ(plain->Info()->Id(), "w-harbor");
+    EXPECT_EQ(plain->Description(), "Boats and gulls");
+
+    const auto sent = _server.ReceivedOf(socket::ClientServiceType::World,
+                                         static_cast<uint8_t>(Tag::GetWorldProfileRequest));
+    ASSERT_EQ(sent.size(), 2u);
+    const auto* first = flatbuffers::GetRoot<world_socket::ClientContent>(sent[0].payload.data())
+                            ->content_as<world_socket::GetWorldProfileRequest>();
+    const auto* second = flatbuffers::GetRoot<world_socket::ClientContent>(sent[1].payload.data())
+                             ->content_as<world_socket::GetWorldProfileRequest>();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->id()->str(), "w-harbor");
+    EXPECT_FALSE(first->owned_room_id());
+    ASSERT_TRUE(second->owned_room_id());
+    EXPECT_EQ(second->owned_room_id()->str(), "or-1");
+
+    Call<std::shared_ptr<WorldProfile>>(
+        [&](auto ctx) { return _worlds->GetWorldProfileAsync(ctx, "w-gone", std::nullopt); });
+    ASSERT_TRUE(_failure);
+    EXPECT_THROW(std::rethrow_exception(_failure), base::InvalidOperationException);
+}
+
+TEST_F(WorldDirectoryTest, ASearchReturnsTheAnswerAsItCame) {
+    Answer(Tag::SearchWorldsRequest, "worlddir_search_answer");
+    const auto answer = Call<TableView<world_socket::SearchWorldsResponse>>(
+        [&](auto ctx) { return _worlds->SearchWorldsAsync(ctx, "boat", 4); });
+    ASSERT_FALSE(_failure);
+    const auto* request = Sent<world_socket::SearchWorldsRequest>(Tag::SearchWorldsRequest);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->text()->str(), "boat");
+    EXPECT_EQ(request->page(), 4);
+    ASSERT_TRUE(answer->result());
+    ASSERT_EQ(answer->result()->size(), 1u);
+    EXPECT_TRUE(answer->has_more());
+    ASSERT_TRUE(answer->suggested_tags());
+    EXPECT_EQ(answer->suggested_tags()->Get(0)->str(), "boats");
 }
 
 // The follow is announced only once the server took it, with the direction
