@@ -342,6 +342,8 @@ TEST_F(WorldDirectoryTest, ALikeSendsTheRatingAndAnnouncesNothing) {
     EXPECT_EQ(request->id()->str(), "w-harbor");
     EXPECT_EQ(request->status(), fbs::world::LikeStatus::Disliked);
     EXPECT_TRUE(_followed.empty());
+    EXPECT_TRUE(_reviewed.empty());
+    EXPECT_TRUE(_executor->toasts.empty());
 }
 
 // A review and an edit each announce the world, then show their toast at
