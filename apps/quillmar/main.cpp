@@ -61,6 +61,8 @@
 #include "model/users/FeatureManager.h"
 #include "model/users/UserManager.h"
 #include "model/users/UserNameBadgeExtensions.h"
+#include "model/worlds/WorldDirectoryManager.h"
+#include "model/worlds/WorldReviewScheduler.h"
 #include "core/undo/UndoManager.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
@@ -622,7 +624,10 @@ int Run(const Arguments& args) {
              ql::engine::ScriptableObject::CreateInstance<ql::UserManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::FeatureManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>(),
-             ql::engine::ScriptableObject::CreateInstance<ql::AppCommandScheduler>()});
+             ql::engine::ScriptableObject::CreateInstance<ql::AppCommandScheduler>(),
+             // Queues its banner on the command scheduler.
+             ql::engine::ScriptableObject::CreateInstance<ql::WorldReviewScheduler>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::WorldDirectoryManager>()});
     ql::Constants::Initialize();
     ql::Log::Info("Application: build " + ql::BuildManifest::BuildId().value_or("unknown"));
     // The root of the UI, whose classes follow the light or dark appearance,
