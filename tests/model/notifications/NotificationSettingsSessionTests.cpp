@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -23,7 +24,17 @@
 #include "core/modules/ModuleInjector.h"
 #include "engine/Engine.h"
 #include "engine/ScriptableObject.h"
+#include "core/Log.h"
+#include "model/notifications/LocalNotification.h"
 #include "model/notifications/NotificationSettingsManager.h"
+#include "model/notifications/PushNotificationManager.h"
+#include "model/notifications/PushNotificationProvider.h"
+#include "model/users/User.h"
+#include "model/users/UserManager.h"
+#include "app/signals/PushNotificationsNativeTokenAssigned.h"
+#include "app/signals/PushNotificationsPermissionChanged.h"
+#include "app/signals/SessionEnd.h"
+#include "platform/notifications/LocalNotificationService.h"
 #include "net/HttpManager.h"
 #include "net/RemoteEnvironment.h"
 #include "net/Session.h"
@@ -117,7 +128,7 @@ protected:
         Signal<>::AddListener<NotificationSettingsUpdated>({this, &NotificationSettingsSessionTest::OnUpdated});
 
         _server.React(socket::ClientServiceType::User, kGetTag,
-                      Reaction::Answer(socket::ServerServiceType::User, Fixture("settings_two_groups")));
+                      Reaction::Answer(socket::ServerServiceType::User, Fixture(FetchFixture())));
     }
 
     // Reactions of one request are taken in order, the last staying in
@@ -145,6 +156,8 @@ protected:
     }
 
     void OnUpdated(const NotificationSettingsUpdated& signal) { _updates.push_back(signal.Settings); }
+    // What the server answers a fetch with.
+    virtual const char* FetchFixture() const { return "settings_two_groups"; }
 
     template <class M>
     std::shared_ptr<M> BindNow() {
@@ -350,6 +363,196 @@ TEST_F(NotificationSettingsSessionTest, AnUnloadDropsAnEditThatWasStillWaiting) 
     RunFrames(60);
     EXPECT_EQ(Asked(kSetTag), 0u);
     _manager = BindNow<NotificationSettingsManager>();
+}
+
+
+// A provider the test drives: it records what the manager asks of it and
+// answers when the test says.
+class TestPushProvider final : public PushNotificationProvider {
+public:
+    base::Task<> LoadAsync(std::shared_ptr<AsyncContext>) override { co_return; }
+    void Unload() override {}
+    void Initialize() override { ++initialized; }
+    void RequestPermission(std::function<void(NativePermission)> callback) override {
+        ++requests;
+        answer = std::move(callback);
+    }
+    bool PermissionGranted() const override { return granted; }
+    ql::NativePermission GetNativePermission() const override { return NativePermission::Authorized; }
+    void SetUser(std::shared_ptr<User> user) override { users.push_back(user ? user->Id() : "none"); }
+    std::optional<std::string> DeviceToken() const override { return token; }
+
+    int initialized = 0;
+    int requests = 0;
+    bool granted = true;
+    std::optional<std::string> token;
+    std::function<void(NativePermission)> answer;
+    std::vector<std::string> users;
+};
+
+class PushNotificationSessionTest : public NotificationSettingsSessionTest {
+protected:
+    void SetUp() override {
+        NotificationSettingsSessionTest::SetUp();
+        Settings::SetShownPushNotificationsPrompt(false);
+        _service = std::make_shared<LocalNotificationService>(_persistent.Path() / "local.json", [this] { return _now; });
+        PushNotificationManager::SetLocalNotificationService(_service);
+        PushNotificationManager::SetProvider(_provider);
+        // The user manager reads the signed-in user from a full session.
+        test::MainServer::SessionParts parts;
+        parts.user = Fixture("session_ann");
+        parts.crew = Fixture("session_crew");
+        _server.SetSessionMetadataContent(test::MainServer::SessionMetadataContent(parts));
+        _users = BindNow<UserManager>();
+        _push = BindNow<PushNotificationManager>();
+        Signal<>::AddListener<LocalNotificationTriggered>({this, &PushNotificationSessionTest::OnTriggered});
+        Signal<>::AddListener<PushNotificationsPermissionChanged>({this, &PushNotificationSessionTest::OnPermission});
+        Log::LogAdded.Add(_logListener);
+    }
+    void TearDown() override {
+        Log::LogAdded.Remove(_logListener);
+        Signal<>::RemoveListener<LocalNotificationTriggered>({this, &PushNotificationSessionTest::OnTriggered});
+        Signal<>::RemoveListener<PushNotificationsPermissionChanged>({this, &PushNotificationSessionTest::OnPermission});
+        _push->Unbind();
+        _users->Unbind();
+        PushNotificationManager::SetProvider(nullptr);
+        PushNotificationManager::SetLocalNotificationService(nullptr);
+        NotificationSettingsSessionTest::TearDown();
+    }
+    void OnTriggered(const LocalNotificationTriggered& signal) { _triggered.push_back(signal.Notification); }
+    void OnPermission(const PushNotificationsPermissionChanged& signal) { _permissions.push_back(signal.PermissionGranted); }
+
+    void Schedule(const std::string& message) {
+        _push->ScheduleNotification(LocalNotifications::EnergyRefill, message, At(10), std::nullopt,
+                                    "quillmar://go.test/event-info");
+        RunFrames(10);
+    }
+    static base::DateTime At(int hour) { return {2026, 12, 28, hour, 0, 0, base::DateTimeKind::Utc}; }
+
+    std::shared_ptr<TestPushProvider> _provider = std::make_shared<TestPushProvider>();
+    std::shared_ptr<LocalNotificationService> _service;
+    std::shared_ptr<UserManager> _users;
+    std::shared_ptr<PushNotificationManager> _push;
+    base::DateTime _now = At(9);
+    std::vector<LocalNotification> _triggered;
+    std::vector<bool> _permissions;
+    std::vector<std::string> _log;
+    Log::LogAddedHandler _logListener = [this](LogLevel, const std::string& text) { _log.push_back(text); };
+};
+
+TEST_F(PushNotificationSessionTest, ThePromptIsShownOnceAndAgainAfterAnUndecidedAnswer) {
+    _push->RequestPushNotificationsPermissionAsync();
+    ASSERT_EQ(_provider->requests, 1);
+    EXPECT_EQ(_provider->initialized, 1);
+    _provider->answer(NativePermission::NotDetermined);
+    EXPECT_TRUE(_permissions.empty());
+    EXPECT_FALSE(Settings::ShownPushNotificationsPrompt());
+
+    _push->RequestPushNotificationsPermissionAsync();
+    ASSERT_EQ(_provider->requests, 2);
+    _provider->answer(NativePermission::Denied);
+    EXPECT_EQ(_permissions, std::vector<bool>{false});
+    EXPECT_TRUE(Settings::ShownPushNotificationsPrompt());
+    _push->RequestPushNotificationsPermissionAsync();
+    EXPECT_EQ(_provider->requests, 2);
+}
+
+TEST_F(PushNotificationSessionTest, ALogoutUnbindsThePushUserAndALostConnectionDoesNot) {
+    Connect();
+    EXPECT_EQ(_provider->users, std::vector<std::string>{kAnn});
+    // A dropped socket is resumed without ending the session; ends that
+    // are not a logout keep the binding too.
+    _server.Drop();
+    ASSERT_TRUE(RunUntil([&] { return _session->State() != SessionState::Connected; }, 5s));
+    RunFrames(10);
+    Signal<>::Dispatch(SessionEnd{.Background = true});
+    Signal<>::Dispatch(SessionEnd{.Exception = std::make_exception_ptr(base::TimeoutException("No answer."))});
+    EXPECT_EQ(std::count(_provider->users.begin(), _provider->users.end(), "none"), 0);
+    _session->Disconnect();
+    RunFrames(5);
+    Connect();
+    EXPECT_EQ(_provider->users.back(), kAnn);
+    _server.PushError({.message = "Signed out.", .logout = true});
+    ASSERT_TRUE(RunUntil([&] { return !_provider->users.empty() && _provider->users.back() == "none"; }, 5s));
+}
+
+TEST_F(PushNotificationSessionTest, TheTokenIsSignalledAndNeverLogged) {
+    std::vector<std::optional<std::string>> tokens;
+    SignalDelegate<PushNotificationsNativeTokenAssigned> listener(
+        [&](const PushNotificationsNativeTokenAssigned& signal) { tokens.push_back(signal.Token); });
+    Signal<PushNotificationsNativeTokenAssigned>::AddListener(listener);
+    _provider->OnNativePushTokenAssigned("tok-SECRET-42");
+    Signal<PushNotificationsNativeTokenAssigned>::RemoveListener(listener);
+    EXPECT_EQ(tokens, (std::vector<std::optional<std::string>>{"tok-SECRET-42"}));
+    for (const auto& line : _log)
+        EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+}
+
+// Settings that hold the energy reminder's own setting, switched on.
+class EnergySettingsTest : public PushNotificationSessionTest {
+protected:
+    const char* FetchFixture() const override { return "settings_energy"; }
+};
+
+TEST_F(EnergySettingsTest, AKindIsScheduledAndShownOnlyAsTheSettingsAllow) {
+    Connect();
+    // Held first, so that each check below ends within the frames run.
+    Await(_manager->LoadCachedNotificationSettingsAsync());
+    Schedule("Your energy is full!");
+    auto held = _service->Notifications();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].Id, 0);
+    EXPECT_EQ(LocalNotification::FromJson(held[0].IntentData),
+              (LocalNotification{LocalNotifications::EnergyRefill, "Your energy is full!", std::nullopt,
+                                 "quillmar://go.test/event-info"}));
+
+    _manager->TogglePushEnabled(false);
+    Schedule("Changed");
+    held = _service->Notifications();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].Text, "Your energy is full!") << "push off schedules nothing and leaves the earlier one";
+
+    _now = At(11);
+    RunFrames(10);
+    ASSERT_EQ(_triggered.size(), 1u) << "in-app is still on";
+    EXPECT_EQ(_triggered[0].Message, "Your energy is full!");
+
+    _manager->TogglePushEnabled(true);
+    _manager->ToggleInAppEnabled(false);
+    Schedule("Again");
+    _now = At(12);
+    RunFrames(10);
+    EXPECT_EQ(_service->GetStatus(0), LocalNotificationService::Status::Delivered);
+    EXPECT_EQ(_triggered.size(), 1u) << "in-app off raises nothing";
+
+    _push->CancelScheduledNotification(LocalNotifications::EnergyRefill);
+    EXPECT_EQ(_service->GetStatus(0), LocalNotificationService::Status::Delivered) << "only a scheduled one is cancelled";
+}
+
+TEST_F(PushNotificationSessionTest, AKindMissingFromTheSettingsIsNeverScheduledAndIsLogged) {
+    Connect();
+    Await(_manager->LoadCachedNotificationSettingsAsync());
+    Schedule("Your energy is full!");
+    EXPECT_TRUE(_service->Notifications().empty());
+    EXPECT_NE(std::find(_log.begin(), _log.end(),
+                        "PushNotificationManager.CheckLocalNotificationPermissions: Tried to verify permissions for "
+                        "EnergyRefill with a server identifier events/energy-full that was not found in notification "
+                        "settings."),
+              _log.end());
+
+    struct Case {
+        std::string identifier;
+        bool granted;
+        bool expected;
+    };
+    for (const auto& c : {Case{"new-follower", true, true}, Case{"new-follower", false, false},
+                          Case{"room-live", true, true}, Case{"missing", true, false}}) {
+        _provider->granted = c.granted;
+        EXPECT_EQ(Await(_push->CheckPushNotificationPermission(c.identifier)), c.expected) << c.identifier;
+    }
+    EXPECT_EQ(_log.back(),
+              "PushNotificationManager.CheckPushNotificationPermission: Tried to verify permissions for missing that "
+              "was not found in notification settings.");
 }
 
 }  // namespace
