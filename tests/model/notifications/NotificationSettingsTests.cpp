@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/localization/Strings.h"
+#include "base/Exceptions.h"
 #include "model/notifications/NotificationSettings.h"
+#include "model/notifications/NotificationSourceExtensions.h"
 #include "protocol/User_generated.h"
 
 namespace ql::Notifications {
@@ -124,6 +127,20 @@ TEST(NotificationSettingsTest, NotificationsAreOffWhenBothChannelsAreOffOrEveryS
             EXPECT_EQ(settings.AreNotificationsOff(), c.notificationsOff) << "row " << row << " sms " << sms;
         }
         ++row;
+    }
+}
+
+TEST(NotificationSourceTest, EachSourceHasItsTextAndAnyOtherValueIsRefused) {
+    using Source = fbs::user::NotificationSource;
+    EXPECT_EQ(ToLocalizedString(Source::Off).Index, Strings::off.Index);
+    EXPECT_EQ(ToLocalizedString(Source::FromFriends).Index, Strings::from_friends.Index);
+    EXPECT_EQ(ToLocalizedString(Source::FromFollows).Index, Strings::from_people_i_follow.Index);
+    EXPECT_EQ(ToLocalizedString(Source::FromEveryone).Index, Strings::from_everyone.Index);
+    try {
+        ToLocalizedString(static_cast<Source>(4));
+        ADD_FAILURE() << "a value outside the enum is refused";
+    } catch (const base::ArgumentOutOfRangeException& e) {
+        EXPECT_NE(std::string(e.what()).find("source"), std::string::npos) << e.what();
     }
 }
 
