@@ -5,36 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/CoreModule.h"
-#include "app/Settings.h"
-#include "app/application/ApplicationIdentity.h"
-#include "app/networking/AnyLoginType.h"
-#include "app/networking/LoginCredentials.h"
 #include "base/Exceptions.h"
 #include "base/Task.h"
 #include "core/Signal.h"
-#include "core/async/Async.h"
-#include "core/modules/ModuleInjector.h"
-#include "engine/Engine.h"
-#include "engine/ScriptableObject.h"
 #include "model/users/UserAccountStatus.h"
-#include "net/HttpManager.h"
-#include "net/RemoteEnvironment.h"
-#include "net/Session.h"
-#include "platform/CredentialStorage.h"
-#include "platform/FileCredentialStore.h"
 #include "protocol/Socket_generated.h"
 #include "protocol/User_generated.h"
-#include "tests/support/MainServer.h"
-#include "tests/support/SecretLogRecorder.h"
-#include "tests/support/TempDirectory.h"
+#include "tests/model/users/SignedInFixture.h"
 
 namespace ql {
 namespace {
@@ -44,10 +26,7 @@ namespace socket = fbs::networking::socket;
 namespace user_socket = fbs::networking::socket::user;
 using Property = UserAccountStatusProperty;
 
-std::vector<uint8_t> Fixture(const std::string& name) {
-    std::ifstream in(std::string(QL_USER_FIXTURES_DIR) + "/" + name + ".bin", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::vector<uint8_t> Fixture(const std::string& name) { return test::UserFixtureBytes(name); }
 
 constexpr auto kStatusTag = static_cast<uint8_t>(user_socket::AnyClientContent::GetUserAccountStatusRequest);
 constexpr auto kUrlTag = static_cast<uint8_t>(user_socket::AnyClientContent::GenerateVerifyAgeUrlRequest);
@@ -79,64 +58,16 @@ TEST(UserAccountStatusUpdates, OnlyTheFlagsThatDifferAreReported) {
         << "the flags are hashed in their order";
 }
 
-class AccountStatusTest : public ::testing::Test {
+class AccountStatusTest : public test::SignedInTest {
 protected:
     void SetUp() override {
-        engine::Engine::Options options;
-        options.temporaryCachePath = _cache.Path();
-        options.persistentDataPath = _persistent.Path();
-        _engine = std::make_unique<engine::Engine>(options);
-        Async::Load();
-        CredentialStorage::SetCurrent(std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
-        ApplicationIdentity::SetVendorId("vendor-7");
-        _server.AnswerLoginsWith("5f0000000000000000000001");
-        RemoteEnvironment::Fields fields;
-        fields.HttpUrl = _server.HttpUrl();
-        fields.WebSocketUrl = _server.SocketUrl();
-        RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
-        _core = BindNow<CoreModule>();
-        _settings = BindNow<Settings>();
-        _http = BindNow<HttpManager>();
-        _session = BindNow<Session>();
-        _session->SetRequestTimeout(2s);
+        SignedInTest::SetUp();
         _status = BindNow<UserAccountStatusManager>();
         Signal<>::AddListener<UserAccountStatusUpdated>({this, &AccountStatusTest::OnUpdated});
     }
-
-    void TearDown() override {
+    void UnbindOwn() override {
         Signal<>::RemoveListener<UserAccountStatusUpdated>({this, &AccountStatusTest::OnUpdated});
-        _session->Disconnect();
         _status->Unbind();
-        _session->Unbind();
-        _http->Unbind();
-        _settings->Unbind();
-        _core->Unbind();
-        RunUntil([] { return false; }, 20ms);
-        Async::Unload();
-        _engine.reset();
-        ModuleInjector::ResetForTests();
-        RemoteEnvironment::SetCurrent(nullptr);
-        ApplicationIdentity::SetVendorId(std::nullopt);
-        CredentialStorage::SetCurrent(nullptr);
-    }
-
-    template <class M>
-    std::shared_ptr<M> BindNow() {
-        auto module = engine::ScriptableObject::CreateInstance<M>();
-        EXPECT_TRUE(module->BindAsync(nullptr).IsCompletedSuccessfully());
-        return module;
-    }
-
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-        return _engine->RunUntil(done, 1000000, limit, 1.0f / 60, 1ms);
-    }
-
-    void Connect() {
-        LoginCredentials credentials;
-        credentials.LoginType = AnyLoginType::LoginDeviceId;
-        credentials.AccessToken = "device-1";
-        _session->Connect(credentials);
-        ASSERT_TRUE(RunUntil([&] { return _session->State() == SessionState::Connected; }));
     }
 
     void AnswerStatusWith(test::MainServer::Reaction reaction) {
@@ -146,15 +77,6 @@ protected:
 
     void OnUpdated(const UserAccountStatusUpdated& signal) { _updates.push_back(signal); }
 
-    test::TempDirectory _cache;
-    test::TempDirectory _persistent;
-    std::unique_ptr<engine::Engine> _engine;
-    test::MainServer _server;
-    test::SecretLogRecorder _log;
-    std::shared_ptr<CoreModule> _core;
-    std::shared_ptr<Settings> _settings;
-    std::shared_ptr<HttpManager> _http;
-    std::shared_ptr<Session> _session;
     std::shared_ptr<UserAccountStatusManager> _status;
     std::vector<UserAccountStatusUpdated> _updates;
 };
