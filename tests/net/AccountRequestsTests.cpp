@@ -1,7 +1,7 @@
-// The safety-lock requests over the session and the logout over HTTP,
-// against the loopback main server: the PIN answers move the settings'
-// flags only as far as the server agreed, and signing out completes whatever
-// the server does.
+// The account requests against the loopback main server: the safety-lock
+// PIN answers move the settings' flags only as far as the server agreed,
+// signing out over HTTP completes whatever the server does, and pages of
+// the web site open signed in through a one-time token.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@
 #include "net/AccountSettingsRequests.h"
 #include "net/HttpManager.h"
 #include "net/RemoteEnvironment.h"
+#include "net/WebPages.h"
 #include "net/Session.h"
 #include "platform/CredentialStorage.h"
 #include "platform/FileCredentialStore.h"
@@ -60,7 +61,7 @@ Reaction Answer(const std::string& name) {
 constexpr const char* kUserId = "5f0000000000000000000001";
 constexpr const char* kPin = "4821";
 
-class AccountSettingsTest : public ::testing::Test {
+class AccountRequestsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Engine::Options options;
@@ -151,7 +152,7 @@ protected:
     std::shared_ptr<Session> _session;
 };
 
-TEST_F(AccountSettingsTest, TheFlagsMoveOnlyWhenTheServerAcceptsThePin) {
+TEST_F(AccountRequestsTest, TheFlagsMoveOnlyWhenTheServerAcceptsThePin) {
     _server.React(socket::ClientServiceType::User, Tag<pin::DisablePinRequest>(), Answer("periphery_pin_wrong"));
     _server.React(socket::ClientServiceType::User, Tag<pin::DisablePinRequest>(), Answer("periphery_pin_right"));
     _server.React(socket::ClientServiceType::User, Tag<pin::AuthPinRequest>(), Answer("periphery_auth_wrong"));
@@ -191,7 +192,7 @@ TEST_F(AccountSettingsTest, TheFlagsMoveOnlyWhenTheServerAcceptsThePin) {
     EXPECT_EQ(request->pin()->str(), kPin);
 }
 
-TEST_F(AccountSettingsTest, SigningOutCompletesWhateverTheServerAnswers) {
+TEST_F(AccountRequestsTest, SigningOutCompletesWhateverTheServerAnswers) {
     Connect();
     Settings::SetLoginUserId(std::string(kUserId));
     const struct {
@@ -222,7 +223,7 @@ TEST_F(AccountSettingsTest, SigningOutCompletesWhateverTheServerAnswers) {
     }
 }
 
-TEST_F(AccountSettingsTest, ACancelledSignOutFailsAndTellsAnalyticsNothing) {
+TEST_F(AccountRequestsTest, ACancelledSignOutFailsAndTellsAnalyticsNothing) {
     _server.Enqueue(MainServer::Reply::NoAnswer());
     auto context = Async::Run([](AsyncContext::Ptr) -> base::Task<> { co_return; });
     auto task = LogoutUserAsync(context, "vendor-7");
@@ -231,6 +232,51 @@ TEST_F(AccountSettingsTest, ACancelledSignOutFailsAndTellsAnalyticsNothing) {
     ASSERT_TRUE(RunUntil([&] { return task.IsCompleted(); }));
     EXPECT_ANY_THROW(task.Result());
     EXPECT_EQ(Logouts(), 0);
+}
+
+TEST(WebPageUrls, TheTokenPageLiesOnTheEnvironmentsOwnHost) {
+    const std::string host(WebPageUrlBuilder::DefaultHost);
+    const struct {
+        const char* prefix;
+        const char* token;
+        std::string expected;
+    } cases[] = {
+        {"production", "abc", "https://" + host + "/account/token?token=abc"},
+        {"", "abc", "https://" + host + "/account/token?token=abc"},
+        {"staging", "abc", "https://staging." + host + "/account/token?token=abc"},
+        {"production", "a+b/c=d&e f", "https://" + host + "/account/token?token=a%2Bb%2Fc%3Dd%26e%20f"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WebPageUrlBuilder::BuildTokenUrl(c.prefix, c.token), c.expected) << c.prefix << " " << c.token;
+    EXPECT_EQ(WebPageUrlBuilder::BuildUrl("h", "p"), "https://h/p");
+}
+
+TEST_F(AccountRequestsTest, APageThatNeedsSignInOpensThroughATokenMadeForIt) {
+    constexpr auto kTokenTag = static_cast<std::uint8_t>(socket::user::AnyClientContent::CreateWebLoginTokenRequest);
+    _server.React(socket::ClientServiceType::User, kTokenTag, Answer("periphery_web_token"));
+    _server.React(socket::ClientServiceType::User, kTokenTag, Reaction::Error({.message = "tokens are off"}));
+    _log.Watch("tk+9/Qz=");
+    Connect();
+    auto pages = BindNow<WebPageManager>();
+    RemoteEnvironment::Current()->SetHostPrefix("dev");
+
+    EXPECT_EQ(Run(pages->PageUrlAsync(nullptr, "help.example", "faq", false)), "https://help.example/faq");
+    EXPECT_TRUE(_server.ReceivedOf(socket::ClientServiceType::User, kTokenTag).empty()) << "a plain page needs none";
+
+    EXPECT_EQ(Run(pages->PageUrlAsync(nullptr, "help.example", "settings", true)),
+              "https://dev." + std::string(WebPageUrlBuilder::DefaultHost) +
+                  "/account/token?token=tk%2B9%2FQz%3D%26next%3Devil");
+    const auto sent = _server.ReceivedOf(socket::ClientServiceType::User, kTokenTag);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto* request = flatbuffers::GetRoot<socket::user::ClientContent>(sent[0].payload.data())
+                              ->content_as_CreateWebLoginTokenRequest();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->redirect_url()->str(), "/settings");
+
+    auto refused = pages->PageUrlAsync(nullptr, "help.example", "settings", true);
+    ASSERT_TRUE(RunUntil([&] { return refused.IsCompleted(); }));
+    EXPECT_ANY_THROW(refused.Result()) << "no page opens without its token";
+    pages->Unbind();
 }
 
 }  // namespace
