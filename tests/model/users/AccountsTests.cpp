@@ -43,6 +43,7 @@
 #include "protocol/Http_generated.h"
 #include "protocol/Socket_generated.h"
 #include "protocol/User_generated.h"
+#include "tests/model/users/SignedInFixture.h"
 #include "tests/support/MainServer.h"
 #include "tests/support/SecretLogRecorder.h"
 #include "tests/support/TempDirectory.h"
@@ -66,27 +67,10 @@ constexpr auto kSendCode = static_cast<uint8_t>(user_socket::AnyClientContent::S
 constexpr auto kRemoveRegistration =
     static_cast<uint8_t>(user_socket::AnyClientContent::RemoveRegistrationRequest);
 
-class AccountsTest : public ::testing::Test {
+class AccountsTest : public test::SignedInTest {
 protected:
     void SetUp() override {
-        engine::Engine::Options options;
-        options.temporaryCachePath = _cache.Path();
-        options.persistentDataPath = _persistent.Path();
-        _engine = std::make_unique<engine::Engine>(options);
-        Async::Load();
-        CredentialStorage::SetCurrent(
-            std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
-        ApplicationIdentity::SetVendorId("vendor-7");
-        _server.AnswerLoginsWith("5f0000000000000000000001");
-        RemoteEnvironment::Fields fields;
-        fields.HttpUrl = _server.HttpUrl();
-        fields.WebSocketUrl = _server.SocketUrl();
-        RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
-        _core = BindNow<CoreModule>();
-        _settings = BindNow<Settings>();
-        _http = BindNow<HttpManager>();
-        _session = BindNow<Session>();
-        _session->SetRequestTimeout(2s);
+        SignedInTest::SetUp();
         _users = BindNow<UserManager>();
         LocalizationManager::SetDatabase(BuiltInLocalization::CreateDatabase());
         Settings::SetLanguage("en");
@@ -107,33 +91,14 @@ protected:
     void TearDown() override {
         EXPECT_TRUE(_log.Violations().empty()) << _log.Violations().front();
         Signal<>::RemoveListener<RegistrationStatusUpdated>({this, &AccountsTest::OnStatus});
-        _session->Disconnect();
+        SignedInTest::TearDown();
+    }
+
+    void UnbindOwn() override {
         _localization->Unbind();
         LocalizationManager::SetDatabase(nullptr);
         Settings::SetLanguage(std::nullopt);
         _users->Unbind();
-        _session->Unbind();
-        _http->Unbind();
-        _settings->Unbind();
-        _core->Unbind();
-        RunUntil([] { return false; }, 20ms);
-        Async::Unload();
-        _engine.reset();
-        ModuleInjector::ResetForTests();
-        RemoteEnvironment::SetCurrent(nullptr);
-        ApplicationIdentity::SetVendorId(std::nullopt);
-        CredentialStorage::SetCurrent(nullptr);
-    }
-
-    template <class M>
-    std::shared_ptr<M> BindNow() {
-        auto module = engine::ScriptableObject::CreateInstance<M>();
-        EXPECT_TRUE(module->BindAsync(nullptr).IsCompletedSuccessfully());
-        return module;
-    }
-
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-        return _engine->RunUntil(done, 1000000, limit, 1.0f / 60, 1ms);
     }
 
     template <class T>
@@ -142,12 +107,9 @@ protected:
         return task;
     }
 
+    // Signs in and forgets the statuses the sign-in announced.
     void Connect() {
-        LoginCredentials credentials;
-        credentials.LoginType = AnyLoginType::LoginDeviceId;
-        credentials.AccessToken = "device-1";
-        _session->Connect(credentials);
-        ASSERT_TRUE(RunUntil([&] { return _session->State() == SessionState::Connected; }));
+        SignedInTest::Connect();
         _statuses.clear();
     }
 
@@ -174,15 +136,6 @@ protected:
 
     void OnStatus(const RegistrationStatusUpdated& signal) { _statuses.push_back(signal.status); }
 
-    test::TempDirectory _cache;
-    test::TempDirectory _persistent;
-    std::unique_ptr<engine::Engine> _engine;
-    test::MainServer _server;
-    test::SecretLogRecorder _log;
-    std::shared_ptr<CoreModule> _core;
-    std::shared_ptr<Settings> _settings;
-    std::shared_ptr<HttpManager> _http;
-    std::shared_ptr<Session> _session;
     std::shared_ptr<UserManager> _users;
     std::shared_ptr<LocalizationManager> _localization;
     std::vector<std::shared_ptr<RegistrationStatus>> _statuses;

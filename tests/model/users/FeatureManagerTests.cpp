@@ -3,33 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "app/CoreModule.h"
-#include "app/Settings.h"
-#include "app/application/ApplicationIdentity.h"
-#include "app/networking/AnyLoginType.h"
-#include "app/networking/LoginCredentials.h"
-#include "base/Task.h"
-#include "core/async/Async.h"
-#include "core/modules/ModuleInjector.h"
-#include "engine/Engine.h"
-#include "engine/ScriptableObject.h"
 #include "model/users/FeatureManager.h"
-#include "net/HttpManager.h"
-#include "net/RemoteEnvironment.h"
-#include "net/Session.h"
-#include "platform/CredentialStorage.h"
-#include "platform/FileCredentialStore.h"
 #include "protocol/Models_generated.h"
-#include "tests/support/MainServer.h"
-#include "tests/support/TempDirectory.h"
+#include "tests/model/users/SignedInFixture.h"
 
 namespace ql {
 namespace {
@@ -44,11 +23,6 @@ constexpr Feature kAll[] = {Feature::NONE,
                             Feature::BigHeadsAprilFoolsFeature,
                             Feature::WorldsFeature};
 
-std::vector<uint8_t> Fixture(const std::string& name) {
-    std::ifstream in(std::string(QL_USER_FIXTURES_DIR) + "/" + name + ".bin", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<Feature> Enabled(const FeatureManager& features) {
     std::vector<Feature> enabled;
     for (const auto feature : kAll)
@@ -57,77 +31,21 @@ std::vector<Feature> Enabled(const FeatureManager& features) {
     return enabled;
 }
 
-class FeatureManagerTest : public ::testing::Test {
+class FeatureManagerTest : public test::SignedInTest {
 protected:
     void SetUp() override {
-        engine::Engine::Options options;
-        options.temporaryCachePath = _cache.Path();
-        options.persistentDataPath = _persistent.Path();
-        _engine = std::make_unique<engine::Engine>(options);
-        Async::Load();
-        CredentialStorage::SetCurrent(std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
-        ApplicationIdentity::SetVendorId("vendor-7");
-        _server.AnswerLoginsWith("5f0000000000000000000001");
-        RemoteEnvironment::Fields fields;
-        fields.HttpUrl = _server.HttpUrl();
-        fields.WebSocketUrl = _server.SocketUrl();
-        RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
-        _core = BindNow<CoreModule>();
-        _settings = BindNow<Settings>();
-        _http = BindNow<HttpManager>();
-        _session = BindNow<Session>();
+        SignedInTest::SetUp();
         _features = BindNow<FeatureManager>();
     }
 
-    void TearDown() override {
-        _session->Disconnect();
-        _features->Unbind();
-        _session->Unbind();
-        _http->Unbind();
-        _settings->Unbind();
-        _core->Unbind();
-        RunUntil([] { return false; }, 20ms);
-        Async::Unload();
-        _engine.reset();
-        ModuleInjector::ResetForTests();
-        RemoteEnvironment::SetCurrent(nullptr);
-        ApplicationIdentity::SetVendorId(std::nullopt);
-        CredentialStorage::SetCurrent(nullptr);
-    }
+    void UnbindOwn() override { _features->Unbind(); }
 
-    template <class M>
-    std::shared_ptr<M> BindNow() {
-        auto module = engine::ScriptableObject::CreateInstance<M>();
-        EXPECT_TRUE(module->BindAsync(nullptr).IsCompletedSuccessfully());
-        return module;
-    }
-
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-        return _engine->RunUntil(done, 1000000, limit, 1.0f / 60, 1ms);
-    }
-
-    void Connect() {
-        LoginCredentials credentials;
-        credentials.LoginType = AnyLoginType::LoginDeviceId;
-        credentials.AccessToken = "device-1";
-        _session->Connect(credentials);
-        ASSERT_TRUE(RunUntil([&] { return _session->State() == SessionState::Connected; }));
-    }
-
-    test::TempDirectory _cache;
-    test::TempDirectory _persistent;
-    std::unique_ptr<engine::Engine> _engine;
-    test::MainServer _server;
-    std::shared_ptr<CoreModule> _core;
-    std::shared_ptr<Settings> _settings;
-    std::shared_ptr<HttpManager> _http;
-    std::shared_ptr<Session> _session;
     std::shared_ptr<FeatureManager> _features;
 };
 
 TEST_F(FeatureManagerTest, TheFeaturesLastFromTheMetadataToTheEndOfTheSession) {
     test::MainServer::SessionParts parts;
-    parts.user = Fixture("socialmodels_session_features");
+    parts.user = test::UserFixtureBytes("socialmodels_session_features");
     _server.SetSessionMetadataContent(test::MainServer::SessionMetadataContent(parts));
     EXPECT_TRUE(Enabled(*_features).empty()) << "nothing before the first metadata";
 

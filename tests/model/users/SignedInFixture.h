@@ -15,6 +15,7 @@
 #include "app/application/ApplicationIdentity.h"
 #include "app/networking/AnyLoginType.h"
 #include "app/networking/LoginCredentials.h"
+#include "base/Task.h"
 #include "core/async/Async.h"
 #include "core/modules/ModuleInjector.h"
 #include "engine/Engine.h"

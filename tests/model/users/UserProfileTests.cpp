@@ -40,6 +40,7 @@
 #include "protocol/Socket_generated.h"
 #include "protocol/User_generated.h"
 #include "social/crews/Crew.h"
+#include "tests/model/users/SignedInFixture.h"
 #include "tests/model/users/UserFixture.h"
 #include "tests/support/MainServer.h"
 #include "tests/support/TempDirectory.h"
@@ -191,67 +192,25 @@ std::vector<uint8_t> Fixture(const std::string& name) {
 
 // Signed in against the loopback main server, which answers the profile
 // requests with the buffers a test hands it.
-class UserProfileSessionTest : public ::testing::Test {
+class UserProfileSessionTest : public test::SignedInTest {
 protected:
     void SetUp() override {
-        engine::Engine::Options options;
-        options.temporaryCachePath = _cache.Path();
-        options.persistentDataPath = _persistent.Path();
-        _engine = std::make_unique<engine::Engine>(options);
-        Async::Load();
-        CredentialStorage::SetCurrent(
-            std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
-        ApplicationIdentity::SetVendorId("vendor-7");
-        _server.AnswerLoginsWith(test::IdOf(1));
-        RemoteEnvironment::Fields fields;
-        fields.HttpUrl = _server.HttpUrl();
-        fields.WebSocketUrl = _server.SocketUrl();
-        RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
-        _core = BindNow<CoreModule>();
-        _settings = BindNow<Settings>();
-        _http = BindNow<HttpManager>();
-        _session = BindNow<Session>();
-        _session->SetRequestTimeout(2s);
+        SignedInTest::SetUp();
         _users = BindNow<UserManager>();
         Signal<>::AddListener<UserUpdated>({this, &UserProfileSessionTest::OnUpdated});
         test::MainServer::SessionParts parts;
         parts.user = Fixture("session_user");
         parts.crew = Fixture("session_crew");
         _server.SetSessionMetadataContent(test::MainServer::SessionMetadataContent(parts));
-        LoginCredentials credentials;
-        credentials.LoginType = AnyLoginType::LoginDeviceId;
-        credentials.AccessToken = "device-1";
-        _session->Connect(credentials);
-        ASSERT_TRUE(RunUntil([&] { return _session->State() == SessionState::Connected; }));
+        Connect();
     }
 
     void TearDown() override {
         Signal<>::RemoveListener<UserUpdated>({this, &UserProfileSessionTest::OnUpdated});
-        _session->Disconnect();
-        _users->Unbind();
-        _session->Unbind();
-        _http->Unbind();
-        _settings->Unbind();
-        _core->Unbind();
-        RunUntil([] { return false; }, 20ms);
-        Async::Unload();
-        _engine.reset();
-        ModuleInjector::ResetForTests();
-        RemoteEnvironment::SetCurrent(nullptr);
-        ApplicationIdentity::SetVendorId(std::nullopt);
-        CredentialStorage::SetCurrent(nullptr);
+        SignedInTest::TearDown();
     }
 
-    template <class M>
-    std::shared_ptr<M> BindNow() {
-        auto module = engine::ScriptableObject::CreateInstance<M>();
-        EXPECT_TRUE(module->BindAsync(nullptr).IsCompletedSuccessfully());
-        return module;
-    }
-
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-        return _engine->RunUntil(done, 1000000, limit, 1.0f / 60, 1ms);
-    }
+    void UnbindOwn() override { _users->Unbind(); }
 
     template <class T>
     T Await(base::Task<T> task) {
@@ -288,14 +247,6 @@ protected:
         _doneAtAnnouncement.push_back(_done && _done());
     }
 
-    test::TempDirectory _cache;
-    test::TempDirectory _persistent;
-    std::unique_ptr<engine::Engine> _engine;
-    test::MainServer _server;
-    std::shared_ptr<CoreModule> _core;
-    std::shared_ptr<Settings> _settings;
-    std::shared_ptr<HttpManager> _http;
-    std::shared_ptr<Session> _session;
     std::shared_ptr<UserManager> _users;
     std::vector<test::MainServer::Received> _sent;
     std::vector<std::pair<User*, UserProperty>> _announced;
