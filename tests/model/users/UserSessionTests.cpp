@@ -32,6 +32,7 @@
 #include "protocol/Socket_generated.h"
 #include "protocol/User_generated.h"
 #include "tests/model/users/UserFixture.h"
+#include "tests/model/users/SignedInFixture.h"
 #include "tests/support/MainServer.h"
 #include "tests/support/TempDirectory.h"
 
@@ -49,26 +50,10 @@ std::vector<uint8_t> Fixture(const std::string& name) {
 
 constexpr auto kProfileTag = static_cast<uint8_t>(user_socket::AnyClientContent::GetUserProfileRequest);
 
-class UserSessionTest : public ::testing::Test {
+class UserSessionTest : public test::SignedInTest {
 protected:
     void SetUp() override {
-        engine::Engine::Options options;
-        options.temporaryCachePath = _cache.Path();
-        options.persistentDataPath = _persistent.Path();
-        _engine = std::make_unique<engine::Engine>(options);
-        Async::Load();
-        CredentialStorage::SetCurrent(std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
-        ApplicationIdentity::SetVendorId("vendor-7");
-        _server.AnswerLoginsWith("5f0000000000000000000001");
-        RemoteEnvironment::Fields fields;
-        fields.HttpUrl = _server.HttpUrl();
-        fields.WebSocketUrl = _server.SocketUrl();
-        RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
-        _core = BindNow<CoreModule>();
-        _settings = BindNow<Settings>();
-        _http = BindNow<HttpManager>();
-        _session = BindNow<Session>();
-        _session->SetRequestTimeout(2s);
+        SignedInTest::SetUp();
         _users = BindNow<UserManager>();
 
         test::MainServer::SessionParts parts;
@@ -77,40 +62,7 @@ protected:
         _server.SetSessionMetadataContent(test::MainServer::SessionMetadataContent(parts));
     }
 
-    void TearDown() override {
-        _session->Disconnect();
-        _users->Unbind();
-        _session->Unbind();
-        _http->Unbind();
-        _settings->Unbind();
-        _core->Unbind();
-        RunUntil([] { return false; }, 20ms);
-        Async::Unload();
-        _engine.reset();
-        ModuleInjector::ResetForTests();
-        RemoteEnvironment::SetCurrent(nullptr);
-        ApplicationIdentity::SetVendorId(std::nullopt);
-        CredentialStorage::SetCurrent(nullptr);
-    }
-
-    template <class M>
-    std::shared_ptr<M> BindNow() {
-        auto module = engine::ScriptableObject::CreateInstance<M>();
-        EXPECT_TRUE(module->BindAsync(nullptr).IsCompletedSuccessfully());
-        return module;
-    }
-
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-        return _engine->RunUntil(done, 1000000, limit, 1.0f / 60, 1ms);
-    }
-
-    void Connect() {
-        LoginCredentials credentials;
-        credentials.LoginType = AnyLoginType::LoginDeviceId;
-        credentials.AccessToken = "device-1";
-        _session->Connect(credentials);
-        ASSERT_TRUE(RunUntil([&] { return _session->State() == SessionState::Connected; }));
-    }
+    void UnbindOwn() override { _users->Unbind(); }
 
     // Runs the lookup to its end on the frames.
     std::shared_ptr<User> LookUp(const std::string& name) {
@@ -119,14 +71,6 @@ protected:
         return task.Result();
     }
 
-    test::TempDirectory _cache;
-    test::TempDirectory _persistent;
-    std::unique_ptr<engine::Engine> _engine;
-    test::MainServer _server;
-    std::shared_ptr<CoreModule> _core;
-    std::shared_ptr<Settings> _settings;
-    std::shared_ptr<HttpManager> _http;
-    std::shared_ptr<Session> _session;
     std::shared_ptr<UserManager> _users;
 };
 
