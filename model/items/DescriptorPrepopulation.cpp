@@ -5,6 +5,7 @@
 #include "model/items/DescriptorLookups.h"
 #include "model/items/DescriptorManager.h"
 #include "model/items/DescriptorUtils.h"
+#include "model/items/Item.h"
 #include "protocol/Models_generated.h"
 
 namespace ql {
@@ -95,6 +96,16 @@ void DescriptorPrepopulation::Prepopulate(ICachedDescriptorProvider& provider,
 
 void DescriptorPrepopulation::Prepopulate(ICachedDescriptorProvider& provider, DescriptorPtr descriptor) {
     provider.Prepopulate(DescriptorList{std::move(descriptor)});
+}
+
+void DescriptorPrepopulation::PrepopulateLoaded(
+    const flatbuffers::Vector<flatbuffers::Offset<fbs::item::GameItemDescriptor>>* descriptors) {
+    const auto provider = ItemDescriptorProvider();
+    if (!provider || !descriptors)
+        return;
+    Prepopulate(*provider, descriptors->size(), [descriptors](std::size_t index) {
+        return descriptors->Get(static_cast<flatbuffers::uoffset_t>(index));
+    });
 }
 
 }  // namespace ql

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string_view>
 
+#include <flatbuffers/flatbuffers.h>
+
 #include "model/items/DescriptorProviders.h"
 
 namespace fbs::item {
@@ -33,6 +35,11 @@ public:
     static void Prepopulate(ICachedDescriptorProvider& provider, const fbs::item::GameItem* item);
     // Handed to the provider as it is.
     static void Prepopulate(ICachedDescriptorProvider& provider, DescriptorPtr descriptor);
+    // A message's descriptor vector, handed to the loaded item descriptor
+    // provider before any model is built from the message; nothing without
+    // a provider or a vector.
+    static void PrepopulateLoaded(
+        const flatbuffers::Vector<flatbuffers::Offset<fbs::item::GameItemDescriptor>>* descriptors);
 };
 
 }  // namespace ql

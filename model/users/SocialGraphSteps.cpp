@@ -20,12 +20,7 @@ std::shared_ptr<Session> RequireSession() {
 }
 
 void Prepopulate(const Descriptors* descriptors) {
-    const auto provider = ItemDescriptorProvider();
-    if (!provider || !descriptors)
-        return;
-    DescriptorPrepopulation::Prepopulate(*provider, descriptors->size(), [descriptors](std::size_t index) {
-        return descriptors->Get(static_cast<flatbuffers::uoffset_t>(index));
-    });
+    DescriptorPrepopulation::PrepopulateLoaded(descriptors);
 }
 
 }  // namespace ql::social_graph

@@ -229,13 +229,7 @@ base::Task<GetLocalUsersResponse> UserManager::GetLocalUsersAsync(std::shared_pt
     if (!table)
         throw base::FormatException("The device's accounts answer is no account list");
     // The users' outfits find their descriptors only when these go first.
-    if (const auto provider = ItemDescriptorProvider(); provider && table->descriptors()) {
-        const auto* descriptors = table->descriptors();
-        DescriptorPrepopulation::Prepopulate(
-            *provider, descriptors->size(), [descriptors](std::size_t index) {
-                return descriptors->Get(static_cast<flatbuffers::uoffset_t>(index));
-            });
-    }
+    DescriptorPrepopulation::PrepopulateLoaded(table->descriptors());
     co_return GetLocalUsersResponse(std::move(response),
                                     std::static_pointer_cast<UserManager>(shared_from_this()));
 }

@@ -179,13 +179,7 @@ base::Task<std::shared_ptr<User>> UserManager::GetUserByNameAsync(std::shared_pt
     const auto response = co_await session->SendAsync<user_socket::GetUserProfileRequest,
                                                       user_socket::GetUserProfileResponse>(
         std::move(context), std::move(builder), request);
-    if (const auto provider = ItemDescriptorProvider(); provider && response->descriptors()) {
-        const auto* descriptors = response->descriptors();
-        DescriptorPrepopulation::Prepopulate(*provider, descriptors->size(),
-                                             [descriptors](std::size_t index) {
-                                                 return descriptors->Get(static_cast<flatbuffers::uoffset_t>(index));
-                                             });
-    }
+    DescriptorPrepopulation::PrepopulateLoaded(response->descriptors());
     const auto* profile = response->profile();
     if (!profile || !profile->user_status() || !profile->user_status()->user())
         NoValue();

@@ -36,13 +36,7 @@ std::shared_ptr<Session> LoadedSession() {
 
 template <class Response>
 void PrepopulateDescriptors(const Response& response) {
-    const auto provider = ItemDescriptorProvider();
-    const auto* descriptors = response.descriptors();
-    if (!provider || !descriptors)
-        return;
-    DescriptorPrepopulation::Prepopulate(*provider, descriptors->size(), [descriptors](std::size_t index) {
-        return descriptors->Get(static_cast<flatbuffers::uoffset_t>(index));
-    });
+    DescriptorPrepopulation::PrepopulateLoaded(response.descriptors());
 }
 
 flatbuffers::Offset<flatbuffers::String> OptionalString(flatbuffers::FlatBufferBuilder& builder,

@@ -165,11 +165,7 @@ base::Task<std::pair<std::vector<std::shared_ptr<UserStatus>>, bool>> WorldDirec
     const auto answer =
         co_await session->SendAsync<world_socket::GetWorldFollowersRequest, world_socket::GetWorldFollowersResponse>(
             std::move(ctx), std::move(builder), request);
-    const auto* descriptors = answer->descriptors();
-    if (const auto provider = ItemDescriptorProvider(); provider && descriptors)
-        DescriptorPrepopulation::Prepopulate(*provider, descriptors->size(), [descriptors](std::size_t index) {
-            return descriptors->Get(static_cast<flatbuffers::uoffset_t>(index));
-        });
+    DescriptorPrepopulation::PrepopulateLoaded(answer->descriptors());
     auto& users = *Module<>::Get<UserManager>();
     std::vector<std::shared_ptr<UserStatus>> followers;
     if (const auto* result = answer->result()) {
