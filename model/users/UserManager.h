@@ -250,6 +250,10 @@ public:
     // Marks the held status verified when the event names its address.
     void OnEmailVerified(const ServerMessage<fbs::networking::socket::user::EmailVerifiedEvent>& event);
 
+    // Activities, containers and other requests.
+
+    // Usernames and display names.
+
 private:
     base::Task<> LoadAsync(std::shared_ptr<AsyncContext> ctx) override;
     void Unload() override;
@@ -292,6 +296,10 @@ private:
     // State of the registration and account requests.
     // Stores a status an answer carried; false when it carried none.
     bool TakeRegistrationStatus(const fbs::user::RegistrationStatus* table);
+
+    // State of the other requests.
+
+    // State of the name requests.
 };
 
 }  // namespace ql
