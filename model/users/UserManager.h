@@ -250,6 +250,10 @@ public:
     // Marks the held status verified when the event names its address.
     void OnEmailVerified(const ServerMessage<fbs::networking::socket::user::EmailVerifiedEvent>& event);
 
+    // The activity list.
+
+    // Bans in owned rooms.
+
     // Activities, containers and other requests.
 
     // Usernames and display names.
