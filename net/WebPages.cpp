@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/links/DeepLinkBuilder.h"
+#include "app/links/LinkConfiguration.h"
 #include "base/Exceptions.h"
 #include "base/Task.h"
 #include "net/RemoteEnvironment.h"
@@ -13,6 +14,10 @@
 namespace ql {
 
 namespace user_socket = fbs::networking::socket::user;
+
+std::string WebPageUrlBuilder::DefaultHost() {
+    return LinkConfiguration::Current().WebHost;
+}
 
 std::string WebPageUrlBuilder::BuildUrl(std::string_view host, std::string_view path) {
     std::string url = "https://";
@@ -29,7 +34,7 @@ std::string WebPageUrlBuilder::BuildTokenUrl(std::string_view hostPrefix, std::s
         host.append(hostPrefix);
         host.push_back('.');
     }
-    host.append(DefaultHost);
+    host.append(DefaultHost());
     return BuildUrl(host, TokenPath) + "?token=" + DeepLinkBuilder::EscapeDataString(std::string(token));
 }
 

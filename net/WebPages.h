@@ -16,8 +16,8 @@ class AsyncContext;
 // the user in and then shows the page the token was made for.
 class WebPageUrlBuilder {
 public:
-    // The web host of production; a placeholder until deployment names it.
-    static constexpr std::string_view DefaultHost = "www.quillmar.example";
+    // The product's web host, from the link configuration.
+    static std::string DefaultHost();
     static constexpr std::string_view TokenPath = "account/token";
 
     // "https://{host}/{path}".

@@ -16,6 +16,7 @@
 #include "app/CoreModule.h"
 #include "app/Settings.h"
 #include "app/application/ApplicationIdentity.h"
+#include "app/links/LinkConfiguration.h"
 #include "app/networking/AnyLoginType.h"
 #include "app/networking/LoginCredentials.h"
 #include "base/Task.h"
@@ -235,7 +236,8 @@ TEST_F(AccountRequestsTest, ACancelledSignOutFailsAndTellsAnalyticsNothing) {
 }
 
 TEST(WebPageUrls, TheTokenPageLiesOnTheEnvironmentsOwnHost) {
-    const std::string host(WebPageUrlBuilder::DefaultHost);
+    const std::string host = WebPageUrlBuilder::DefaultHost();
+    EXPECT_EQ(host, LinkConfiguration().WebHost);
     const struct {
         const char* prefix;
         const char* token;
@@ -251,6 +253,17 @@ TEST(WebPageUrls, TheTokenPageLiesOnTheEnvironmentsOwnHost) {
     EXPECT_EQ(WebPageUrlBuilder::BuildUrl("h", "p"), "https://h/p");
 }
 
+TEST(WebPageUrls, TheConfiguredWebHostReachesTheTokenPage) {
+    LinkConfiguration configuration;
+    configuration.WebHost = "web.test";
+    LinkConfiguration::SetCurrent(configuration);
+    EXPECT_EQ(WebPageUrlBuilder::DefaultHost(), "web.test");
+    EXPECT_EQ(WebPageUrlBuilder::BuildTokenUrl("staging", "t"), "https://staging.web.test/account/token?token=t");
+    LinkConfiguration::SetCurrent({});
+    EXPECT_EQ(WebPageUrlBuilder::BuildTokenUrl("", "t"),
+              "https://" + LinkConfiguration().WebHost + "/account/token?token=t");
+}
+
 TEST_F(AccountRequestsTest, APageThatNeedsSignInOpensThroughATokenMadeForIt) {
     constexpr auto kTokenTag = static_cast<std::uint8_t>(socket::user::AnyClientContent::CreateWebLoginTokenRequest);
     _server.React(socket::ClientServiceType::User, kTokenTag, Answer("periphery_web_token"));
@@ -264,7 +277,7 @@ TEST_F(AccountRequestsTest, APageThatNeedsSignInOpensThroughATokenMadeForIt) {
     EXPECT_TRUE(_server.ReceivedOf(socket::ClientServiceType::User, kTokenTag).empty()) << "a plain page needs none";
 
     EXPECT_EQ(Run(pages->PageUrlAsync(nullptr, "help.example", "settings", true)),
-              "https://dev." + std::string(WebPageUrlBuilder::DefaultHost) +
+              "https://dev." + WebPageUrlBuilder::DefaultHost() +
                   "/account/token?token=tk%2B9%2FQz%3D%26next%3Devil");
     const auto sent = _server.ReceivedOf(socket::ClientServiceType::User, kTokenTag);
     ASSERT_EQ(sent.size(), 1u);
