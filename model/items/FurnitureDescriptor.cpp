@@ -5,6 +5,7 @@
 #include "app/localization/Strings.h"
 #include "base/Exceptions.h"
 #include "model/items/ShopAttributes.h"
+#include "net/FlatBufferExtensions.h"
 #include "protocol/Models_generated.h"
 
 namespace ql {
@@ -18,7 +19,7 @@ std::string Text(const flatbuffers::String* text) {
 }
 
 engine::Color ToColor(const fbs::misc::Color& color) {
-    return engine::Color(color.r() / 255.0f, color.g() / 255.0f, color.b() / 255.0f, color.a() / 255.0f);
+    return FlatBufferExtensions::ToEngine(color);
 }
 
 std::optional<engine::Color> ToColor(const fbs::misc::Color* color) {

@@ -9,6 +9,7 @@
 #include "model/items/CurrencyDescriptor.h"
 #include "model/items/shop/detail/WireItems.h"
 #include "model/users/User.h"
+#include "net/FlatBufferExtensions.h"
 #include "protocol/Models_generated.h"
 
 namespace ql::Shop {
@@ -68,8 +69,7 @@ Gacha::Gacha(const fbs::shop::Gacha& gacha, const ICachedDescriptorProvider* des
     const base::DateTime now = User::Now();
     _f.Id = Str(gacha.id());
     if (const auto* color = gacha.background_color()) {
-        _f.BackgroundColor = engine::Color(color->r() / 255.0f, color->g() / 255.0f, color->b() / 255.0f,
-                                           color->a() / 255.0f);
+        _f.BackgroundColor = FlatBufferExtensions::ToEngine(*color);
     }
     _f.BannerImageUrl = Str(gacha.banner_image_url());
     if (const auto* cost = gacha.cost()) {

@@ -8,6 +8,7 @@
 #include "model/inventory/GameItemExtensions.h"
 #include "model/items/ShopAttributes.h"
 #include "model/users/User.h"
+#include "net/FlatBufferExtensions.h"
 #include "protocol/Models_generated.h"
 
 namespace ql::Shop {
@@ -145,8 +146,7 @@ ItemCollection::ItemCollection(const fbs::shop::ItemCollection& itemCollection)
     _expirationTime = now.AddSeconds(itemCollection.expires_in());
     _numFreePurchases = itemCollection.num_free_purchases();
     if (const auto* color = itemCollection.background_color())
-        _backgroundColor =
-            engine::Color(color->r() / 255.0f, color->g() / 255.0f, color->b() / 255.0f, color->a() / 255.0f);
+        _backgroundColor = FlatBufferExtensions::ToEngine(*color);
     _primaryImageUrl = Text(itemCollection.primary_image_url());
     _secondaryImageUrl = Text(itemCollection.secondary_image_url());
     _explanation = Text(itemCollection.explanation());

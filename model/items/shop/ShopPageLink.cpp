@@ -5,6 +5,7 @@
 #include "app/links/DeepLinkParser.h"
 #include "model/items/CurrencyCost.h"
 #include "model/users/User.h"
+#include "net/FlatBufferExtensions.h"
 #include "protocol/Models_generated.h"
 
 namespace ql::Shop {
@@ -45,8 +46,7 @@ ShopPageLink::ShopPageLink(const fbs::shop::ShopPageLink& link)
     if (const auto* cost = link.cost())
         _cost = std::make_shared<const CurrencyCost>(cost);
     if (const auto* color = link.background_color())
-        _backgroundColor =
-            engine::Color(color->r() / 255.0f, color->g() / 255.0f, color->b() / 255.0f, color->a() / 255.0f);
+        _backgroundColor = FlatBufferExtensions::ToEngine(*color);
     if (const auto* adSpin = link.ad_spin())
         _gachaAdSpin.emplace(*adSpin);
 }
