@@ -46,7 +46,8 @@ const char* OutcomeName(ql::test::MainServer::Upgrade::Outcome outcome) {
 int main(int argc, char** argv) {
     long deadlineSeconds = 600;
     long keepAliveMs = 0;
-    std::string user = "loopback-user";
+    // The server names users by 24-digit object ids, which the client parses.
+    std::string user = "5f0c2e4a9b1d3c7e8f6a0b12";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
