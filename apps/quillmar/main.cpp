@@ -59,6 +59,8 @@
 #include "model/items/EmoteAsset.h"
 #include "model/items/RegistrationDescriptorManager.h"
 #include "model/users/FeatureManager.h"
+#include "model/users/Translation.h"
+#include "model/users/UserAccountStatus.h"
 #include "model/users/UserManager.h"
 #include "model/users/UserNameBadgeExtensions.h"
 #include "model/worlds/WorldDirectoryManager.h"
@@ -72,6 +74,7 @@
 #include "engine/ui/Panel.h"
 #include "engine/ui/VisualElement.h"
 #include "net/HttpManager.h"
+#include "net/WebPages.h"
 #include "platform/analytics/AnalyticsManager.h"
 #include "social/events/BackpackManager.h"
 #include "net/RemoteEnvironment.h"
@@ -623,6 +626,9 @@ int Run(const Arguments& args) {
              // session raises only once they are listening.
              ql::engine::ScriptableObject::CreateInstance<ql::UserManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::FeatureManager>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::UserAccountStatusManager>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::TranslationManager>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::WebPageManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::AppCommandScheduler>(),
              // Queues its banner on the command scheduler.
