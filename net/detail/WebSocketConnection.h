@@ -365,18 +365,38 @@ struct ThreadedWebSocket::Connection::LinkOf final : Link {
             c.link.reset();
     }
 
-    // Reading loop.
+    // Reading loop. A message is gathered from read_some calls of our own
+    // rather than one whole-message read: Beast's message read resumes after
+    // each frame part without holding the stream, so a close handshake
+    // started meanwhile can consume the rest of that frame and leave the
+    // read to size its next part from a spent frame. Between our calls
+    // nothing of ours is pending, and once stopped we start no other.
+    static constexpr std::size_t ReadChunk = 64 * 1024;
+
     void ReadNext() {
         readBuffer.clear();
-        ws->async_read(readBuffer,
-                       [self = Self()](const beast::error_code& error, std::size_t) { self->OnRead(error); });
+        ReadSome();
     }
 
-    void OnRead(const beast::error_code& error) {
+    void ReadSome() {
+        ws->async_read_some(readBuffer.prepare(ReadChunk), [self = Self()](const beast::error_code& error,
+                                                                           std::size_t bytes) {
+            self->OnReadSome(error, bytes);
+        });
+    }
+
+    void OnReadSome(const beast::error_code& error, std::size_t bytes) {
         if (error)
             return OnReadFailed(error);
+        readBuffer.commit(bytes);
         if (stopped)
             return;
+        if (!ws->is_message_done())
+            return ReadSome();
+        OnMessage();
+    }
+
+    void OnMessage() {
         const auto bytes = readBuffer.cdata();
         const std::span<const std::uint8_t> data(static_cast<const std::uint8_t*>(bytes.data()),
                                                  bytes.size());
