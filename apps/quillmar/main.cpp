@@ -59,6 +59,7 @@
 #include "model/items/EmoteAsset.h"
 #include "model/items/RegistrationDescriptorManager.h"
 #include "model/users/FeatureManager.h"
+#include "model/users/PhoneNumbersManager.h"
 #include "model/users/UserManager.h"
 #include "model/users/UserNameBadgeExtensions.h"
 #include "model/worlds/WorldDirectoryManager.h"
@@ -231,6 +232,19 @@ fs::path ExecutableFolder() {
 // The remote environments shipped beside the executable.
 fs::path ShippedEnvironments() {
     return ExecutableFolder() / "data" / "environments.json";
+}
+
+// The phone-number module with the country names shipped beside the
+// executable; without them it still loads, and names are unknown.
+std::shared_ptr<ql::PhoneNumbersManager> MakePhoneNumbersManager() {
+    auto manager = ql::engine::ScriptableObject::CreateInstance<ql::PhoneNumbersManager>();
+    const fs::path names = ExecutableFolder() / "data" / "LocaleData.json";
+    try {
+        manager->SetLocaleData(ql::LocaleData::Load(names.string()));
+    } catch (const std::exception& e) {
+        ql::Log::Error(std::string("Application: no country names: ") + e.what());
+    }
+    return manager;
 }
 
 // A folder of the XDG base directories: $VARIABLE/quillmar, else
@@ -623,6 +637,7 @@ int Run(const Arguments& args) {
              // session raises only once they are listening.
              ql::engine::ScriptableObject::CreateInstance<ql::UserManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::FeatureManager>(),
+             MakePhoneNumbersManager(),
              ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::AppCommandScheduler>(),
              // Queues its banner on the command scheduler.
