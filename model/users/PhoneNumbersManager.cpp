@@ -347,6 +347,10 @@ const pn::PhoneNumberUtil& PhoneNumbersManager::PhoneNumberUtil() {
 }
 
 std::vector<PhoneNumberCountry> PhoneNumbersManager::GetCountries() {
+    return Countries();
+}
+
+const std::vector<PhoneNumberCountry>& PhoneNumbersManager::Countries() {
     const pn::PhoneNumberUtil& util = PhoneNumberUtil();
     if (_countries)
         return *_countries;
@@ -363,19 +367,19 @@ std::vector<PhoneNumberCountry> PhoneNumbersManager::GetCountries() {
             if (region != kNonGeographicRegion)
                 countries.push_back({code, std::move(region)});
     }
-    _countries = countries;
-    return countries;
+    _countries = std::move(countries);
+    return *_countries;
 }
 
 PhoneNumberCountry PhoneNumbersManager::GetCountry(const std::string& regionCode) {
-    for (const PhoneNumberCountry& country : GetCountries())
+    for (const PhoneNumberCountry& country : Countries())
         if (EqualsIgnoringCase(*country.Region, regionCode))
             return country;
     return PhoneNumberCountry::Invalid;
 }
 
 PhoneNumberCountry PhoneNumbersManager::GetCountry(int countryCode) {
-    for (const PhoneNumberCountry& country : GetCountries())
+    for (const PhoneNumberCountry& country : Countries())
         if (country.Code == countryCode)
             return country;
     return PhoneNumberCountry::Invalid;

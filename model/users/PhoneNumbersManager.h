@@ -79,6 +79,8 @@ private:
     static base::Task<> CopyLiteAsync(std::shared_ptr<AsyncContext> ctx, std::string source, std::string target);
     static void UnzipResourceAsync(const std::string& archive);
 
+    // The countries in calling-code order, made once from the utility.
+    const std::vector<PhoneNumberCountry>& Countries();
     // The name of the region in the language, with the device's language and
     // English as fallbacks; "" when none is known.
     std::string DisplayName(const std::string& region, const std::string& language) const;
