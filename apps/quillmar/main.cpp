@@ -59,6 +59,7 @@
 #include "model/items/EmoteAsset.h"
 #include "model/items/RegistrationDescriptorManager.h"
 #include "model/users/FeatureManager.h"
+#include "model/users/PhoneNumbersManager.h"
 #include "model/users/Translation.h"
 #include "model/users/UserAccountStatus.h"
 #include "model/users/UserManager.h"
@@ -234,6 +235,19 @@ fs::path ExecutableFolder() {
 // The remote environments shipped beside the executable.
 fs::path ShippedEnvironments() {
     return ExecutableFolder() / "data" / "environments.json";
+}
+
+// The phone-number module with the country names shipped beside the
+// executable; without them it still loads, and names are unknown.
+std::shared_ptr<ql::PhoneNumbersManager> MakePhoneNumbersManager() {
+    auto manager = ql::engine::ScriptableObject::CreateInstance<ql::PhoneNumbersManager>();
+    const fs::path names = ExecutableFolder() / "data" / "LocaleData.json";
+    try {
+        manager->SetLocaleData(ql::LocaleData::Load(names.string()));
+    } catch (const std::exception& e) {
+        ql::Log::Error(std::string("Application: no country names: ") + e.what());
+    }
+    return manager;
 }
 
 // A folder of the XDG base directories: $VARIABLE/quillmar, else
@@ -629,6 +643,7 @@ int Run(const Arguments& args) {
              ql::engine::ScriptableObject::CreateInstance<ql::UserAccountStatusManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::TranslationManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::WebPageManager>(),
+             MakePhoneNumbersManager(),
              ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::AppCommandScheduler>(),
              // Queues its banner on the command scheduler.
