@@ -34,8 +34,9 @@ using ActivityType = fbs::user::ActivityType;
 // show through.
 class Activity {
 public:
-    // Throws when the id is not an ObjectId's text (its time comes from
-    // it) or when a world it names has no room address.
+    // Throws when the id is not an ObjectId's text (the time comes from
+    // it), when a world it names has no room address or when a contact it
+    // names has no user status.
     Activity(const fbs::user::Activity& table, UserManager& users);
 
     const std::string& Id() const { return _id; }
