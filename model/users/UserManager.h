@@ -20,6 +20,7 @@
 
 namespace ql {
 
+struct ActivitiesResponse;
 class AsyncContext;
 class Outfit;
 struct SessionEnd;
@@ -251,6 +252,12 @@ public:
     void OnEmailVerified(const ServerMessage<fbs::networking::socket::user::EmailVerifiedEvent>& event);
 
     // The activity list.
+    // A page of the signed-in user's activities with the entries pinned
+    // above them. A pinned entry of a kind this client does not know, or one
+    // that cannot be read, is logged and left out; a row that cannot be read
+    // fails the page. Defined in model/users/activities, which links the
+    // world models this library sits below.
+    base::Task<ActivitiesResponse> GetActivitiesAsync(std::shared_ptr<AsyncContext> ctx, int page);
 
     // Bans in owned rooms.
 
