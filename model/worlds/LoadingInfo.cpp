@@ -5,6 +5,7 @@
 
 #include "base/Exceptions.h"
 #include "model/users/User.h"
+#include "model/worlds/OwnedRoom.h"
 #include "model/worlds/WorldInfo.h"
 #include "model/worlds/WorldProfile.h"
 
@@ -18,7 +19,14 @@ const WorldInfo& RequireInfo(const WorldProfile& profile) {
     return *profile.Info();
 }
 
+// A rented room is shown as its renter's, when the room names a renter
+// with a name; anything else shows the world's creator.
 std::optional<std::string> OwnerNameOf(const WorldProfile& profile) {
+    if (const auto& room = profile.Info()->GetOwnedRoom()) {
+        const auto& renter = room->Owner();
+        if (renter && renter->Name() && !renter->Name()->empty())
+            return renter->Name();
+    }
     return profile.Owner() ? profile.Owner()->Name() : std::nullopt;
 }
 

@@ -52,7 +52,10 @@ TEST_F(LoadingInfoTest, AWorldShowsItsFirstPictureItsSmallIconAndWhoOwnsIt) {
         // No pictures: no large image; no small icon: the full one.
         // The creator's name as the server gives it, even an empty one.
         {1, "w-dune", std::nullopt, "https://cdn.test/dune.png", "Dune", ""},
-        // Rented rooms whose renter is unknown or nameless show the creator.
+        // A rented room is its renter's; one whose renter is unknown or
+        // nameless shows the creator.
+        {2, "w-bay", std::nullopt, "https://cdn.test/bay.png", "Dee's pier", "dee"},
+
         {3, "w-bay", std::nullopt, "https://cdn.test/bay.png", "Open pier", "cal"},
         {4, "w-bay", std::nullopt, "https://cdn.test/bay.png", "Blank pier", "cal"},
         // A world without a creator names nobody.
