@@ -276,6 +276,25 @@ TEST_F(WorldReviewSchedulerTest, LosingFocusIsNoPause) {
     engine.SetFocus(true);
 }
 
+// An unloaded scheduler shows nothing later, even to the scheduler of a
+// restart.
+TEST_F(WorldReviewSchedulerTest, UnloadingTheSchedulerEndsItsTimer) {
+    reviews->SetPendingReview(harbor, seconds(270));
+    Enter(harbor);
+    Play(30);
+    reviews->Unbind();
+    EXPECT_FALSE(reviews->IsTiming());
+    EXPECT_FALSE(reviews->PendingReview());
+    Play(60);
+    EXPECT_EQ(Banners(), 0);
+
+    ASSERT_TRUE(reviews->BindAsync(nullptr).IsCompletedSuccessfully());
+    Enter(harbor);
+    Play(70);
+    EXPECT_EQ(Banners(), 0);
+    EXPECT_EQ(commands->QueuedCount(), 0u);
+}
+
 // A review set while timing replaces the one the timer reads at its end.
 TEST_F(WorldReviewSchedulerTest, AReplacedReviewIsTheOneCheckedAtTheEnd) {
     reviews->SetPendingReview(harbor, seconds(240));
