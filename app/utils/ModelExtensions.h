@@ -18,6 +18,8 @@ enum class ReactionType : int8_t;
 
 namespace ql {
 
+enum class OwnedRoomAccessPolicy : int32_t;
+
 // Localized names of the room directory's categories.
 class DirectoryExtensions {
 public:
@@ -32,6 +34,8 @@ public:
     // A policy without a name of its own reads "not available".
     static std::string ToDisplayName(fbs::room::AccessPolicy policy);
     static std::string ToDisplayName(bool value);
+    // Defined with the owned rooms (model/worlds), whose users link it.
+    static std::string ToDisplayName(OwnedRoomAccessPolicy policy);
 };
 
 class PostTypeExtensions {

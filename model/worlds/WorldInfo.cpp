@@ -5,6 +5,7 @@
 #include "app/localization/LocalizedValue.h"
 #include "base/Exceptions.h"
 #include "model/users/UserManager.h"
+#include "model/worlds/OwnedRoom.h"
 #include "model/worlds/WorldTime.h"
 #include "protocol/Models_generated.h"
 
@@ -50,6 +51,8 @@ WorldInfo::WorldInfo(const fbs::world::WorldInfo& table, UserManager& users) {
         for (const auto* user : *friends)
             _topActiveFriends.push_back(users.GetUser(*user));
     }
+    if (table.owned_room())
+        _ownedRoom = std::make_shared<OwnedRoom>(*table.owned_room(), users);
     _boostCount = static_cast<int32_t>(table.num_boosts());
     if (const auto* badges = table.badges())
         _badges.insert(badges->begin(), badges->end());
@@ -100,6 +103,12 @@ const std::string& WorldInfo::LocationThumbnailUrl() const {
 
 bool WorldInfo::IsEventRoom() const {
     return _badges.count(DirectoryBadge::Event) > 0;
+}
+
+std::optional<std::string> WorldInfo::Language() const {
+    if (!_ownedRoom)
+        return std::nullopt;
+    return _ownedRoom->Language();
 }
 
 std::string WorldInfo::DisplayLikesCount() const {

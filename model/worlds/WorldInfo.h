@@ -34,7 +34,8 @@ public:
     using Users = std::vector<std::shared_ptr<User>>;
 
     // Throws InvalidOperationException when the table has no room address:
-    // an entry without an id could be shown but never joined.
+    // an entry without an id could be shown but never joined; and when its
+    // owned room has no access (see OwnedRoom).
     WorldInfo(const fbs::world::WorldInfo& table, UserManager& users);
     // Every value but Address and WorldName, which stay empty.
     WorldInfo(std::string id, std::string name, std::string shortDescription, int32_t activeUsersCount,
@@ -72,6 +73,7 @@ public:
     const Users& TopActiveFriends() const override { return _topActiveFriends; }
     int32_t BoostCount() const override { return _boostCount; }
     const std::set<DirectoryBadge>& Badges() const { return _badges; }
+    // Set when the entry is a room rented inside the world.
     const std::shared_ptr<OwnedRoom>& GetOwnedRoom() const { return _ownedRoom; }
     bool IsFavorited() const { return _isFavorited; }
     void SetIsFavorited(bool value) { _isFavorited = value; }
@@ -82,6 +84,8 @@ public:
     const std::string& LocationThumbnailUrl() const override;
     bool IsVoiceChatEnabled() const override { return false; }
     bool IsEventRoom() const override;
+    // The rented room's language; none for a world itself.
+    std::optional<std::string> Language() const;
     int32_t TotalVotes() const { return _likesCount + _dislikesCount; }
     // "1.2K", "3M": the likes as the directory cells show them.
     std::string DisplayLikesCount() const;

@@ -59,6 +59,10 @@ base::Task<> WorldReviewScheduler::LoadAsync(std::shared_ptr<AsyncContext>) {
 void WorldReviewScheduler::Unload() {
     Signal<>::RemoveListener<RoomLoaded>({this, &WorldReviewScheduler::OnRoomLoaded});
     Signal<>::RemoveListener<RoomUnloading>({this, &WorldReviewScheduler::OnRoomUnloading});
+    // The timer holds the module: left running, it would outlive an unload
+    // and queue its banner on whatever scheduler a restart loads.
+    AsyncContext::Cancel(_pendingReviewContext);
+    _pendingReview.reset();
 }
 
 const RoomAddress* WorldReviewScheduler::PendingAddress() const {

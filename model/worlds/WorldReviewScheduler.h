@@ -26,7 +26,8 @@ struct RoomUnloading;
 // banner or not. The pending review lives in memory only.
 //
 // Threading: main thread only (signals and the timer's continuations).
-// Lifetime: a module; Unload removes the listeners.
+// Lifetime: a module; Unload removes the listeners, ends a running timer
+// and forgets the pending review.
 class WorldReviewScheduler final : public Module<WorldReviewScheduler>, public IModule {
 public:
     using Interfaces = ModuleInterfaces<WorldReviewScheduler>;

@@ -333,9 +333,16 @@ TEST_F(WorldDirectoryTest, AFollowIsAnnouncedOnlyAfterTheServerAccepted) {
               2u);
 }
 
+// The rating screens announce the rating themselves once the like went
+// through, so the manager announces nothing, not even the rating.
 TEST_F(WorldDirectoryTest, ALikeSendsTheRatingAndAnnouncesNothing) {
     Answer(Tag::LikeWorldRequest, "worlddir_like_answer");
+    int ratings = 0;
+    SignalDelegate<WorldRatingUpdate> onRating{[&](const WorldRatingUpdate&) { ++ratings; }};
+    Signal<>::AddListener(onRating);
     CallVoid([&](auto ctx) { return _worlds->LikeWorldAsync(ctx, "w-harbor", fbs::world::LikeStatus::Disliked); });
+    Signal<>::RemoveListener(onRating);
+    EXPECT_EQ(ratings, 0);
     ASSERT_FALSE(_failure);
     const auto* request = Sent<world_socket::LikeWorldRequest>(Tag::LikeWorldRequest);
     ASSERT_TRUE(request);

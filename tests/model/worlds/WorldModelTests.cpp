@@ -203,6 +203,8 @@ TEST_F(WorldModelTest, AFollowedProfileReadsEveryFieldOfItsTable) {
     ASSERT_EQ(garden.ActiveFriends().size(), 1u);
     EXPECT_EQ(garden.ActiveFriends()[0], Cached(test::IdOf(1)));
     EXPECT_EQ(garden.LastUpdate(), Utc(1970, 1, 1, 0, 0, 1));
+    ASSERT_TRUE(garden.LastUpdate());
+    EXPECT_EQ(garden.LastUpdate()->Kind(), base::DateTimeKind::Utc);
     EXPECT_EQ(garden.ReviewId(), "post-42");
     EXPECT_EQ(garden.TimeSpent(), minutes(90));
     EXPECT_EQ(garden.DescriptionLanguage(), "en");

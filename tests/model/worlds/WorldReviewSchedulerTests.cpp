@@ -8,6 +8,7 @@
 
 #include "app/application/ApplicationState.h"
 #include "app/commands/AppCommandScheduler.h"
+#include "app/signals/AppPauseChanged.h"
 #include "app/signals/RoomLoaded.h"
 #include "app/signals/RoomUnloading.h"
 #include "base/Task.h"
@@ -15,6 +16,7 @@
 #include "core/Signal.h"
 #include "core/async/Async.h"
 #include "core/modules/ModuleInjector.h"
+#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/ScriptableObject.h"
 #include "engine/Time.h"
@@ -242,6 +244,55 @@ TEST_F(WorldReviewSchedulerTest, NothingStartsWithoutAPendingReviewOrBeforeALoad
     Play(400);
     EXPECT_EQ(Banners(), 0);
     EXPECT_TRUE(reviews->PendingReview());
+}
+
+// The pause the ticks skip is the platform's pause flag, kept apart from the
+// engine's focus: a window that loses focus still counts as play, and the
+// flag announces each change once and reads as the background state.
+TEST_F(WorldReviewSchedulerTest, LosingFocusIsNoPause) {
+    std::vector<bool> pauses;
+    SignalDelegate<AppPauseChanged> onPause{[&](const AppPauseChanged& s) { pauses.push_back(s.IsPaused); }};
+    Signal<>::AddListener(onPause);
+
+    engine.SetFocus(false);
+    EXPECT_FALSE(engine::Application::IsFocused());
+    EXPECT_FALSE(ApplicationState::IsPaused());
+    reviews->SetPendingReview(harbor, seconds(270));
+    Enter(harbor);
+    Play(58);
+    EXPECT_EQ(Banners(), 0);
+    Play(2.5);
+    EXPECT_EQ(Banners(), 1);
+
+    ApplicationState::SetPaused(true);
+    ApplicationState::SetPaused(true);
+    EXPECT_TRUE(ApplicationState::IsPaused());
+    EXPECT_EQ(ApplicationState::NativeState(), NativeApplicationState::Background);
+    EXPECT_FALSE(engine::Application::IsFocused());
+    ApplicationState::SetPaused(false);
+    EXPECT_NE(ApplicationState::NativeState(), NativeApplicationState::Background);
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+    Signal<>::RemoveListener(onPause);
+    engine.SetFocus(true);
+}
+
+// An unloaded scheduler shows nothing later, even to the scheduler of a
+// restart.
+TEST_F(WorldReviewSchedulerTest, UnloadingTheSchedulerEndsItsTimer) {
+    reviews->SetPendingReview(harbor, seconds(270));
+    Enter(harbor);
+    Play(30);
+    reviews->Unbind();
+    EXPECT_FALSE(reviews->IsTiming());
+    EXPECT_FALSE(reviews->PendingReview());
+    Play(60);
+    EXPECT_EQ(Banners(), 0);
+
+    ASSERT_TRUE(reviews->BindAsync(nullptr).IsCompletedSuccessfully());
+    Enter(harbor);
+    Play(70);
+    EXPECT_EQ(Banners(), 0);
+    EXPECT_EQ(commands->QueuedCount(), 0u);
 }
 
 // A review set while timing replaces the one the timer reads at its end.
