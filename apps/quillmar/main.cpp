@@ -59,6 +59,8 @@
 #include "model/items/EmoteAsset.h"
 #include "model/items/RegistrationDescriptorManager.h"
 #include "model/users/FeatureManager.h"
+#include "model/users/Pinning.h"
+#include "model/users/Referrals.h"
 #include "model/users/UserManager.h"
 #include "model/users/UserNameBadgeExtensions.h"
 #include "model/worlds/WorldDirectoryManager.h"
@@ -623,6 +625,10 @@ int Run(const Arguments& args) {
              // session raises only once they are listening.
              ql::engine::ScriptableObject::CreateInstance<ql::UserManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::FeatureManager>(),
+             // Each session begin resets the pinned lists and closes the
+             // install's referral.
+             ql::engine::ScriptableObject::CreateInstance<ql::PinningManager>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::ReferralsManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::AppCommandScheduler>(),
              // Queues its banner on the command scheduler.

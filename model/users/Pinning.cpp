@@ -43,7 +43,9 @@ void PinningManager::Unload() {
     Signal<>::RemoveListener<SessionBegin>({this, &PinningManager::OnSessionBegin});
 }
 
-void PinningManager::OnSessionBegin(const SessionBegin&) { _pinnedObjects.clear(); }
+void PinningManager::OnSessionBegin(const SessionBegin&) {
+    _pinnedObjects.clear();
+}
 
 void PinningManager::OnSessionEnd(const SessionEnd&) {
     _pinnedObjects.clear();
@@ -54,7 +56,8 @@ void PinningManager::OnSessionEnd(const SessionEnd&) {
 }
 
 base::Task<> PinningManager::PinObjectAsync(std::shared_ptr<AsyncContext> ctx, std::string objectId,
-                                            ObjectPinType type, bool unpin, std::optional<std::string> parentId) {
+                                            ObjectPinType type, bool unpin,
+                                            std::optional<std::string> parentId) {
     co_await PinObjectInternalAsync(std::move(ctx), objectId, type, unpin, std::move(parentId));
     // A kind with no list yet keeps none: its next read asks the server,
     // whose answer already holds this change.
@@ -107,8 +110,9 @@ base::Task<std::vector<std::string>> PinningManager::FetchPinnedObjectsAsync(Obj
             auto builder = FlatBufferBuilderPool::Get();
             const auto request = user_socket::CreateGetPinnedObjectsRequest(*builder, type);
             const auto response =
-                co_await session->SendAsync<user_socket::GetPinnedObjectsRequest, user_socket::GetPinnedObjectsResponse>(
-                    ctx, std::move(builder), request);
+                co_await session
+                    ->SendAsync<user_socket::GetPinnedObjectsRequest, user_socket::GetPinnedObjectsResponse>(
+                        ctx, std::move(builder), request);
             if (const auto* items = response->items()) {
                 result->reserve(items->size());
                 for (const auto* item : *items)

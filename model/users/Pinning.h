@@ -30,8 +30,9 @@ public:
 
     // `unpin` false pins, true unpins. `parentId` is the post a comment is
     // pinned under; it is sent for comments only.
-    virtual base::Task<> PinObjectAsync(std::shared_ptr<AsyncContext> ctx, std::string objectId, ObjectPinType type,
-                                        bool unpin, std::optional<std::string> parentId) = 0;
+    virtual base::Task<> PinObjectAsync(std::shared_ptr<AsyncContext> ctx, std::string objectId,
+                                        ObjectPinType type, bool unpin,
+                                        std::optional<std::string> parentId) = 0;
     // The pinned ids of the kind, in the server's order followed by those
     // pinned since. The fetch runs in a context of its own: `ctx` is unused.
     virtual base::Task<std::vector<std::string>> GetPinnedObjectsAsync(std::shared_ptr<AsyncContext> ctx,
@@ -72,8 +73,8 @@ private:
     void OnSessionBegin(const SessionBegin& signal);
     void OnSessionEnd(const SessionEnd& signal);
 
-    base::Task<> PinObjectInternalAsync(std::shared_ptr<AsyncContext> ctx, std::string objectId, ObjectPinType type,
-                                        bool unpin, std::optional<std::string> parentId);
+    base::Task<> PinObjectInternalAsync(std::shared_ptr<AsyncContext> ctx, std::string objectId,
+                                        ObjectPinType type, bool unpin, std::optional<std::string> parentId);
     base::Task<std::vector<std::string>> FetchPinnedObjectsAsync(ObjectPinType type);
 
     std::unordered_map<ObjectPinType, std::vector<std::string>> _pinnedObjects;

@@ -42,14 +42,16 @@ std::shared_ptr<Session> RequireSession() {
 std::shared_ptr<UserManager> RequireUsers() {
     auto users = UserManager::Instance();
     if (!users)
-        throw base::InvalidOperationException("The user manager is not loaded; invited users cannot be read.");
+        throw base::InvalidOperationException(
+            "The user manager is not loaded; invited users cannot be read.");
     return users;
 }
 
 template <class Request, class Response>
 base::Task<TableView<Response>> Ask(PooledBuilder builder, flatbuffers::Offset<Request> request) {
     const auto session = RequireSession();
-    co_return co_await session->SendAsync<Request, Response>(AsyncContext::Current(), std::move(builder), request);
+    co_return co_await session->SendAsync<Request, Response>(AsyncContext::Current(), std::move(builder),
+                                                             request);
 }
 
 std::shared_ptr<GameItem> ItemOf(const fbs::item::GameItem* record) {
@@ -82,8 +84,8 @@ std::vector<GameItem> ItemsOf(const invite::InviteGift& table) {
     return items;
 }
 
-std::vector<std::shared_ptr<User>> UsersOf(UserManager& users,
-                                           const flatbuffers::Vector<flatbuffers::Offset<fbs::user::User>>* list) {
+std::vector<std::shared_ptr<User>> UsersOf(
+    UserManager& users, const flatbuffers::Vector<flatbuffers::Offset<fbs::user::User>>* list) {
     std::vector<std::shared_ptr<User>> result;
     if (!list)
         return result;
@@ -104,7 +106,8 @@ ReferralReward::ReferralReward(const invite::ReferralReward& table)
       AwardsAt(table.awards_at()),
       IsClaimed(table.is_claimed()) {}
 
-ReferralReward::ReferralReward(std::string id, std::shared_ptr<GameItem> reward, uint32_t awardsAt, bool isClaimed)
+ReferralReward::ReferralReward(std::string id, std::shared_ptr<GameItem> reward, uint32_t awardsAt,
+                               bool isClaimed)
     : Id(std::move(id)), Reward(std::move(reward)), AwardsAt(awardsAt), IsClaimed(isClaimed) {}
 
 ReferralStatus::ReferralStatus(const invite::ReferralStatus& table)
@@ -126,14 +129,16 @@ base::Task<> ReferralsManager::LoadAsync(std::shared_ptr<AsyncContext>) {
     _deeplinkSource = std::make_unique<DeeplinkSource>();
     _deeplinkInfo.reset();
     _deeplinkInfoSet = false;
-    Signal<>::AddListener<AttributionDeeplinkResolved>({this, &ReferralsManager::OnAttributionDeeplinkResolved});
+    Signal<>::AddListener<AttributionDeeplinkResolved>(
+        {this, &ReferralsManager::OnAttributionDeeplinkResolved});
     Signal<>::AddListener<SessionBegin>({this, &ReferralsManager::OnSessionBegin});
     co_return;
 }
 
 void ReferralsManager::Unload() {
     Signal<>::RemoveListener<SessionBegin>({this, &ReferralsManager::OnSessionBegin});
-    Signal<>::RemoveListener<AttributionDeeplinkResolved>({this, &ReferralsManager::OnAttributionDeeplinkResolved});
+    Signal<>::RemoveListener<AttributionDeeplinkResolved>(
+        {this, &ReferralsManager::OnAttributionDeeplinkResolved});
     if (_deeplinkSource) {
         _deeplinkSource->TrySetCanceled();
         _deeplinkSource.reset();
@@ -170,8 +175,9 @@ base::Task<std::shared_ptr<const ReferralDeeplinkInfo>> ReferralsManager::GetDee
         throw base::InvalidOperationException("The referrals module is not loaded.");
     const DeeplinkSource source = *_deeplinkSource;
     const auto context = AsyncContext::Current();
-    auto timerCancel = context ? base::CancellationTokenSource::CreateLinkedTokenSource({context->CancellationToken()})
-                               : base::CancellationTokenSource();
+    auto timerCancel =
+        context ? base::CancellationTokenSource::CreateLinkedTokenSource({context->CancellationToken()})
+                : base::CancellationTokenSource();
     const base::Task<std::optional<std::string>> resolved = source.GetTask();
     if (!resolved.IsCompleted()) {
         const std::vector<base::Task<>> either{
@@ -192,17 +198,20 @@ base::Task<std::shared_ptr<const ReferralDeeplinkInfo>> ReferralsManager::GetDee
     co_return _deeplinkInfo;
 }
 
-base::Task<std::shared_ptr<const ReferralInfo>> ReferralsManager::GetReferralInfoAsync(std::string referralCode) {
+base::Task<std::shared_ptr<const ReferralInfo>> ReferralsManager::GetReferralInfoAsync(
+    std::string referralCode) {
     const auto httpManager = HttpManager::Instance();
     if (!httpManager)
-        throw base::InvalidOperationException("The HTTP manager is not loaded; referrals cannot be looked up.");
+        throw base::InvalidOperationException(
+            "The HTTP manager is not loaded; referrals cannot be looked up.");
     auto builder = FlatBufferBuilderPool::Get();
     const auto code = builder->CreateString(referralCode);
     const auto request = http::CreateGetReferralInfoRequest(*builder, code);
     HttpResponse response;
     try {
         response = co_await httpManager->SendAsync(AsyncContext::Current(), std::move(builder),
-                                                   http::HTTPRequestContent::GetReferralInfoRequest, request.Union());
+                                                   http::HTTPRequestContent::GetReferralInfoRequest,
+                                                   request.Union());
     } catch (const HttpException&) {
         // An unknown code is answered with a status outside 2xx.
         co_return nullptr;
@@ -224,16 +233,16 @@ base::Task<std::shared_ptr<const ReferralInfo>> ReferralsManager::GetReferralInf
 base::Task<std::shared_ptr<const ReferralStatus>> ReferralsManager::GetReferralStatusAsync() {
     auto builder = FlatBufferBuilderPool::Get();
     const auto request = invite::CreateGetInviteStatusRequest(*builder);
-    const auto response =
-        co_await Ask<invite::GetInviteStatusRequest, invite::GetInviteStatusResponse>(std::move(builder), request);
+    const auto response = co_await Ask<invite::GetInviteStatusRequest, invite::GetInviteStatusResponse>(
+        std::move(builder), request);
     co_return StatusOf(response->status());
 }
 
 base::Task<std::vector<std::shared_ptr<const InviteGift>>> ReferralsManager::GetInviteGiftsAsync() {
     auto builder = FlatBufferBuilderPool::Get();
     const auto request = invite::CreateGetInviteGiftsRequest(*builder);
-    const auto response =
-        co_await Ask<invite::GetInviteGiftsRequest, invite::GetInviteGiftsResponse>(std::move(builder), request);
+    const auto response = co_await Ask<invite::GetInviteGiftsRequest, invite::GetInviteGiftsResponse>(
+        std::move(builder), request);
     std::vector<std::shared_ptr<const InviteGift>> gifts;
     if (const auto* list = response->invite_gifts()) {
         gifts.reserve(list->size());
@@ -255,16 +264,16 @@ base::Task<std::string> ReferralsManager::GetInviteLinkAsync(std::shared_ptr<con
     // The server requires the vector: a link without a gift has it empty.
     const auto rewards = builder->CreateVector(items);
     const auto request = invite::CreateCreateInviteLinkRequest(*builder, rewards);
-    const auto response =
-        co_await Ask<invite::CreateInviteLinkRequest, invite::CreateInviteLinkResponse>(std::move(builder), request);
+    const auto response = co_await Ask<invite::CreateInviteLinkRequest, invite::CreateInviteLinkResponse>(
+        std::move(builder), request);
     co_return response->link() ? response->link()->str() : std::string();
 }
 
 base::Task<GetUserInvitesResponse> ReferralsManager::GetUserInvitesAsync() {
     auto builder = FlatBufferBuilderPool::Get();
     const auto request = invite::CreateGetUserInvitesRequest(*builder);
-    const auto response =
-        co_await Ask<invite::GetUserInvitesRequest, invite::GetUserInvitesResponse>(std::move(builder), request);
+    const auto response = co_await Ask<invite::GetUserInvitesRequest, invite::GetUserInvitesResponse>(
+        std::move(builder), request);
     const auto users = RequireUsers();
     GetUserInvitesResponse invites;
     invites.Recruited = UsersOf(*users, response->recruited());
@@ -272,12 +281,14 @@ base::Task<GetUserInvitesResponse> ReferralsManager::GetUserInvitesAsync() {
     co_return invites;
 }
 
-base::Task<std::shared_ptr<const ReferralStatus>> ReferralsManager::ClaimReferralRewardAsync(std::string rewardId) {
+base::Task<std::shared_ptr<const ReferralStatus>> ReferralsManager::ClaimReferralRewardAsync(
+    std::string rewardId) {
     auto builder = FlatBufferBuilderPool::Get();
     const auto id = builder->CreateString(rewardId);
     const auto request = invite::CreateClaimReferralRewardRequest(*builder, id);
-    const auto response = co_await Ask<invite::ClaimReferralRewardRequest, invite::ClaimReferralRewardResponse>(
-        std::move(builder), request);
+    const auto response =
+        co_await Ask<invite::ClaimReferralRewardRequest, invite::ClaimReferralRewardResponse>(
+            std::move(builder), request);
     auto status = StatusOf(response->status());
     // Nothing was granted: there is nothing to add or show, and the badge
     // still counts the reward.

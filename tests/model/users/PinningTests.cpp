@@ -30,7 +30,8 @@ constexpr auto kFetchTag = static_cast<uint8_t>(user_socket::AnyClientContent::G
 constexpr auto kPinTag = static_cast<uint8_t>(user_socket::AnyClientContent::SetObjectPinRequest);
 
 test::MainServer::Reaction Answer(const std::string& fixture) {
-    return test::MainServer::Reaction::Answer(socket::ServerServiceType::User, test::UserFixtureBytes(fixture));
+    return test::MainServer::Reaction::Answer(socket::ServerServiceType::User,
+                                              test::UserFixtureBytes(fixture));
 }
 
 class PinningTest : public test::SignedInTest {
@@ -145,10 +146,8 @@ TEST_F(PinningTest, TheParentIsSentForCommentsOnly) {
         std::optional<std::string> parent;
         const char* sent;  // null: no parent on the wire
     } cases[] = {
-        {Kind::Comment, "post-9", "post-9"},
-        {Kind::Comment, std::nullopt, nullptr},
-        {Kind::Post, "post-9", nullptr},
-        {Kind::Room, std::nullopt, nullptr},
+        {Kind::Comment, "post-9", "post-9"}, {Kind::Comment, std::nullopt, nullptr},
+        {Kind::Post, "post-9", nullptr},     {Kind::Room, std::nullopt, nullptr},
         {Kind::Showcase, "post-9", nullptr},
     };
     for (const auto& c : cases)

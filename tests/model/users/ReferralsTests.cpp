@@ -64,7 +64,9 @@ constexpr uint8_t InviteTag<invite::ClaimReferralRewardRequest>() {
     return static_cast<uint8_t>(user_socket::AnyClientContent::invite_ClaimReferralRewardRequest);
 }
 
-ReferralReward RewardAt(uint32_t awardsAt) { return ReferralReward("rw", nullptr, awardsAt, false); }
+ReferralReward RewardAt(uint32_t awardsAt) {
+    return ReferralReward("rw", nullptr, awardsAt, false);
+}
 
 TEST(ReferralStatusModel, TheLastRewardSetsHowManyRecruitsAreWanted) {
     const struct {
@@ -73,11 +75,8 @@ TEST(ReferralStatusModel, TheLastRewardSetsHowManyRecruitsAreWanted) {
         uint32_t max;
         bool all;
     } cases[] = {
-        {0, {}, 0, true},
-        {3, {1, 3, 5}, 5, false},
-        {5, {1, 3, 5}, 5, true},
-        {7, {1, 3, 5}, 5, true},
-        {0, {2}, 2, false},
+        {0, {}, 0, true},        {3, {1, 3, 5}, 5, false}, {5, {1, 3, 5}, 5, true},
+        {7, {1, 3, 5}, 5, true}, {0, {2}, 2, false},
     };
     for (const auto& c : cases) {
         std::vector<ReferralReward> rewards;
@@ -228,7 +227,8 @@ TEST_F(ReferralsTest, TheInviterComesAsACachedUserAfterTheDescriptorsReachThePro
     const auto requests = _server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     ASSERT_TRUE(requests[0].isEnvelope);
-    EXPECT_EQ(requests[0].contentKind, static_cast<uint8_t>(http::HTTPRequestContent::GetReferralInfoRequest));
+    EXPECT_EQ(requests[0].contentKind,
+              static_cast<uint8_t>(http::HTTPRequestContent::GetReferralInfoRequest));
     const auto* request =
         flatbuffers::GetRoot<http::HTTPRequest>(requests[0].body.data())->content_as_GetReferralInfoRequest();
     ASSERT_TRUE(request);
@@ -246,7 +246,8 @@ TEST_F(ReferralsTest, AnAnswerWithoutInviterIsNoneAndNoAnswerFails) {
         {"error response", test::MainServer::Reply::ErrorResponse("no such code")},
         {"404", test::MainServer::Reply::Status(404)},
         {"empty 200", test::MainServer::Reply::EmptyOk()},
-        {"no inviter", test::MainServer::Reply::FlatBuffer(test::UserFixtureBytes("pinref_referral_no_inviter"))},
+        {"no inviter",
+         test::MainServer::Reply::FlatBuffer(test::UserFixtureBytes("pinref_referral_no_inviter"))},
     };
     for (const auto& c : none) {
         _server.Enqueue(c.reply);
@@ -368,7 +369,8 @@ protected:
     }
     void OnClaimed(const ReferralRewardClaimed&) { ++_claims; }
 
-    std::shared_ptr<test::TestDescriptorProvider> _provider = std::make_shared<test::TestDescriptorProvider>();
+    std::shared_ptr<test::TestDescriptorProvider> _provider =
+        std::make_shared<test::TestDescriptorProvider>();
     std::shared_ptr<AnalyticsManager> _analytics;
     std::shared_ptr<BackpackManager> _backpack;
     std::shared_ptr<InventoryManager> _inventory;
