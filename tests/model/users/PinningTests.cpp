@@ -12,6 +12,7 @@
 
 #include "base/Task.h"
 #include "core/Signal.h"
+#include "core/modules/Module.h"
 #include "model/users/Pinning.h"
 #include "protocol/Socket_generated.h"
 #include "protocol/User_generated.h"
@@ -102,6 +103,8 @@ TEST_F(PinningTest, ReadsOfAKindInOneSessionShareOneFetch) {
     auto later = _pinning->GetPinnedObjectsAsync(nullptr, Kind::Emote);
     ASSERT_TRUE(later.IsCompleted()) << "a fetched kind answers at once";
     EXPECT_EQ(later.Result(), first.Result());
+    EXPECT_EQ(Module<>::Get<IPinningManager>().get(), static_cast<IPinningManager*>(_pinning.get()))
+        << "the emote panel finds it by its interface";
     const auto fetches = Fetches();
     ASSERT_EQ(fetches.size(), 1u);
     ASSERT_TRUE(fetches[0]);

@@ -15,6 +15,8 @@
 #include "base/Exceptions.h"
 #include "base/Task.h"
 #include "core/Signal.h"
+#include "core/async/Async.h"
+#include "core/async/AsyncContext.h"
 #include "core/modules/ModuleInjector.h"
 #include "model/inventory/InventoryManager.h"
 #include "model/items/GameItem.h"
@@ -188,6 +190,26 @@ TEST_F(ReferralsTest, WithoutALinkTheAnswerIsNoneAfterTheTimeOutAndALateLinkIsIg
     auto late = _referrals->GetDeeplinkInfoAsync();
     ASSERT_TRUE(late.IsCompleted());
     EXPECT_EQ(CodeOf(late), "<none>");
+}
+
+TEST_F(ReferralsTest, ACallerCancelledWhileWaitingGetsNoneAndSoDoesEveryLaterCall) {
+    std::optional<base::Task<std::shared_ptr<const ReferralDeeplinkInfo>>> info;
+    const auto caller = Async::Run([&](AsyncContext::Ptr) -> base::Task<> {
+        info = _referrals->GetDeeplinkInfoAsync();
+        co_await *info;
+    });
+    RunUntil([] { return false; }, 100ms);
+    ASSERT_TRUE(info && !info->IsCompleted());
+    const auto start = Clock::now();
+    caller->Cancel();
+    Finish(*info);
+    EXPECT_LT(Clock::now() - start, 1s) << "the cancel ends the wait";
+    EXPECT_EQ(CodeOf(*info), "<none>");
+
+    Resolve("https://go.quillmar.example/referral", "ann-7");
+    auto later = _referrals->GetDeeplinkInfoAsync();
+    ASSERT_TRUE(later.IsCompleted());
+    EXPECT_EQ(CodeOf(later), "<none>");
 }
 
 TEST_F(ReferralsTest, OnceASessionBeganThereIsNoReferral) {
