@@ -60,6 +60,8 @@
 #include "model/items/RegistrationDescriptorManager.h"
 #include "model/users/FeatureManager.h"
 #include "model/users/PhoneNumbersManager.h"
+#include "model/users/Pinning.h"
+#include "model/users/Referrals.h"
 #include "model/users/Translation.h"
 #include "model/users/UserAccountStatus.h"
 #include "model/users/UserManager.h"
@@ -644,6 +646,10 @@ int Run(const Arguments& args) {
              ql::engine::ScriptableObject::CreateInstance<ql::TranslationManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::WebPageManager>(),
              MakePhoneNumbersManager(),
+             // Each session begin resets the pinned lists and closes the
+             // install's referral.
+             ql::engine::ScriptableObject::CreateInstance<ql::PinningManager>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::ReferralsManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::UndoManager>(),
              ql::engine::ScriptableObject::CreateInstance<ql::AppCommandScheduler>(),
              // Queues its banner on the command scheduler.

@@ -15,6 +15,7 @@
 #include "core/Log.h"
 #include "core/Signal.h"
 #include "core/async/Async.h"
+#include "model/users/ReferralRewardClaimed.h"
 #include "net/SessionSend.h"
 #include "protocol/Feed_generated.h"
 #include "protocol/FlatBufferBuilderPool.h"
@@ -80,6 +81,7 @@ base::Task<> UnseenIndicatorsManager::LoadAsync(std::shared_ptr<AsyncContext>) {
     Signal<>::AddListener<ServerMessage<inbox::NewGiftsEvent>>({this, &UnseenIndicatorsManager::OnNewGifts});
     Signal<>::AddListener<ServerMessage<user::invite::ReferralRewardClaimableEvent>>(
         {this, &UnseenIndicatorsManager::OnReferralRewardClaimable});
+    Signal<>::AddListener<::ql::ReferralRewardClaimed>({this, &UnseenIndicatorsManager::OnReferralRewardClaimed});
     Signal<>::AddListener<NewUnreadConversationReceived>(
         {this, &UnseenIndicatorsManager::OnNewUnreadConversation});
     Signal<>::AddListener<UnopenedGiftClaimed>({this, &UnseenIndicatorsManager::OnGiftClaimed});
@@ -104,6 +106,7 @@ void UnseenIndicatorsManager::Unload() {
         {this, &UnseenIndicatorsManager::OnNewGifts});
     Signal<>::RemoveListener<ServerMessage<user::invite::ReferralRewardClaimableEvent>>(
         {this, &UnseenIndicatorsManager::OnReferralRewardClaimable});
+    Signal<>::RemoveListener<::ql::ReferralRewardClaimed>({this, &UnseenIndicatorsManager::OnReferralRewardClaimed});
     Signal<>::RemoveListener<NewUnreadConversationReceived>(
         {this, &UnseenIndicatorsManager::OnNewUnreadConversation});
     Signal<>::RemoveListener<UnopenedGiftClaimed>({this, &UnseenIndicatorsManager::OnGiftClaimed});
@@ -276,6 +279,8 @@ void UnseenIndicatorsManager::OnReferralRewardClaimable(
     UpdateIndicators(P::HasClaimableReferralRewards,
                      [](const UnseenIndicators& held) { return held.IncrementUnclaimedReferralRewards(); });
 }
+
+void UnseenIndicatorsManager::OnReferralRewardClaimed(const ::ql::ReferralRewardClaimed&) { ReferralRewardClaimed(); }
 
 void UnseenIndicatorsManager::OnNewUnreadConversation(const NewUnreadConversationReceived&) {
     UnreadConversationReceived();

@@ -31,6 +31,7 @@ struct ReferralRewardClaimableEvent;
 namespace ql {
 class AsyncContext;
 class CallsDebouncer;
+struct ReferralRewardClaimed;
 struct SessionBegin;
 struct SessionEnd;
 template <class T>
@@ -107,6 +108,8 @@ private:
     void OnNewGifts(const ServerMessage<fbs::networking::socket::inbox::NewGiftsEvent>& message);
     void OnReferralRewardClaimable(
         const ServerMessage<fbs::networking::socket::user::invite::ReferralRewardClaimableEvent>& message);
+    // The referrals module, below this one, tells of its claims by signal.
+    void OnReferralRewardClaimed(const ::ql::ReferralRewardClaimed& signal);
     void OnNewUnreadConversation(const NewUnreadConversationReceived& signal);
     void OnGiftClaimed(const UnopenedGiftClaimed& signal);
     void OnGiftsClaimed(const UnopenedGiftsClaimed& signal);

@@ -16,6 +16,7 @@
 #include "app/networking/LoginCredentials.h"
 #include "engine/Time.h"
 #include "model/indicators/UnseenIndicatorsManager.h"
+#include "model/users/ReferralRewardClaimed.h"
 #include "protocol/Feed_generated.h"
 #include "protocol/Inbox_generated.h"
 #include "protocol/Shop_generated.h"
@@ -367,6 +368,23 @@ TEST_F(UnseenIndicatorsManagerTest, PushedEventsAndInboxSignalsMoveTheirBadges) 
     ASSERT_TRUE(RunUntil([&] { return _updates.size() == 3; }));
     EXPECT_EQ(_updates.back().Properties, P::Gifts);
     EXPECT_EQ(_manager->Indicators().UnopenedGifts(), 0);
+}
+
+TEST_F(UnseenIndicatorsManagerTest, AClaimTheReferralsModuleTellsOfCountsOffTheReferralBadge) {
+    server->React(socket::ClientServiceType::User, kFetchTag, Indicators("indicators_counts"));
+    SignIn();
+    _manager->ReferralsViewed();
+    ASSERT_EQ(_manager->Indicators().UnclaimedReferralRewards(), 1);
+    ASSERT_TRUE(_manager->Indicators().HasClaimableReferralRewards());
+    Step(3);
+    _updates.clear();
+
+    Signal<>::Dispatch(::ql::ReferralRewardClaimed{});
+    EXPECT_EQ(_manager->Indicators().UnclaimedReferralRewards(), 0);
+    EXPECT_FALSE(_manager->Indicators().HasClaimableReferralRewards());
+    Step(3);
+    ASSERT_EQ(_updates.size(), 1u);
+    EXPECT_EQ(_updates[0].Properties, UnseenIndicatorsProperty::HasClaimableReferralRewards);
 }
 
 TEST_F(UnseenIndicatorsManagerTest, VisitsAreStoredAndAnnouncedOnlyWhenTheBadgeChanges) {
