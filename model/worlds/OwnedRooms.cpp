@@ -36,18 +36,25 @@ std::shared_ptr<Session> LoadedSession() {
 // cannot read must not leave listeners refreshing for a room reported as
 // failed, nor a wallet short for it.
 template <class Response>
-std::shared_ptr<WorldInfo> ConvertWorldInfo(const Response& answer, const char* operation) {
+std::shared_ptr<WorldInfo> ConvertWorldInfo(const Response& answer, UserManager& users,
+                                            const char* operation) {
     if (!answer.world_info())
         throw base::InvalidOperationException(std::string("The answer to ") + operation +
                                               " an owned room carries no world entry.");
-    return std::make_shared<WorldInfo>(*answer.world_info(), *Module<>::Get<UserManager>());
+    return std::make_shared<WorldInfo>(*answer.world_info(), users);
+}
+
+// The wallet that pays, looked up before the request goes out, so that a
+// missing module fails the call before the server takes any gold rather than
+// after. None for a free operation, which never touches the wallet.
+std::shared_ptr<InventoryManager> PayingInventory(int32_t price) {
+    return price > 0 ? Module<>::Get<InventoryManager>() : nullptr;
 }
 
 // Local only: the server has already taken the gold.
-void DebitGold(int32_t price) {
-    if (price <= 0)
-        return;
-    Module<>::Get<InventoryManager>()->AddItem(CurrencyCost(CurrencyType::Gold, -price));
+void DebitGold(const std::shared_ptr<InventoryManager>& inventory, int32_t price) {
+    if (inventory && price > 0)
+        inventory->AddItem(CurrencyCost(CurrencyType::Gold, -price));
 }
 
 }  // namespace
@@ -69,13 +76,15 @@ base::Task<std::shared_ptr<WorldInfo>> WorldDirectoryManager::CreateOwnedRoomAsy
     room.Price = price;
     room.Description = std::move(description);
     room.Requires18Plus = requires18Plus;
+    const auto users = Module<>::Get<UserManager>();
+    const auto inventory = PayingInventory(price);
     auto builder = FlatBufferBuilderPool::Get();
     const auto request = WorldRequests::CreateOwnedRoom(*builder, room);
     const auto answer =
         co_await session->SendAsync<world_fbs::CreateOwnedRoomRequest, world_fbs::CreateOwnedRoomResponse>(
             AsyncContext::Current(), std::move(builder), request);
-    auto info = ConvertWorldInfo(*answer, "creating");
-    DebitGold(price);
+    auto info = ConvertWorldInfo(*answer, *users, "creating");
+    DebitGold(inventory, price);
     Signal<>::Dispatch(OwnedRoomCreated{});
     co_return info;
 }
@@ -93,25 +102,28 @@ base::Task<> WorldDirectoryManager::DeleteOwnedRoomAsync(std::shared_ptr<AsyncCo
 base::Task<std::shared_ptr<WorldInfo>> WorldDirectoryManager::RenewOwnedRoomAsync(std::string ownedRoomId,
                                                                                   int32_t price) {
     const auto session = LoadedSession();
+    const auto users = Module<>::Get<UserManager>();
+    const auto inventory = PayingInventory(price);
     auto builder = FlatBufferBuilderPool::Get();
     const auto request = WorldRequests::RenewOwnedRoom(*builder, ownedRoomId, price);
     const auto answer =
         co_await session->SendAsync<world_fbs::RenewOwnedRoomRequest, world_fbs::RenewOwnedRoomResponse>(
             AsyncContext::Current(), std::move(builder), request);
-    auto info = ConvertWorldInfo(*answer, "renewing");
-    DebitGold(price);
+    auto info = ConvertWorldInfo(*answer, *users, "renewing");
+    DebitGold(inventory, price);
     Signal<>::Dispatch(OwnedRoomSubscriptionUpdated{info});
     co_return info;
 }
 
 base::Task<std::shared_ptr<WorldInfo>> WorldDirectoryManager::CancelOwnedRoomAsync(std::string ownedRoomId) {
     const auto session = LoadedSession();
+    const auto users = Module<>::Get<UserManager>();
     auto builder = FlatBufferBuilderPool::Get();
     const auto request = WorldRequests::CancelOwnedRoom(*builder, ownedRoomId);
     const auto answer =
         co_await session->SendAsync<world_fbs::CancelOwnedRoomRequest, world_fbs::CancelOwnedRoomResponse>(
             AsyncContext::Current(), std::move(builder), request);
-    auto info = ConvertWorldInfo(*answer, "cancelling");
+    auto info = ConvertWorldInfo(*answer, *users, "cancelling");
     Signal<>::Dispatch(OwnedRoomSubscriptionUpdated{info});
     co_return info;
 }

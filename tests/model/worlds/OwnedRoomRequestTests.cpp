@@ -139,7 +139,10 @@ protected:
         return module;
     }
 
-    int32_t Gold() const { return _inventory->GetItemCount(CurrencyType::Gold, std::nullopt); }
+    // -1 once the inventory is gone.
+    int32_t Gold() const {
+        return _inventory ? _inventory->GetItemCount(CurrencyType::Gold, std::nullopt) : -1;
+    }
 
     // Runs the call in a context of its own to its end; the failure, if
     // any, is kept in _failure.
@@ -308,6 +311,24 @@ TEST_F(OwnedRoomRequestTest, AnUnreadableOrRefusedCreationNeitherDebitsNorSignal
         EXPECT_TRUE(_created.empty());
     }
     EXPECT_EQ(Sent(Tag::CreateOwnedRoomRequest).size(), cases.size());
+}
+
+// Without a wallet to lower, a paid room is refused before the server can
+// take any gold; a free one needs no wallet at all.
+TEST_F(OwnedRoomRequestTest, APaidRoomNeedsTheInventoryBeforeAnythingIsSent) {
+    Answer(Tag::CreateOwnedRoomRequest, "owned_create_answer");
+    _inventory->Unbind();
+    _inventory.reset();
+    Create({Policy::Everyone}, {}, 250);
+    ASSERT_TRUE(_failure);
+    EXPECT_THROW(std::rethrow_exception(_failure), base::InvalidOperationException);
+    EXPECT_TRUE(Sent(Tag::CreateOwnedRoomRequest).empty());
+    EXPECT_TRUE(_created.empty());
+
+    const auto info = Create({Policy::Everyone}, {}, 0);
+    EXPECT_FALSE(_failure);
+    EXPECT_TRUE(info);
+    EXPECT_EQ(_created.size(), 1u);
 }
 
 // ---- Renew, cancel, delete ------------------------------------------------------
