@@ -33,6 +33,9 @@ class ProfileBackgroundItem;
 class ProfileSettings;
 class UserProfile;
 
+// The page of an owned room's bans, a world model.
+class BannedUsersResult;
+
 // How other modules and screens are handed the user manager.
 class IUserManager {
 public:
@@ -260,6 +263,14 @@ public:
     base::Task<ActivitiesResponse> GetActivitiesAsync(std::shared_ptr<AsyncContext> ctx, int page);
 
     // Bans in owned rooms.
+    // World-service requests, sent under the current context and defined
+    // with the world models (model/worlds), which the page is one of. No
+    // owned room bans from the whole world.
+    base::Task<> BanUserAsync(bool ban, std::string worldId, std::optional<std::string> ownedRoomId,
+                              std::string userId);
+    // The first page has no page id; the next passes the last NextPageId.
+    base::Task<std::shared_ptr<BannedUsersResult>> GetOwnedRoomBannedUsersAsync(
+        std::string worldId, std::optional<std::string> ownedRoomId, std::optional<std::string> pageId);
 
     // Activities, containers and other requests.
 

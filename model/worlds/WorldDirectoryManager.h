@@ -10,6 +10,7 @@
 #include "core/modules/IModule.h"
 #include "core/modules/Module.h"
 #include "core/modules/ModuleInterfaces.h"
+#include "model/worlds/OwnedRoom.h"
 #include "model/worlds/WorldPages.h"
 #include "protocol/ServerMessage.h"
 
@@ -23,7 +24,9 @@ struct SearchWorldsResponse;
 namespace ql {
 
 class AsyncContext;
+class User;
 class UserStatus;
+class WorldInfo;
 class WorldProfile;
 class WorldReleaseNotesPage;
 class WorldReviews;
@@ -82,6 +85,28 @@ public:
                                                                     int32_t page);
 
     static constexpr int32_t FollowersPageSize = 32;
+
+    // Owned rooms: rooms rented inside a world for gold. Create, renew and
+    // cancel send within the calling code's current context and complete
+    // with the room's entry as the server now has it; an answer without one
+    // fails with InvalidOperationException, and then nothing is debited or
+    // raised. A confirmed create or renew with a price above 0 lowers the
+    // local gold balance by that price before its signal.
+
+    // Raises OwnedRoomCreated. The moderators' ids are always sent, an empty
+    // list when there are none.
+    base::Task<std::shared_ptr<WorldInfo>> CreateOwnedRoomAsync(std::string worldId, std::string title,
+                                                                std::string languageCode, int32_t maxUsers,
+                                                                OwnedRoomAccess access,
+                                                                std::vector<std::shared_ptr<User>> moderators,
+                                                                int32_t price, std::string description,
+                                                                bool requires18Plus);
+    // Raises OwnedRoomDeleted.
+    base::Task<> DeleteOwnedRoomAsync(std::shared_ptr<AsyncContext> ctx, std::string ownedRoomId);
+    // Raises OwnedRoomSubscriptionUpdated with the renewed entry.
+    base::Task<std::shared_ptr<WorldInfo>> RenewOwnedRoomAsync(std::string ownedRoomId, int32_t price);
+    // Raises OwnedRoomSubscriptionUpdated; the wallet is left alone.
+    base::Task<std::shared_ptr<WorldInfo>> CancelOwnedRoomAsync(std::string ownedRoomId);
 
 private:
     base::Task<> LoadAsync(std::shared_ptr<AsyncContext> ctx) override;

@@ -16,10 +16,13 @@
 #include "base/Exceptions.h"
 #include "base/Task.h"
 #include "engine/ScriptableObject.h"
+#include "model/items/CurrencyCost.h"
 #include "model/users/UserManager.h"
 #include "model/worlds/OwnedRoom.h"
 #include "model/worlds/WorldInfo.h"
 #include "model/worlds/WorldPages.h"
+#include "model/worlds/WorldProduct.h"
+#include "protocol/Models_generated.h"
 #include "protocol/World_generated.h"
 #include "tests/model/users/UserFixture.h"
 
@@ -187,6 +190,36 @@ TEST_F(OwnedRoomModelTest, EachPolicyHasItsNameAndAnUnknownOneIsNotAvailable) {
     localization->Unbind();
     LocalizationManager::SetDatabase(nullptr);
     Settings::SetLanguage(std::nullopt);
+}
+
+// Whatever the price, a world's product costs gold and nothing else.
+TEST_F(OwnedRoomModelTest, AWorldProductIsPricedInGold) {
+    const WorldProduct boat(Load<fbs::world::WorldProduct>("owned_products"));
+    EXPECT_EQ(boat.WorldId(), "w-harbor");
+    EXPECT_EQ(boat.WorldName(), "Harbor");
+    EXPECT_EQ(boat.ProductId(), "p-boat");
+    EXPECT_EQ(boat.Name(), "Boat");
+    EXPECT_EQ(boat.Description(), "A small boat");
+    EXPECT_EQ(boat.Price(), 75);
+    EXPECT_EQ(boat.ImageUrl(), "https://cdn.test/boat.png");
+
+    const WorldProduct free("w-cave", "Cave", "p-torch", "Torch", "", 0, "");
+    for (const auto* product : {&boat, &free}) {
+        const CurrencyCost cost = product->GetCurrencyCost();
+        EXPECT_EQ(cost.Type(), CurrencyType::Gold) << product->ProductId();
+        EXPECT_EQ(cost.Amount(), product->Price()) << product->ProductId();
+        EXPECT_EQ(cost.CustomCurrencyId(), std::nullopt) << product->ProductId();
+    }
+}
+
+TEST_F(OwnedRoomModelTest, APurchaseUnderWayKeepsItsIdsAndCarriesTheBuyer) {
+    PurchasingWorldProduct purchase("w-harbor", "p-boat");
+    EXPECT_EQ(purchase.WorldId(), "w-harbor");
+    EXPECT_EQ(purchase.ProductId(), "p-boat");
+    EXPECT_EQ(purchase.Context(), nullptr);
+    const auto buyer = _manager->GetUser(test::IdOf(1), std::string("ann"), nullptr);
+    purchase.SetContext(buyer);
+    EXPECT_EQ(std::static_pointer_cast<User>(purchase.Context()), buyer);
 }
 
 }  // namespace
