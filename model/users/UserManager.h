@@ -298,6 +298,10 @@ public:
                                std::optional<std::string> postId, std::optional<std::string> commentId,
                                std::string offense, fbs::networking::socket::user::ResolutionType resolution,
                                std::optional<std::string> explanation, std::optional<std::string> notes);
+    // The user's designed items and worlds. Defined with the world models,
+    // which sit above this library; only their users call it.
+    base::Task<std::shared_ptr<UserCreations>> FetchUserCreationsAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                       std::string userId);
     // One page of the items the user designed. The wire holds the page
     // unsigned: a negative page throws ArgumentOutOfRangeException before
     // anything is sent.

@@ -24,6 +24,7 @@ namespace ql {
 class ContainerItem;
 class ExperienceInvite;
 class RoomAddress;
+class UserCreations;
 class UserDesignedItems;
 class WidgetsConfiguration;
 struct ContainerRewards;
