@@ -84,7 +84,8 @@ base::Task<ContainerRewards> UserManager::UseContainerAsync(std::shared_ptr<cons
         throw base::InvalidOperationException("The inventory is not loaded; a container cannot be opened.");
     // Read before anything is sent, so a container whose descriptor is gone
     // fails here and not between the server's answer and the inventory.
-    const bool isGift = item->TypedDescriptor()->IsGift();
+    const auto descriptor = item->TypedDescriptor();
+    const bool isGift = descriptor && descriptor->IsGift();
     const GameItem container(*item);
 
     auto builder = FlatBufferBuilderPool::Get();
@@ -130,7 +131,7 @@ base::Task<> UserManager::FavoriteObjectAsync(std::string objectId, ObjectFavori
 base::Task<> UserManager::SetUserIndicatorAsync(std::shared_ptr<AsyncContext>, indicator::UserStatusType status) {
     const auto roomId = CurrentRoom::InstanceId();
     if (!_localUser || !roomId)
-        return base::Task<>::CompletedTask();
+        co_return;
     const auto session = RequireSession();
     auto builder = FlatBufferBuilderPool::Get();
     flatbuffers::Offset<indicator::Indicator> indicatorOffset;
@@ -142,7 +143,7 @@ base::Task<> UserManager::SetUserIndicatorAsync(std::shared_ptr<AsyncContext>, i
     const auto entity = builder->CreateString(_localUser->Id());
     const auto room = builder->CreateString(*roomId);
     const auto request = room_socket::CreateSetIndicatorEvent(*builder, indicatorOffset, entity, room);
-    return session->SendAsync(std::move(builder), request);
+    co_await session->SendAsync(std::move(builder), request);
 }
 
 base::Task<std::string> UserManager::CreateExperienceInvite(RoomAddress roomAddress) {

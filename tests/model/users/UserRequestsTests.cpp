@@ -396,8 +396,12 @@ TEST_F(RequestsTest, ARefusedFavouriteRaisesNothingAndShowsNoToast) {
     EXPECT_TRUE(_executor->toasts.empty());
 }
 
-TEST_F(RequestsTest, TheIndicatorGoesOnlyFromARoomAndUnknownSendsNone) {
+TEST_F(RequestsTest, TheIndicatorGoesOnlyFromARoomWhileSignedInAndUnknownSendsNone) {
+    CurrentRoom::Set(std::make_shared<Room>());
+    EXPECT_TRUE(_users->SetUserIndicatorAsync(nullptr, fbs::room::indicator::UserStatusType::Idle).IsCompleted())
+        << "signed out";
     Connect();
+    CurrentRoom::Set(nullptr);
     Finish(_users->SetUserIndicatorAsync(nullptr, fbs::room::indicator::UserStatusType::Typing)).Result();
     // A later send reaches the server after an earlier one, so a stray event
     // from outside the room would show before the room's first.
