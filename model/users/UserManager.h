@@ -15,6 +15,7 @@
 #include "model/users/AccountRecords.h"
 #include "model/users/RegistrationStatus.h"
 #include "model/users/User.h"
+#include "model/users/UserRequestTypes.h"
 #include "model/users/UserSearchResult.h"
 #include "model/users/UserSocialGraph.h"
 
@@ -273,6 +274,58 @@ public:
         std::string worldId, std::optional<std::string> ownedRoomId, std::optional<std::string> pageId);
 
     // Activities, containers and other requests.
+    // Operations with a context argument send under it, the others under the
+    // context current when they run; none of these answers carries item
+    // descriptors.
+
+    // The currency ids whose descriptors the username-change screens load
+    // before they show a price: the change info's next and then full change
+    // price, then the check's price, each only when its answer and price are
+    // given. Sends nothing; every call computes the list afresh.
+    static std::vector<std::string> PreloadCurrencies(
+        const fbs::networking::socket::user::GetChangeUsernameInfoResponse* change,
+        const fbs::networking::socket::user::CheckChangeUsernameResponse* check);
+
+    // Opens the container, for the recipient when one is given, then takes
+    // it out of the inventory and adds the rewards; a gift also logs
+    // GiftSent. A failed request leaves the inventory as it was. The
+    // inventory module must be loaded (InvalidOperationException before
+    // anything is sent otherwise).
+    base::Task<ContainerRewards> UseContainerAsync(std::shared_ptr<const ContainerItem> item,
+                                                   std::optional<std::string> giftToUserId);
+    // After the answer: ItemFavoritedStatusChanged, then the added or removed
+    // toast shown at once, keeping the toasts already waiting.
+    base::Task<> FavoriteObjectAsync(std::string objectId, ObjectFavoriteType type, bool favorite);
+    // The indicator over the signed-in user's avatar in the current room,
+    // sent without an answer; Unknown sends the event without an indicator.
+    // Outside a room, or signed out, nothing is sent. `ctx` is not used: the
+    // send is not awaited for an answer.
+    base::Task<> SetUserIndicatorAsync(std::shared_ptr<AsyncContext> ctx,
+                                       fbs::room::indicator::UserStatusType status);
+    // The new invite's id.
+    base::Task<std::string> CreateExperienceInvite(RoomAddress roomAddress);
+    // Null when the server knows no such invite.
+    base::Task<std::shared_ptr<ExperienceInvite>> GetExperienceInvite(std::string inviteId);
+    // The id is written only when one is given.
+    base::Task<std::shared_ptr<WidgetsConfiguration>> GetVWWidgetsConfigurationAsync(
+        fbs::networking::socket::user::WidgetCategory category, std::optional<std::string> id);
+    // The configuration writes the whole request; nothing changes here.
+    base::Task<> Report(std::shared_ptr<AsyncContext> ctx, ReportConfig config);
+    // A moderator's resolution; no chat lines go with it.
+    base::Task<> ModerateAsync(std::shared_ptr<AsyncContext> ctx, std::string userId,
+                               std::optional<std::string> postId, std::optional<std::string> commentId,
+                               std::string offense, fbs::networking::socket::user::ResolutionType resolution,
+                               std::optional<std::string> explanation, std::optional<std::string> notes);
+    // The user's designed items and worlds. Defined with the world models,
+    // which sit above this library; only their users call it.
+    base::Task<std::shared_ptr<UserCreations>> FetchUserCreationsAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                       std::string userId);
+    // One page of the items the user designed. The wire holds the page
+    // unsigned: a negative page throws ArgumentOutOfRangeException before
+    // anything is sent.
+    base::Task<std::shared_ptr<UserDesignedItems>> FetchAllUserDesignedItemsAsync(std::shared_ptr<AsyncContext> ctx,
+                                                                                  int page, std::string userId);
+    base::Task<> RenameCharacterAsync(std::string characterId, std::string newName);
 
     // Usernames and display names.
 
