@@ -247,9 +247,10 @@ TEST_F(UnseenIndicatorsManagerTest, TheHeldIndicatorsAreGivenAtOnceWhileTheFetch
     ASSERT_TRUE(held.IsCompleted()) << "it never waits for the fetch";
     EXPECT_EQ(held.Result(), UnseenIndicators::Empty().IncrementUnreadConversations());
 
-    ASSERT_TRUE(RunUntil([&] {
-        return !_updates.empty() && _updates.back().Properties == UnseenIndicatorsProperty::All;
-    }));
+    ASSERT_TRUE(RunUntil([&] { return _manager->Indicators().UnreadConversations() == 2; }));
+    ASSERT_FALSE(_updates.empty());
+    EXPECT_EQ(_updates.back().Properties, UnseenIndicatorsProperty::All)
+        << "the fetch is announced as it is stored, not a frame later";
     auto fetched = _manager->LoadUnseenIndicatorsAsync();
     ASSERT_TRUE(fetched.IsCompleted());
     EXPECT_EQ(fetched.Result().UnreadConversations(), 2) << "the fetched value replaces the local one";

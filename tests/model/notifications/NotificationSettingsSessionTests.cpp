@@ -419,6 +419,34 @@ TEST_F(NotificationSettingsSessionTest, AnEditWhileTheSmsOptInIsOnItsWaySendsThe
     EXPECT_TRUE(_manager->Settings()->SmsOptedIn()) << "the later toggle stands";
 }
 
+TEST_F(NotificationSettingsSessionTest, AFailedChangeKeepsTheEditsUnsentUntilTheNextEdit) {
+    Connect();
+    const auto fetched = Await(_manager->GetNotificationSettingsAsync());
+    _server.React(socket::ClientServiceType::User, kSetTag, Reaction::Error({.message = "Try again later."}));
+    _manager->TogglePushEnabled(false);
+    ASSERT_TRUE(RunUntil([&] { return Asked(kSetTag) == 1u; }));
+    RunFrames(60);
+    EXPECT_EQ(Asked(kSetTag), 1u) << "not sent again on its own";
+    EXPECT_FALSE(_manager->Settings()->PushEnabled()) << "the edit is kept";
+
+    // A failed opt-in fails its task, changes nothing and is not carried by
+    // the next change request.
+    auto optIn = _manager->UpdateSmsOptInAsync(true);
+    ASSERT_TRUE(RunUntil([&] { return optIn.IsCompleted(); }));
+    EXPECT_TRUE(optIn.IsFaulted());
+    EXPECT_EQ(Asked(kSetTag), 2u);
+    EXPECT_FALSE(_manager->Settings()->SmsOptedIn());
+
+    SaveChanges();
+    _manager->ToggleInAppEnabled(false);
+    ASSERT_TRUE(RunUntil([&] { return Asked(kSetTag) == 3u; }));
+    const auto sent = SentAt(2);
+    EXPECT_FALSE(sent.Push) << "the earlier edit goes with the later one";
+    EXPECT_FALSE(sent.InApp);
+    EXPECT_FALSE(sent.Sms);
+    EXPECT_EQ(sent.Values.size(), 3u);
+}
+
 TEST_F(NotificationSettingsSessionTest, AnUnloadDropsAnEditThatWasStillWaiting) {
     SaveChanges();
     Connect();
@@ -435,7 +463,11 @@ TEST_F(NotificationSettingsSessionTest, AnUnloadDropsAnEditThatWasStillWaiting) 
 // answers when the test says.
 class TestPushProvider final : public PushNotificationProvider {
 public:
-    base::Task<> LoadAsync(std::shared_ptr<AsyncContext>) override { co_return; }
+    base::Task<> LoadAsync(std::shared_ptr<AsyncContext>) override {
+        if (failLoad)
+            throw base::InvalidOperationException("The push service is unavailable.");
+        co_return;
+    }
     void Unload() override { ++unloaded; }
     void Initialize() override { ++initialized; }
     void RequestPermission(std::function<void(NativePermission)> callback) override {
@@ -447,6 +479,7 @@ public:
     void SetUser(std::shared_ptr<User> user) override { users.push_back(user ? user->Id() : "none"); }
     std::optional<std::string> DeviceToken() const override { return token; }
 
+    bool failLoad = false;
     int initialized = 0;
     int unloaded = 0;
     int requests = 0;
@@ -649,6 +682,52 @@ TEST_F(EnergySettingsTest, AReminderScheduledBeforeARestartFiresInTheNextModule)
     ASSERT_EQ(_triggered.size(), 1u);
     EXPECT_EQ(_triggered[0], (LocalNotification{LocalNotifications::EnergyRefill, "Your energy is full!", std::nullopt,
                                                 "quillmar://go.test/event-info"}));
+}
+
+TEST_F(EnergySettingsTest, OnlyReadableNotificationsOfTheAppsChannelAreShown) {
+    Connect();
+    Await(_manager->LoadCachedNotificationSettingsAsync());
+    const LocalNotification energy{LocalNotifications::EnergyRefill, "Your energy is full!", std::nullopt,
+                                   std::nullopt};
+    _service->RegisterChannel({"other_channel", "Other", "Another app's", 3});
+    struct Case {
+        const char* what;
+        const char* channel;
+        std::string data;
+        std::size_t triggered;
+    };
+    const Case cases[] = {
+        {"another channel", "other_channel", energy.ToJson(), 0},
+        {"unreadable data", "quillmar_notification_channel", "{\"Message\": 3}", 0},
+        {"the app's own", "quillmar_notification_channel", energy.ToJson(), 1},
+    };
+    int id = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalNotificationService::Notification notification;
+        notification.Id = ++id;
+        notification.ChannelId = c.channel;
+        notification.Text = "text";
+        notification.FireTime = At(10);
+        notification.IntentData = c.data;
+        _service->Send(notification);
+        _now = At(10);
+        RunFrames(10);
+        EXPECT_EQ(_service->GetStatus(id), LocalNotificationService::Status::Delivered);
+        ASSERT_EQ(_triggered.size(), c.triggered);
+        _now = At(9);
+    }
+    EXPECT_EQ(_triggered[0], energy);
+}
+
+TEST_F(PushNotificationSessionTest, AFailedProviderLoadFailsTheModulesLoad) {
+    _push->Unbind();
+    _provider->failLoad = true;
+    _push = engine::ScriptableObject::CreateInstance<PushNotificationManager>();
+    auto load = _push->BindAsync(nullptr);
+    ASSERT_TRUE(RunUntil([&] { return load.IsCompleted(); }));
+    EXPECT_TRUE(load.IsFaulted());
+    // The module stays bound, so its unbinding detaches it all the same.
 }
 
 TEST_F(PushNotificationSessionTest, AKindMissingFromTheSettingsIsNeverScheduledAndIsLogged) {
