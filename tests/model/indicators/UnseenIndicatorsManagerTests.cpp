@@ -494,6 +494,34 @@ TEST_F(UnseenIndicatorsManagerTest, PushedEventsAndInboxSignalsMoveTheirBadges) 
     EXPECT_EQ(_manager->Indicators().UnopenedGifts(), 0);
 }
 
+TEST_F(UnseenIndicatorsManagerTest, ReferralRewardsCountedBehindAnUnchangedBadgeAreStillKept) {
+    server->React(socket::ClientServiceType::User, kFetchTag, Indicators("indicators_counts"));
+    SignIn();
+    ASSERT_EQ(_manager->Indicators().UnclaimedReferralRewards(), 1);
+    _manager->ReferralsViewed();
+    const auto claimable = test::sessiontest::Nested([](B& b) {
+        return user::CreateServerContent(b, user::AnyServerContent::invite_ReferralRewardClaimableEvent,
+                                         user::invite::CreateReferralRewardClaimableEvent(b).Union());
+    });
+    server->Push(socket::ServerServiceType::User, claimable);
+    server->Push(socket::ServerServiceType::User, claimable);
+    ASSERT_TRUE(RunUntil([&] { return _manager->Indicators().UnclaimedReferralRewards() == 3; }));
+    Step(3);
+    _updates.clear();
+
+    // The badge shows until the last of the three is claimed.
+    _manager->ReferralRewardClaimed();
+    _manager->ReferralRewardClaimed();
+    Step(3);
+    EXPECT_TRUE(_updates.empty()) << "equal badges are not announced";
+    EXPECT_TRUE(_manager->Indicators().HasClaimableReferralRewards());
+    _manager->ReferralRewardClaimed();
+    Step(3);
+    ASSERT_EQ(_updates.size(), 1u);
+    EXPECT_EQ(_updates[0].Properties, UnseenIndicatorsProperty::HasClaimableReferralRewards);
+    EXPECT_FALSE(_manager->Indicators().HasClaimableReferralRewards());
+}
+
 TEST_F(UnseenIndicatorsManagerTest, VisitsAreStoredAndAnnouncedOnlyWhenTheBadgeChanges) {
     // Reset hours 0 without an answer; the lucky wheel last seen yesterday.
     Settings::SetLastVisitedLuckyWheel(std::chrono::system_clock::now() - std::chrono::hours(48));
