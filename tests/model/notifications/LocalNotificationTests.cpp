@@ -155,6 +155,29 @@ TEST_F(DeviceSchedulerTest, CancellingRemovesOnlyWhatIsScheduled) {
     EXPECT_TRUE(_service->Notifications().empty());
 }
 
+TEST_F(DeviceSchedulerTest, TheServiceSendsOnlyOnARegisteredChannelAndKeepsItsFilePrivate) {
+    Service::Notification stray;
+    stray.Id = 5;
+    stray.ChannelId = "unregistered";
+    stray.FireTime = At(10, 0);
+    EXPECT_THROW(_service->Send(stray), base::InvalidOperationException);
+    EXPECT_TRUE(_service->Notifications().empty());
+
+    stray.ChannelId = DeviceNotificationScheduler::ChannelId;
+    _service->UpdateScheduled(stray);
+    EXPECT_EQ(_service->GetStatus(5), Service::Status::Unknown) << "an update schedules nothing new";
+
+    _scheduler->ScheduleNotification(0, "energy", At(10, 0), "data-0");
+    const auto permissions = std::filesystem::status(File()).permissions();
+    EXPECT_EQ(permissions & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(_folder.Path()))
+        if (entry.is_regular_file())
+            ++files;
+    EXPECT_EQ(files, 1u) << "no temporary file is left beside it";
+}
+
 TEST_F(DeviceSchedulerTest, AnUnreadableFileIsSetAsideAndTheServiceStartsEmpty) {
     _scheduler->ScheduleNotification(0, "energy", At(10, 0), "data-0");
     std::ofstream(File(), std::ios::trunc) << "{\"channels\": [";
