@@ -48,6 +48,7 @@
 #include "protocol/Socket_generated.h"
 #include "protocol/User_generated.h"
 #include "tests/support/MainServer.h"
+#include "tests/support/SecretLogRecorder.h"
 #include "tests/support/TempDirectory.h"
 
 namespace ql::Notifications {
@@ -576,6 +577,10 @@ TEST_F(PushNotificationSessionTest, ALogoutUnbindsThePushUserAndALostConnectionD
 }
 
 TEST_F(PushNotificationSessionTest, TheTokenIsSignalledAndNeverLogged) {
+    // Also the engine's console, and through a whole session.
+    test::SecretLogRecorder recorder;
+    recorder.Watch("tok-SECRET-42");
+    _provider->token = "tok-SECRET-42";
     std::vector<std::optional<std::string>> tokens;
     SignalDelegate<PushNotificationsNativeTokenAssigned> listener(
         [&](const PushNotificationsNativeTokenAssigned& signal) { tokens.push_back(signal.Token); });
@@ -585,6 +590,13 @@ TEST_F(PushNotificationSessionTest, TheTokenIsSignalledAndNeverLogged) {
     EXPECT_EQ(tokens, (std::vector<std::optional<std::string>>{"tok-SECRET-42"}));
     for (const auto& line : _log)
         EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+    EXPECT_EQ(_push->NativeDeviceToken(), "tok-SECRET-42");
+    Connect();
+    _push->RequestPushNotificationsPermissionAsync();
+    _provider->answer(NativePermission::Authorized);
+    _session->Disconnect();
+    RunFrames(5);
+    EXPECT_EQ(recorder.Violations(), std::vector<std::string>{});
 }
 
 class RecordingScheduler final : public IAppCommandScheduler {
