@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,50 @@ TEST_F(DeviceSchedulerTest, ANotificationFiresOnTheFramesOnceItsTimeHasCome) {
     RunFrames(1);
     ASSERT_EQ(_fired.size(), 2u) << "what fell due while no process ran fires at the next start";
     EXPECT_EQ(_fired[1].Text, "again");
+}
+
+// The process's time zone for one test.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* current = std::getenv("TZ"))
+            _previous = current;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (_previous)
+            setenv("TZ", _previous->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> _previous;
+};
+
+TEST_F(DeviceSchedulerTest, AFireTimeGivenInLocalTimeFiresAtThatMoment) {
+    const ScopedTimeZone tokyo("Asia/Tokyo");
+    const auto local = At(10, 0).ToLocalTime();
+    ASSERT_NE(local.Ticks(), At(10, 0).Ticks()) << "the zone is ahead of UTC";
+    _scheduler->ScheduleNotification(0, "energy", local, "data-0");
+    _now = At(9, 59);
+    RunFrames(2);
+    EXPECT_TRUE(_fired.empty());
+    _now = At(10, 0);
+    RunFrames(2);
+    EXPECT_EQ(_fired.size(), 1u);
+
+    _scheduler->ScheduleNotification(0, "again", At(12, 0).ToLocalTime(), "data-1");
+    _scheduler->ScheduleNotification(0, "updated", At(11, 0).ToLocalTime(), "data-2");
+    Restart();
+    ASSERT_EQ(_service->Notifications().size(), 1u);
+    EXPECT_EQ(_service->Notifications()[0].FireTime.Ticks(), At(11, 0).Ticks()) << "kept in UTC";
+    _now = At(11, 0);
+    RunFrames(2);
+    ASSERT_EQ(_fired.size(), 2u);
+    EXPECT_EQ(_fired[1].Text, "updated");
 }
 
 TEST_F(DeviceSchedulerTest, CancellingRemovesOnlyWhatIsScheduled) {
