@@ -45,6 +45,15 @@ TEST(LocalNotificationTest, TheStoredFormHasFourMembersInOrderWithNullForAbsentT
         EXPECT_EQ(LocalNotification::FromJson(notification.ToJson()), notification) << notification.ToJson();
 }
 
+TEST(LocalNotificationTest, DataWrittenByAnotherVersionIsReadAsFarAsItGoes) {
+    // Members added later are passed over; text members left out read as none.
+    EXPECT_EQ(LocalNotification::FromJson(R"({"LocalNotificationType":0,"Message":"x","Badge":3})"),
+              (LocalNotification{LocalNotifications::EnergyRefill, "x", std::nullopt, std::nullopt}));
+    const auto later = LocalNotification::FromJson(R"({"LocalNotificationType":4,"Message":"y","MediaUrl":null})");
+    EXPECT_EQ(static_cast<int>(later.LocalNotificationType), 4);
+    EXPECT_EQ(ToServerIdentifier(later.LocalNotificationType), "unknown/unknown") << "a kind no setting governs";
+}
+
 TEST(LocalNotificationTest, UnreadableDataIsAnArgumentError) {
     for (const char* text : {"", "not json", R"({"Message":"x"})", R"({"LocalNotificationType":"0","Message":"x"})"})
         EXPECT_THROW(LocalNotification::FromJson(text), base::ArgumentException) << text;
