@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -492,6 +493,46 @@ TEST_F(UnseenIndicatorsManagerTest, PushedEventsAndInboxSignalsMoveTheirBadges) 
     ASSERT_TRUE(RunUntil([&] { return _updates.size() == 3; }));
     EXPECT_EQ(_updates.back().Properties, P::Gifts);
     EXPECT_EQ(_manager->Indicators().UnopenedGifts(), 0);
+}
+
+TEST_F(UnseenIndicatorsManagerTest, EachViewOrClaimChangesItsBadgeUnderItsOwnBits) {
+    using P = UnseenIndicatorsProperty;
+    server->React(socket::ClientServiceType::User, kFetchTag, Indicators("indicators_counts"));
+    SignIn();
+    struct Row {
+        const char* what;
+        std::function<void()> act;
+        P properties;
+        std::function<bool(const UnseenIndicators&)> changed;
+    };
+    const std::vector<Row> rows = {
+        {"a featured shop link", [&] { _manager->UnseenShopLinkViewed(kLamp); }, P::FeaturedShop,
+         [](const UnseenIndicators& i) { return !i.HasUnseenItem(kLamp) && i.HasUnseenItem(kTopA); }},
+        {"a sold listing claimed", [&] { _manager->MarketplaceListingClaimed(); }, P::MarketplaceListings,
+         [](const UnseenIndicators& i) { return i.UnseenMyMarketplaceListings() == 3; }},
+        {"every sold listing claimed", [&] { _manager->AllMarketplaceListingsClaimed(); }, P::MarketplaceListings,
+         [](const UnseenIndicators& i) { return i.UnseenMyMarketplaceListings() == 0; }},
+        {"an unread conversation read", [&] { _manager->UnreadConversationViewed(); }, P::Conversations,
+         [](const UnseenIndicators& i) { return i.UnreadConversations() == 1; }},
+        {"the activity tab left", [&] { _manager->UnreadActivitiesViewed(); }, P::Activities,
+         [](const UnseenIndicators& i) { return !i.HasUnseenActivities(); }},
+        {"the daily gifts opened", [&] { _manager->DailyGiftsViewed(); }, P::DailyGifts,
+         [](const UnseenIndicators& i) { return !i.NewDailyGifts(); }},
+    };
+    // The daily gifts last seen two days ago: their badge shows.
+    Settings::SetLastVisitedDailyGifts(std::chrono::system_clock::now() - std::chrono::hours(48));
+    Signal<>::Dispatch(SessionBegin{});
+    ASSERT_TRUE(RunUntil([&] { return _updates.size() == 2; }));
+    ASSERT_TRUE(_manager->Indicators().NewDailyGifts());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        _updates.clear();
+        row.act();
+        EXPECT_TRUE(row.changed(_manager->Indicators()));
+        Step(3);
+        ASSERT_EQ(_updates.size(), 1u);
+        EXPECT_EQ(_updates[0].Properties, row.properties);
+    }
 }
 
 TEST_F(UnseenIndicatorsManagerTest, ReferralRewardsCountedBehindAnUnchangedBadgeAreStillKept) {
