@@ -77,6 +77,7 @@ void NotificationSettingsManager::OnSessionMetadata(const SessionMetadata& signa
     // Another user's settings: nothing of them may be edited or sent now.
     _settings.reset();
     _settingsUserId.reset();
+    _pendingSmsOptIn.reset();
     ++_generation;
     _settingsDebouncer.Stop();
     AsyncContext::Cancel(_settingsContext);
@@ -116,6 +117,8 @@ void NotificationSettingsManager::ToggleInAppEnabled(bool inAppEnabled) {
 }
 
 void NotificationSettingsManager::ToggleSmsOptedIn(bool smsOptedIn) {
+    // The user's latest choice wins over an opt-in still on its way.
+    _pendingSmsOptIn.reset();
     UpdateSettings({.SmsOptedIn = smsOptedIn});
 }
 
@@ -158,7 +161,11 @@ base::Task<> NotificationSettingsManager::DoSynchroniseSettingsAsync(std::shared
     if (!_settings)
         co_return;
     const auto generation = _generation;
-    const auto answer = co_await SendSettingsAsync(std::move(ctx), *_settings);
+    // An opt-in sent on its own and not yet answered goes with the edits, or
+    // this request would take it back on the server.
+    const NotificationSettings toSend(_settings->PushEnabled(), _settings->InAppEnabled(),
+                                      _pendingSmsOptIn.value_or(_settings->SmsOptedIn()), _settings->Groups());
+    const auto answer = co_await SendSettingsAsync(std::move(ctx), toSend);
     if (generation == _generation)
         SetSettings(answer);
 }
@@ -187,12 +194,24 @@ base::Task<> NotificationSettingsManager::UpdateSmsOptInAsync(bool optIn) {
     const NotificationSettings toSend(_settings->PushEnabled(), _settings->InAppEnabled(), optIn, _settings->Groups());
     const auto generation = _generation;
     const auto userId = _settingsUserId;
-    const auto answer = co_await SendSettingsAsync(AsyncContext::Current(), toSend);
+    const auto request = ++_smsRequests;
+    _pendingSmsOptIn = optIn;
+    std::shared_ptr<const NotificationSettings> answer;
+    try {
+        answer = co_await SendSettingsAsync(AsyncContext::Current(), toSend);
+    } catch (...) {
+        if (_smsRequests == request)
+            _pendingSmsOptIn.reset();
+        throw;
+    }
+    // Neither a toggle of the opt-in nor a later opt-in came after this one.
+    const bool latest = _smsRequests == request && _pendingSmsOptIn;
+    if (_smsRequests == request)
+        _pendingSmsOptIn.reset();
     if (generation == _generation) {
         SetSettings(answer);
-    } else if (_settings && _settingsUserId == userId) {
-        // Edits followed: keep them, with the opt-in the server now holds,
-        // so that their own change request does not undo it.
+    } else if (latest && _settings && _settingsUserId == userId) {
+        // Edits followed: keep them, with the opt-in the server now holds.
         SetSettings(std::make_shared<const NotificationSettings>(_settings->PushEnabled(), _settings->InAppEnabled(),
                                                                  answer->SmsOptedIn(), _settings->Groups()));
     }

@@ -82,7 +82,9 @@ public:
     void UpdateSetting(const std::string& identifier, NotificationSettingValue value);
 
     // Sends the held settings with this opt-in at once; the held settings
-    // change only with the answer. The pending wait is left alone.
+    // change only with the answer. The pending wait is left alone, but a
+    // change request sent before the answer carries this opt-in too, unless
+    // ToggleSmsOptedIn came after.
     base::Task<> UpdateSmsOptInAsync(bool optIn);
 
 private:
@@ -113,6 +115,10 @@ private:
     // The signed-in user of the latest session, and whose the held settings are.
     std::optional<std::string> _sessionUserId;
     std::optional<std::string> _settingsUserId;
+    // The opt-in of the latest UpdateSmsOptInAsync until its answer, and a
+    // count of those calls.
+    std::optional<bool> _pendingSmsOptIn;
+    uint64_t _smsRequests = 0;
 };
 
 }  // namespace ql::Notifications

@@ -181,6 +181,10 @@ base::Task<bool> PushNotificationManager::CheckNotificationPermissions(LocalNoti
 void PushNotificationManager::ScheduleNotification(LocalNotifications kind, std::string message,
                                                    base::DateTime fireTime, std::optional<std::string> mediaUrl,
                                                    std::optional<std::string> deeplinkUrl) {
+    // Without a provider the channel is never registered and nothing would
+    // ever show what fired.
+    if (!_provider)
+        return;
     auto self = std::static_pointer_cast<PushNotificationManager>(shared_from_this());
     Async::Run([self, kind, message = std::move(message), fireTime, mediaUrl = std::move(mediaUrl),
                 deeplinkUrl = std::move(deeplinkUrl)]() -> base::Task<> {

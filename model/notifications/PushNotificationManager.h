@@ -48,7 +48,7 @@ public:
     // Whether push notifications of the setting may be sent.
     base::Task<bool> CheckPushNotificationPermission(std::string identifier);
     // Asynchronously, when the kind may be sent as a push notification;
-    // otherwise an earlier one of the kind stays.
+    // otherwise an earlier one of the kind stays. Nothing without a provider.
     void ScheduleNotification(LocalNotifications kind, std::string message, base::DateTime fireTime,
                               std::optional<std::string> mediaUrl, std::optional<std::string> deeplinkUrl);
     void CancelScheduledNotification(LocalNotifications kind);

@@ -19,6 +19,13 @@ namespace {
 constexpr std::size_t kMaxFileBytes = 1 << 20;
 constexpr mode_t kFileMode = 0600;
 
+// Fire times are kept and compared in UTC, so that a time given in local
+// time fires at its moment and reads back the same after a restart.
+LocalNotificationService::Notification InUtc(LocalNotificationService::Notification notification) {
+    notification.FireTime = notification.FireTime.ToUniversalTime();
+    return notification;
+}
+
 engine::Routine Poll(LocalNotificationService* service) {
     for (;;) {
         service->DeliverDue();
@@ -123,9 +130,9 @@ void LocalNotificationService::Send(const Notification& notification) {
         throw base::InvalidOperationException("No notification channel \"" + notification.ChannelId +
                                               "\" is registered.");
     if (auto* entry = Find(notification.Id))
-        *entry = {notification, false};
+        *entry = {InUtc(notification), false};
     else
-        _entries.push_back({notification, false});
+        _entries.push_back({InUtc(notification), false});
     Save();
 }
 
@@ -133,7 +140,7 @@ void LocalNotificationService::UpdateScheduled(const Notification& notification)
     auto* entry = Find(notification.Id);
     if (!entry || entry->Delivered)
         return;
-    entry->Value = notification;
+    entry->Value = InUtc(notification);
     Save();
 }
 

@@ -16,11 +16,12 @@ class Coroutine;
 namespace ql {
 
 // The device's local notifications: channels, and notifications scheduled
-// by id that fire at a UTC time with the intent data they were given. They
-// are kept in a JSON file, replaced through a temporary file and a rename,
-// so that they outlive the process; a later process reads them back and
-// fires what fell due meanwhile. Due notifications are looked for on every
-// engine frame once Start ran.
+// by id that fire at their time (kept in UTC; a local or unspecified time is
+// converted) with the intent data they were given. They are kept in a JSON
+// file, replaced through a temporary file and a rename, so that they
+// outlive the process; a later process reads them back and fires what fell
+// due meanwhile. Due notifications are looked for on every engine frame once
+// Start ran.
 //
 // Threading: main thread only.
 class LocalNotificationService {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using Shop::ShopPageIdentifier;
 using Shop::ShopUnseenItem;
+using TimePoint = UnseenIndicatorsManager::TimePoint;
 using test::MainServer;
 namespace socket = fbs::networking::socket;
 namespace shop = fbs::networking::socket::shop;
@@ -113,6 +115,8 @@ protected:
     std::vector<UnseenIndicatorsUpdated> _updates;
     // The rendered-frame count each update was raised at.
     std::vector<int> _updateFrames;
+    // What the injected UTC clock reads.
+    UnseenIndicatorsManager::TimePoint _now{};
     SignalDelegate<UnseenIndicatorsUpdated> _onUpdated;
 };
 
@@ -145,21 +149,143 @@ TEST_F(UnseenIndicatorsManagerTest, AFailedFetchIsLoggedAndStillAnnouncedWithZer
 }
 
 TEST_F(UnseenIndicatorsManagerTest, AMalformedAnswerIsLoggedAndTheNextSessionFetchesAgain) {
-    server->React(socket::ClientServiceType::User, kFetchTag, Indicators("indicators_tab_twice"));
-    server->React(socket::ClientServiceType::User, kFetchTag, Indicators("indicators_counts"));
+    // Each malformed answer is followed by a good one for the next session.
+    struct Row {
+        const char* fixture;
+        const char* logged;
+    };
+    const Row malformed[] = {
+        {"indicators_tab_twice", "name the tab \"featured\" of the page \"gacha\" twice"},
+        {"indicators_hour_24", "The daily reset hour 24 is not an hour of the day."},
+    };
+    for (const auto& [fixture, logged] : malformed) {
+        server->React(socket::ClientServiceType::User, kFetchTag, Indicators(fixture));
+        server->React(socket::ClientServiceType::User, kFetchTag, Indicators("indicators_counts"));
+    }
     LoginCredentials device;
     device.LoginType = AnyLoginType::LoginDeviceId;
     device.AccessToken = "device-1";
     session->Connect(device);
-    ASSERT_TRUE(RunUntil([&] { return log->Contains("could not be read from the server's answer"); }));
-    Step(3);
-    EXPECT_TRUE(_updates.empty()) << "a value that cannot be built is not announced";
-    EXPECT_EQ(_manager->Indicators(), UnseenIndicators::Empty());
+    std::size_t fetches = 0;
+    for (const auto& [fixture, logged] : malformed) {
+        SCOPED_TRACE(fixture);
+        if (fetches > 0) {
+            Signal<>::Dispatch(SessionEnd{});
+            Signal<>::Dispatch(SessionBegin{});
+        }
+        ++fetches;
+        ASSERT_TRUE(RunUntil([&] {
+            return server->ReceivedOf(socket::ClientServiceType::User, kFetchTag).size() == fetches;
+        }));
+        ASSERT_TRUE(RunUntil([&] { return log->Contains(logged); }));
+        EXPECT_TRUE(log->Contains("The unseen indicators could not be read from the server's answer"));
+        Step(3);
+        EXPECT_TRUE(_updates.empty()) << "a value that cannot be built is not announced";
+        EXPECT_EQ(_manager->Indicators(), UnseenIndicators::Empty());
 
+        Signal<>::Dispatch(SessionBegin{});
+        ++fetches;
+        ASSERT_TRUE(RunUntil([&] { return !_updates.empty(); }));
+        EXPECT_EQ(_updates[0].Properties, UnseenIndicatorsProperty::All);
+        EXPECT_EQ(_manager->Indicators().UnreadConversations(), 2);
+        EXPECT_EQ(server->ReceivedOf(socket::ClientServiceType::User, kFetchTag).size(), fetches);
+        _updates.clear();
+    }
+}
+
+TEST_F(UnseenIndicatorsManagerTest, TheDailyResetsFollowTheInjectedUtcClock) {
+    using namespace std::chrono;
+    // The answer resets the lucky wheel at 20:00 UTC and the daily gifts at
+    // 06:00 UTC.
+    const TimePoint day = sys_days{year{2026} / December / 28};
+    _now = day + 8h;
+    _manager->SetUtcClock([this] { return _now; });
+    Settings::SetLastVisitedLuckyWheel(day - 24h + 19h + 59min);
+    Settings::SetLastVisitedDailyGifts(day + 7h);
+    server->React(socket::ClientServiceType::User, kFetchTag, Indicators("indicators_counts"));
+    SignIn();
+    EXPECT_TRUE(_manager->Indicators().NewLuckyWheel()) << "visited at 19:59 before yesterday's 20:00 reset";
+    EXPECT_FALSE(_manager->Indicators().NewDailyGifts()) << "visited after today's 06:00 reset";
+
+    _manager->LuckyWheelViewed();
+    EXPECT_EQ(Settings::LastVisitedLuckyWheel(), _now) << "the visit is stored at the clock's time";
+    EXPECT_FALSE(_manager->Indicators().NewLuckyWheel());
+    Step(3);
+
+    // At 21:00 today's reset lies after the 08:00 visit; the next session
+    // judges the stored visits by the clock's time.
+    _now = day + 21h;
+    Signal<>::Dispatch(SessionEnd{});
+    _updates.clear();
     Signal<>::Dispatch(SessionBegin{});
-    ASSERT_TRUE(RunUntil([&] { return !_updates.empty(); }));
+    ASSERT_TRUE(RunUntil([&] { return _updates.size() == 1; }));
     EXPECT_EQ(_updates[0].Properties, UnseenIndicatorsProperty::All);
-    EXPECT_EQ(_manager->Indicators().UnreadConversations(), 2);
+    EXPECT_TRUE(_manager->Indicators().NewLuckyWheel());
+    EXPECT_FALSE(_manager->Indicators().NewDailyGifts());
+
+    // The next day at 05:59 the daily gifts have not yet reset since 07:00.
+    _now = day + 24h + 5h + 59min;
+    _manager->DailyGiftsViewed();
+    EXPECT_FALSE(_manager->Indicators().NewDailyGifts());
+    _now = day + 24h + 6h;
+    Signal<>::Dispatch(SessionBegin{});
+    ASSERT_TRUE(RunUntil([&] { return _updates.size() == 2; }));
+    EXPECT_EQ(_updates[1].Properties, UnseenIndicatorsProperty::All);
+    EXPECT_TRUE(_manager->Indicators().NewDailyGifts()) << "the visit at 05:59 came before the 06:00 reset";
+    _manager->SetUtcClock(nullptr);
+}
+
+TEST_F(UnseenIndicatorsManagerTest, TheHeldIndicatorsAreGivenAtOnceWhileTheFetchIsOnItsWay) {
+    server->React(socket::ClientServiceType::User, kFetchTag, Indicators("indicators_counts").After(300ms));
+    LoginCredentials device;
+    device.LoginType = AnyLoginType::LoginDeviceId;
+    device.AccessToken = "device-1";
+    session->Connect(device);
+    ASSERT_TRUE(
+        RunUntil([&] { return server->ReceivedOf(socket::ClientServiceType::User, kFetchTag).size() == 1; }));
+
+    _manager->UnreadConversationReceived();
+    auto held = _manager->LoadUnseenIndicatorsAsync();
+    ASSERT_TRUE(held.IsCompleted()) << "it never waits for the fetch";
+    EXPECT_EQ(held.Result(), UnseenIndicators::Empty().IncrementUnreadConversations());
+
+    ASSERT_TRUE(RunUntil([&] { return _manager->Indicators().UnreadConversations() == 2; }));
+    ASSERT_FALSE(_updates.empty());
+    EXPECT_EQ(_updates.back().Properties, UnseenIndicatorsProperty::All)
+        << "the fetch is announced as it is stored, not a frame later";
+    auto fetched = _manager->LoadUnseenIndicatorsAsync();
+    ASSERT_TRUE(fetched.IsCompleted());
+    EXPECT_EQ(fetched.Result().UnreadConversations(), 2) << "the fetched value replaces the local one";
+}
+
+TEST_F(UnseenIndicatorsManagerTest, ASessionEndCancelsTheFetchAndItsAnswerIsNotStored) {
+    server->React(socket::ClientServiceType::User, kFetchTag, Indicators("indicators_counts").After(300ms));
+    LoginCredentials device;
+    device.LoginType = AnyLoginType::LoginDeviceId;
+    device.AccessToken = "device-1";
+    session->Connect(device);
+    ASSERT_TRUE(
+        RunUntil([&] { return server->ReceivedOf(socket::ClientServiceType::User, kFetchTag).size() == 1; }));
+    Signal<>::Dispatch(SessionEnd{});
+    RunFor(600ms);
+    EXPECT_TRUE(_updates.empty());
+    EXPECT_EQ(_manager->Indicators(), UnseenIndicators::Empty());
+}
+
+TEST_F(UnseenIndicatorsManagerTest, AChangeIsNotAnnouncedByAManagerNoLongerLoaded) {
+    _manager->UnreadConversationReceived();
+    _manager->Unbind();
+    Step(3);
+    EXPECT_TRUE(_updates.empty()) << "unloaded before its frame came";
+
+    _manager->UnreadConversationReceived();
+    _manager = Bind<UnseenIndicatorsManager>();
+    Step(3);
+    EXPECT_TRUE(_updates.empty()) << "another manager is loaded now";
+    _manager->UnreadConversationReceived();
+    Step(3);
+    ASSERT_EQ(_updates.size(), 1u);
+    EXPECT_EQ(_updates[0].Indicators.UnreadConversations(), 1);
 }
 
 TEST_F(UnseenIndicatorsManagerTest, ChangesAreAnnouncedOneRenderFrameLater) {
@@ -385,6 +511,74 @@ TEST_F(UnseenIndicatorsManagerTest, AClaimTheReferralsModuleTellsOfCountsOffTheR
     Step(3);
     ASSERT_EQ(_updates.size(), 1u);
     EXPECT_EQ(_updates[0].Properties, UnseenIndicatorsProperty::HasClaimableReferralRewards);
+}
+
+TEST_F(UnseenIndicatorsManagerTest, EachViewOrClaimChangesItsBadgeUnderItsOwnBits) {
+    using P = UnseenIndicatorsProperty;
+    server->React(socket::ClientServiceType::User, kFetchTag, Indicators("indicators_counts"));
+    SignIn();
+    struct Row {
+        const char* what;
+        std::function<void()> act;
+        P properties;
+        std::function<bool(const UnseenIndicators&)> changed;
+    };
+    const std::vector<Row> rows = {
+        {"a featured shop link", [&] { _manager->UnseenShopLinkViewed(kLamp); }, P::FeaturedShop,
+         [](const UnseenIndicators& i) { return !i.HasUnseenItem(kLamp) && i.HasUnseenItem(kTopA); }},
+        {"a sold listing claimed", [&] { _manager->MarketplaceListingClaimed(); }, P::MarketplaceListings,
+         [](const UnseenIndicators& i) { return i.UnseenMyMarketplaceListings() == 3; }},
+        {"every sold listing claimed", [&] { _manager->AllMarketplaceListingsClaimed(); }, P::MarketplaceListings,
+         [](const UnseenIndicators& i) { return i.UnseenMyMarketplaceListings() == 0; }},
+        {"an unread conversation read", [&] { _manager->UnreadConversationViewed(); }, P::Conversations,
+         [](const UnseenIndicators& i) { return i.UnreadConversations() == 1; }},
+        {"the activity tab left", [&] { _manager->UnreadActivitiesViewed(); }, P::Activities,
+         [](const UnseenIndicators& i) { return !i.HasUnseenActivities(); }},
+        {"the daily gifts opened", [&] { _manager->DailyGiftsViewed(); }, P::DailyGifts,
+         [](const UnseenIndicators& i) { return !i.NewDailyGifts(); }},
+    };
+    // The daily gifts last seen two days ago: their badge shows.
+    Settings::SetLastVisitedDailyGifts(std::chrono::system_clock::now() - std::chrono::hours(48));
+    Signal<>::Dispatch(SessionBegin{});
+    ASSERT_TRUE(RunUntil([&] { return _updates.size() == 2; }));
+    ASSERT_TRUE(_manager->Indicators().NewDailyGifts());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        _updates.clear();
+        row.act();
+        EXPECT_TRUE(row.changed(_manager->Indicators()));
+        Step(3);
+        ASSERT_EQ(_updates.size(), 1u);
+        EXPECT_EQ(_updates[0].Properties, row.properties);
+    }
+}
+
+TEST_F(UnseenIndicatorsManagerTest, ReferralRewardsCountedBehindAnUnchangedBadgeAreStillKept) {
+    server->React(socket::ClientServiceType::User, kFetchTag, Indicators("indicators_counts"));
+    SignIn();
+    ASSERT_EQ(_manager->Indicators().UnclaimedReferralRewards(), 1);
+    _manager->ReferralsViewed();
+    const auto claimable = test::sessiontest::Nested([](B& b) {
+        return user::CreateServerContent(b, user::AnyServerContent::invite_ReferralRewardClaimableEvent,
+                                         user::invite::CreateReferralRewardClaimableEvent(b).Union());
+    });
+    server->Push(socket::ServerServiceType::User, claimable);
+    server->Push(socket::ServerServiceType::User, claimable);
+    ASSERT_TRUE(RunUntil([&] { return _manager->Indicators().UnclaimedReferralRewards() == 3; }));
+    Step(3);
+    _updates.clear();
+
+    // The badge shows until the last of the three is claimed.
+    _manager->ReferralRewardClaimed();
+    _manager->ReferralRewardClaimed();
+    Step(3);
+    EXPECT_TRUE(_updates.empty()) << "equal badges are not announced";
+    EXPECT_TRUE(_manager->Indicators().HasClaimableReferralRewards());
+    _manager->ReferralRewardClaimed();
+    Step(3);
+    ASSERT_EQ(_updates.size(), 1u);
+    EXPECT_EQ(_updates[0].Properties, UnseenIndicatorsProperty::HasClaimableReferralRewards);
+    EXPECT_FALSE(_manager->Indicators().HasClaimableReferralRewards());
 }
 
 TEST_F(UnseenIndicatorsManagerTest, VisitsAreStoredAndAnnouncedOnlyWhenTheBadgeChanges) {

@@ -302,6 +302,14 @@ TEST(UnseenIndicatorsUpdatedTest, EachTestReadsItsBits) {
     }
 }
 
+TEST(UnseenIndicatorsUpdatedTest, TheShopChangesAreTheBitsOfMask248) {
+    for (int bit = 0; bit < 31; ++bit) {
+        const auto properties = static_cast<UnseenIndicatorsProperty>(int32_t{1} << bit);
+        const UnseenIndicatorsUpdated update{UnseenIndicators::Empty(), properties};
+        EXPECT_EQ(update.ShopChanged(), ((int32_t{1} << bit) & 248) != 0) << "bit " << bit;
+    }
+}
+
 TEST_F(UnseenIndicatorsTest, AShopEntryTakesItsDotFromTheIndicators) {
     flatbuffers::FlatBufferBuilder builder;
     const auto item = fbs::item::CreateGameItem(builder, builder.CreateString("top-a"),

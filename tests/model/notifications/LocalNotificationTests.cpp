@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,15 @@ TEST(LocalNotificationTest, TheStoredFormHasFourMembersInOrderWithNullForAbsentT
     };
     for (const auto& notification : cases)
         EXPECT_EQ(LocalNotification::FromJson(notification.ToJson()), notification) << notification.ToJson();
+}
+
+TEST(LocalNotificationTest, DataWrittenByAnotherVersionIsReadAsFarAsItGoes) {
+    // Members added later are passed over; text members left out read as none.
+    EXPECT_EQ(LocalNotification::FromJson(R"({"LocalNotificationType":0,"Message":"x","Badge":3})"),
+              (LocalNotification{LocalNotifications::EnergyRefill, "x", std::nullopt, std::nullopt}));
+    const auto later = LocalNotification::FromJson(R"({"LocalNotificationType":4,"Message":"y","MediaUrl":null})");
+    EXPECT_EQ(static_cast<int>(later.LocalNotificationType), 4);
+    EXPECT_EQ(ToServerIdentifier(later.LocalNotificationType), "unknown/unknown") << "a kind no setting governs";
 }
 
 TEST(LocalNotificationTest, UnreadableDataIsAnArgumentError) {
@@ -142,6 +154,50 @@ TEST_F(DeviceSchedulerTest, ANotificationFiresOnTheFramesOnceItsTimeHasCome) {
     EXPECT_EQ(_fired[1].Text, "again");
 }
 
+// The process's time zone for one test.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* current = std::getenv("TZ"))
+            _previous = current;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (_previous)
+            setenv("TZ", _previous->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> _previous;
+};
+
+TEST_F(DeviceSchedulerTest, AFireTimeGivenInLocalTimeFiresAtThatMoment) {
+    const ScopedTimeZone tokyo("Asia/Tokyo");
+    const auto local = At(10, 0).ToLocalTime();
+    ASSERT_NE(local.Ticks(), At(10, 0).Ticks()) << "the zone is ahead of UTC";
+    _scheduler->ScheduleNotification(0, "energy", local, "data-0");
+    _now = At(9, 59);
+    RunFrames(2);
+    EXPECT_TRUE(_fired.empty());
+    _now = At(10, 0);
+    RunFrames(2);
+    EXPECT_EQ(_fired.size(), 1u);
+
+    _scheduler->ScheduleNotification(0, "again", At(12, 0).ToLocalTime(), "data-1");
+    _scheduler->ScheduleNotification(0, "updated", At(11, 0).ToLocalTime(), "data-2");
+    Restart();
+    ASSERT_EQ(_service->Notifications().size(), 1u);
+    EXPECT_EQ(_service->Notifications()[0].FireTime.Ticks(), At(11, 0).Ticks()) << "kept in UTC";
+    _now = At(11, 0);
+    RunFrames(2);
+    ASSERT_EQ(_fired.size(), 2u);
+    EXPECT_EQ(_fired[1].Text, "updated");
+}
+
 TEST_F(DeviceSchedulerTest, CancellingRemovesOnlyWhatIsScheduled) {
     _scheduler->CancelScheduledNotification(0);
     EXPECT_TRUE(_service->Notifications().empty());
@@ -153,6 +209,29 @@ TEST_F(DeviceSchedulerTest, CancellingRemovesOnlyWhatIsScheduled) {
     EXPECT_TRUE(_fired.empty());
     Restart();
     EXPECT_TRUE(_service->Notifications().empty());
+}
+
+TEST_F(DeviceSchedulerTest, TheServiceSendsOnlyOnARegisteredChannelAndKeepsItsFilePrivate) {
+    Service::Notification stray;
+    stray.Id = 5;
+    stray.ChannelId = "unregistered";
+    stray.FireTime = At(10, 0);
+    EXPECT_THROW(_service->Send(stray), base::InvalidOperationException);
+    EXPECT_TRUE(_service->Notifications().empty());
+
+    stray.ChannelId = DeviceNotificationScheduler::ChannelId;
+    _service->UpdateScheduled(stray);
+    EXPECT_EQ(_service->GetStatus(5), Service::Status::Unknown) << "an update schedules nothing new";
+
+    _scheduler->ScheduleNotification(0, "energy", At(10, 0), "data-0");
+    const auto permissions = std::filesystem::status(File()).permissions();
+    EXPECT_EQ(permissions & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(_folder.Path()))
+        if (entry.is_regular_file())
+            ++files;
+    EXPECT_EQ(files, 1u) << "no temporary file is left beside it";
 }
 
 TEST_F(DeviceSchedulerTest, AnUnreadableFileIsSetAsideAndTheServiceStartsEmpty) {

@@ -9,11 +9,15 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/CoreModule.h"
 #include "app/Settings.h"
+#include "app/commands/IAppCommand.h"
+#include "app/commands/IAppCommandScheduler.h"
+#include "app/links/DeepLinkProcessor.h"
 #include "app/application/ApplicationIdentity.h"
 #include "app/networking/AnyLoginType.h"
 #include "app/networking/LoginCredentials.h"
@@ -22,6 +26,7 @@
 #include "core/Signal.h"
 #include "core/async/Async.h"
 #include "core/modules/ModuleInjector.h"
+#include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/ScriptableObject.h"
 #include "core/Log.h"
@@ -43,6 +48,7 @@
 #include "protocol/Socket_generated.h"
 #include "protocol/User_generated.h"
 #include "tests/support/MainServer.h"
+#include "tests/support/SecretLogRecorder.h"
 #include "tests/support/TempDirectory.h"
 
 namespace ql::Notifications {
@@ -354,6 +360,94 @@ TEST_F(NotificationSettingsSessionTest, ASessionOfAnotherUserDropsTheHeldSetting
     EXPECT_EQ(Asked(kGetTag), 2u);
 }
 
+TEST_F(NotificationSettingsSessionTest, AFetchAnsweredAfterAnEditDoesNotRevertIt) {
+    // The fixture's answer first, then the same answer late.
+    _server.React(socket::ClientServiceType::User, kGetTag,
+                  Reaction::Answer(socket::ServerServiceType::User, Fixture(FetchFixture())).After(300ms));
+    SaveChanges();
+    Connect();
+    Await(_manager->GetNotificationSettingsAsync());
+    auto late = _manager->GetNotificationSettingsAsync();
+    ASSERT_TRUE(RunUntil([&] { return Asked(kGetTag) == 2u; }));
+    _manager->TogglePushEnabled(false);
+
+    ASSERT_TRUE(RunUntil([&] { return late.IsCompleted(); }));
+    RunFrames(6);
+    EXPECT_EQ(late.Result(), _manager->Settings()) << "the held settings are given, not the stale answer";
+    EXPECT_FALSE(_manager->Settings()->PushEnabled()) << "the edit must not revert";
+    ASSERT_GE(_updates.size(), 2u);
+    for (std::size_t i = 1; i < _updates.size(); ++i)
+        EXPECT_FALSE(_updates[i]->PushEnabled()) << "update " << i;
+    ASSERT_TRUE(RunUntil([&] { return Asked(kSetTag) == 1u; }));
+    EXPECT_FALSE(SentAt(0).Push);
+}
+
+TEST_F(NotificationSettingsSessionTest, AnEditWhileTheSmsOptInIsOnItsWaySendsTheNewOptInToo) {
+    Connect();
+    Await(_manager->GetNotificationSettingsAsync());
+    SaveChanges(800ms);
+    SaveChanges();
+    auto optIn = _manager->UpdateSmsOptInAsync(true);
+    ASSERT_TRUE(RunUntil([&] { return Asked(kSetTag) == 1u; }));
+    _manager->TogglePushEnabled(false);
+    EXPECT_FALSE(_manager->Settings()->SmsOptedIn()) << "held only with the answer";
+
+    // The edit's change request goes out before the opt-in is answered: it
+    // must not take the opt-in back on the server.
+    ASSERT_TRUE(RunUntil([&] { return Asked(kSetTag) == 2u; }));
+    ASSERT_FALSE(optIn.IsCompleted());
+    EXPECT_FALSE(SentAt(1).Push);
+    EXPECT_TRUE(SentAt(1).Sms);
+
+    ASSERT_TRUE(RunUntil([&] { return optIn.IsCompleted(); }));
+    optIn.Result();
+    RunFrames(6);
+    EXPECT_FALSE(_manager->Settings()->PushEnabled());
+    EXPECT_TRUE(_manager->Settings()->SmsOptedIn());
+    RunFrames(60);
+    EXPECT_EQ(Asked(kSetTag), 2u);
+
+    // A toggle of the opt-in after the request wins over it.
+    SaveChanges(800ms);
+    SaveChanges();
+    auto optOut = _manager->UpdateSmsOptInAsync(false);
+    ASSERT_TRUE(RunUntil([&] { return Asked(kSetTag) == 3u; }));
+    _manager->ToggleSmsOptedIn(true);
+    ASSERT_TRUE(RunUntil([&] { return Asked(kSetTag) == 4u; }));
+    EXPECT_TRUE(SentAt(3).Sms);
+    ASSERT_TRUE(RunUntil([&] { return optOut.IsCompleted(); }));
+    RunFrames(6);
+    EXPECT_TRUE(_manager->Settings()->SmsOptedIn()) << "the later toggle stands";
+}
+
+TEST_F(NotificationSettingsSessionTest, AFailedChangeKeepsTheEditsUnsentUntilTheNextEdit) {
+    Connect();
+    const auto fetched = Await(_manager->GetNotificationSettingsAsync());
+    _server.React(socket::ClientServiceType::User, kSetTag, Reaction::Error({.message = "Try again later."}));
+    _manager->TogglePushEnabled(false);
+    ASSERT_TRUE(RunUntil([&] { return Asked(kSetTag) == 1u; }));
+    RunFrames(60);
+    EXPECT_EQ(Asked(kSetTag), 1u) << "not sent again on its own";
+    EXPECT_FALSE(_manager->Settings()->PushEnabled()) << "the edit is kept";
+
+    // A failed opt-in fails its task, changes nothing and is not carried by
+    // the next change request.
+    auto optIn = _manager->UpdateSmsOptInAsync(true);
+    ASSERT_TRUE(RunUntil([&] { return optIn.IsCompleted(); }));
+    EXPECT_TRUE(optIn.IsFaulted());
+    EXPECT_EQ(Asked(kSetTag), 2u);
+    EXPECT_FALSE(_manager->Settings()->SmsOptedIn());
+
+    SaveChanges();
+    _manager->ToggleInAppEnabled(false);
+    ASSERT_TRUE(RunUntil([&] { return Asked(kSetTag) == 3u; }));
+    const auto sent = SentAt(2);
+    EXPECT_FALSE(sent.Push) << "the earlier edit goes with the later one";
+    EXPECT_FALSE(sent.InApp);
+    EXPECT_FALSE(sent.Sms);
+    EXPECT_EQ(sent.Values.size(), 3u);
+}
+
 TEST_F(NotificationSettingsSessionTest, AnUnloadDropsAnEditThatWasStillWaiting) {
     SaveChanges();
     Connect();
@@ -370,8 +464,12 @@ TEST_F(NotificationSettingsSessionTest, AnUnloadDropsAnEditThatWasStillWaiting) 
 // answers when the test says.
 class TestPushProvider final : public PushNotificationProvider {
 public:
-    base::Task<> LoadAsync(std::shared_ptr<AsyncContext>) override { co_return; }
-    void Unload() override {}
+    base::Task<> LoadAsync(std::shared_ptr<AsyncContext>) override {
+        if (failLoad)
+            throw base::InvalidOperationException("The push service is unavailable.");
+        co_return;
+    }
+    void Unload() override { ++unloaded; }
     void Initialize() override { ++initialized; }
     void RequestPermission(std::function<void(NativePermission)> callback) override {
         ++requests;
@@ -382,7 +480,9 @@ public:
     void SetUser(std::shared_ptr<User> user) override { users.push_back(user ? user->Id() : "none"); }
     std::optional<std::string> DeviceToken() const override { return token; }
 
+    bool failLoad = false;
     int initialized = 0;
+    int unloaded = 0;
     int requests = 0;
     bool granted = true;
     std::optional<std::string> token;
@@ -477,6 +577,10 @@ TEST_F(PushNotificationSessionTest, ALogoutUnbindsThePushUserAndALostConnectionD
 }
 
 TEST_F(PushNotificationSessionTest, TheTokenIsSignalledAndNeverLogged) {
+    // Also the engine's console, and through a whole session.
+    test::SecretLogRecorder recorder;
+    recorder.Watch("tok-SECRET-42");
+    _provider->token = "tok-SECRET-42";
     std::vector<std::optional<std::string>> tokens;
     SignalDelegate<PushNotificationsNativeTokenAssigned> listener(
         [&](const PushNotificationsNativeTokenAssigned& signal) { tokens.push_back(signal.Token); });
@@ -486,6 +590,44 @@ TEST_F(PushNotificationSessionTest, TheTokenIsSignalledAndNeverLogged) {
     EXPECT_EQ(tokens, (std::vector<std::optional<std::string>>{"tok-SECRET-42"}));
     for (const auto& line : _log)
         EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+    EXPECT_EQ(_push->NativeDeviceToken(), "tok-SECRET-42");
+    Connect();
+    _push->RequestPushNotificationsPermissionAsync();
+    _provider->answer(NativePermission::Authorized);
+    _session->Disconnect();
+    RunFrames(5);
+    EXPECT_EQ(recorder.Violations(), std::vector<std::string>{});
+}
+
+class RecordingScheduler final : public IAppCommandScheduler {
+public:
+    void SetExecutor(std::shared_ptr<IAppCommandExecutor>) override {}
+    void Start() override {}
+    void Schedule(std::shared_ptr<IAppCommand> command) override { scheduled.push_back(std::move(command)); }
+    std::vector<std::shared_ptr<IAppCommand>> scheduled;
+};
+
+TEST_F(PushNotificationSessionTest, TheProvidersEventsOpenScreensAndRaiseSignalsUntilTheUnload) {
+    const auto scheduler = std::make_shared<RecordingScheduler>();
+    DeepLinkProcessor::SetScheduler(scheduler);
+    ASSERT_TRUE(_provider->OnNotification);
+    _provider->OnNotification({{"crewId", "k1"}, {"postId", "p1"}});
+    ASSERT_EQ(scheduler->scheduled.size(), 1u);
+    EXPECT_EQ(CommandTypeName(*scheduler->scheduled[0]), "RouteToPost");
+    _provider->OnNotification({{"title", "Hello"}});
+    EXPECT_EQ(scheduler->scheduled.size(), 1u) << "nothing to open";
+    _provider->OnPermissionChanged(true);
+    EXPECT_EQ(_permissions, std::vector<bool>{true});
+
+    _push->Unbind();
+    EXPECT_EQ(_provider->unloaded, 1);
+    EXPECT_FALSE(_provider->OnNotification);
+    EXPECT_FALSE(_provider->OnPermissionChanged);
+    EXPECT_FALSE(_provider->OnNativePushTokenAssigned);
+    Connect();
+    EXPECT_TRUE(_provider->users.empty()) << "the session signals are no longer heard";
+    DeepLinkProcessor::SetScheduler(nullptr);
+    _push = BindNow<PushNotificationManager>();
 }
 
 // Settings that hold the energy reminder's own setting, switched on.
@@ -529,6 +671,77 @@ TEST_F(EnergySettingsTest, AKindIsScheduledAndShownOnlyAsTheSettingsAllow) {
     EXPECT_EQ(_service->GetStatus(0), LocalNotificationService::Status::Delivered) << "only a scheduled one is cancelled";
 }
 
+TEST_F(EnergySettingsTest, AReminderScheduledBeforeARestartFiresInTheNextModule) {
+    Connect();
+    Await(_manager->LoadCachedNotificationSettingsAsync());
+    Schedule("Your energy is almost full.");
+    Schedule("Your energy is full!");
+    ASSERT_EQ(_service->Notifications().size(), 1u) << "the kind's second schedule replaces its first";
+    EXPECT_EQ(_service->Notifications()[0].Text, "Your energy is full!");
+
+    // The module and the device's service end, as with the process; new
+    // ones read the file again.
+    _push->Unbind();
+    _push.reset();
+    _service = std::make_shared<LocalNotificationService>(_persistent.Path() / "local.json", [this] { return _now; });
+    PushNotificationManager::SetLocalNotificationService(_service);
+    _push = BindNow<PushNotificationManager>();
+    ASSERT_EQ(_service->Notifications().size(), 1u);
+    EXPECT_EQ(_service->GetStatus(0), LocalNotificationService::Status::Scheduled);
+
+    _now = At(11);
+    RunFrames(10);
+    ASSERT_EQ(_triggered.size(), 1u);
+    EXPECT_EQ(_triggered[0], (LocalNotification{LocalNotifications::EnergyRefill, "Your energy is full!", std::nullopt,
+                                                "quillmar://go.test/event-info"}));
+}
+
+TEST_F(EnergySettingsTest, OnlyReadableNotificationsOfTheAppsChannelAreShown) {
+    Connect();
+    Await(_manager->LoadCachedNotificationSettingsAsync());
+    const LocalNotification energy{LocalNotifications::EnergyRefill, "Your energy is full!", std::nullopt,
+                                   std::nullopt};
+    _service->RegisterChannel({"other_channel", "Other", "Another app's", 3});
+    struct Case {
+        const char* what;
+        const char* channel;
+        std::string data;
+        std::size_t triggered;
+    };
+    const Case cases[] = {
+        {"another channel", "other_channel", energy.ToJson(), 0},
+        {"unreadable data", "quillmar_notification_channel", "{\"Message\": 3}", 0},
+        {"the app's own", "quillmar_notification_channel", energy.ToJson(), 1},
+    };
+    int id = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalNotificationService::Notification notification;
+        notification.Id = ++id;
+        notification.ChannelId = c.channel;
+        notification.Text = "text";
+        notification.FireTime = At(10);
+        notification.IntentData = c.data;
+        _service->Send(notification);
+        _now = At(10);
+        RunFrames(10);
+        EXPECT_EQ(_service->GetStatus(id), LocalNotificationService::Status::Delivered);
+        ASSERT_EQ(_triggered.size(), c.triggered);
+        _now = At(9);
+    }
+    EXPECT_EQ(_triggered[0], energy);
+}
+
+TEST_F(PushNotificationSessionTest, AFailedProviderLoadFailsTheModulesLoad) {
+    _push->Unbind();
+    _provider->failLoad = true;
+    _push = engine::ScriptableObject::CreateInstance<PushNotificationManager>();
+    auto load = _push->BindAsync(nullptr);
+    ASSERT_TRUE(RunUntil([&] { return load.IsCompleted(); }));
+    EXPECT_TRUE(load.IsFaulted());
+    // The module stays bound, so its unbinding detaches it all the same.
+}
+
 TEST_F(PushNotificationSessionTest, AKindMissingFromTheSettingsIsNeverScheduledAndIsLogged) {
     Connect();
     Await(_manager->LoadCachedNotificationSettingsAsync());
@@ -553,6 +766,59 @@ TEST_F(PushNotificationSessionTest, AKindMissingFromTheSettingsIsNeverScheduledA
     EXPECT_EQ(_log.back(),
               "PushNotificationManager.CheckPushNotificationPermission: Tried to verify permissions for missing that "
               "was not found in notification settings.");
+}
+
+// The player configures no provider: no push, and nothing is scheduled even
+// where the settings would allow it.
+class NoProviderTest : public NotificationSettingsSessionTest {
+protected:
+    const char* FetchFixture() const override { return "settings_energy"; }
+    void SetUp() override {
+        NotificationSettingsSessionTest::SetUp();
+        Settings::SetShownPushNotificationsPrompt(false);
+        _service = std::make_shared<LocalNotificationService>(_persistent.Path() / "local.json");
+        PushNotificationManager::SetLocalNotificationService(_service);
+        _push = BindNow<PushNotificationManager>();
+        // A context that fails is reported on the engine's console.
+        _sink = engine::Debug::AddSink([this](engine::LogType type, const std::string& line) {
+            if (type == engine::LogType::Error || type == engine::LogType::Exception) {
+                std::lock_guard lock(_failuresMutex);
+                _failures.push_back(line);
+            }
+        });
+    }
+    void TearDown() override {
+        engine::Debug::RemoveSink(_sink);
+        _push->Unbind();
+        PushNotificationManager::SetLocalNotificationService(nullptr);
+        NotificationSettingsSessionTest::TearDown();
+    }
+
+    std::shared_ptr<LocalNotificationService> _service;
+    std::shared_ptr<PushNotificationManager> _push;
+    int _sink = 0;
+    std::mutex _failuresMutex;
+    std::vector<std::string> _failures;
+};
+
+TEST_F(NoProviderTest, ThereIsNoPushAndNothingIsScheduled) {
+    EXPECT_FALSE(_push->IsPermissionGranted());
+    EXPECT_EQ(_push->GetNativePermission(), NativePermission::NotDetermined);
+    EXPECT_EQ(_push->NativeDeviceToken(), std::nullopt);
+    _push->RequestPushNotificationsPermissionAsync();
+    EXPECT_TRUE(Settings::ShownPushNotificationsPrompt()) << "there is no prompt to show later";
+
+    Connect();
+    Await(_manager->LoadCachedNotificationSettingsAsync());
+    EXPECT_FALSE(Await(_push->CheckPushNotificationPermission("events/energy-full")));
+    _push->ScheduleNotification(LocalNotifications::EnergyRefill, "Your energy is full!",
+                                {2026, 12, 28, 10, 0, 0, base::DateTimeKind::Utc}, std::nullopt, std::nullopt);
+    _push->CancelScheduledNotification(LocalNotifications::EnergyRefill);
+    RunFrames(10);
+    EXPECT_TRUE(_service->Notifications().empty());
+    EXPECT_TRUE(_service->Channels().empty());
+    std::lock_guard lock(_failuresMutex);
+    EXPECT_TRUE(_failures.empty()) << _failures.front();
 }
 
 }  // namespace
