@@ -55,9 +55,12 @@
 #include "core/modules/Module.h"
 #include "core/modules/ModuleLoader.h"
 #include "model/inventory/InventoryManager.h"
+#include "model/indicators/UnseenIndicatorsManager.h"
 #include "model/items/DescriptorManager.h"
 #include "model/items/EmoteAsset.h"
 #include "model/items/RegistrationDescriptorManager.h"
+#include "model/notifications/NotificationSettingsManager.h"
+#include "model/notifications/PushNotificationManager.h"
 #include "model/users/FeatureManager.h"
 #include "model/users/PhoneNumbersManager.h"
 #include "model/users/Pinning.h"
@@ -654,7 +657,13 @@ int Run(const Arguments& args) {
              ql::engine::ScriptableObject::CreateInstance<ql::AppCommandScheduler>(),
              // Queues its banner on the command scheduler.
              ql::engine::ScriptableObject::CreateInstance<ql::WorldReviewScheduler>(),
-             ql::engine::ScriptableObject::CreateInstance<ql::WorldDirectoryManager>()});
+             ql::engine::ScriptableObject::CreateInstance<ql::WorldDirectoryManager>(),
+             // The badges fetch at each session; the notification settings
+             // load when asked; with no push provider configured, the push
+             // manager schedules nothing.
+             ql::engine::ScriptableObject::CreateInstance<ql::Indicators::UnseenIndicatorsManager>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::Notifications::NotificationSettingsManager>(),
+             ql::engine::ScriptableObject::CreateInstance<ql::Notifications::PushNotificationManager>()});
     ql::Constants::Initialize();
     ql::Log::Info("Application: build " + ql::BuildManifest::BuildId().value_or("unknown"));
     // The root of the UI, whose classes follow the light or dark appearance,
