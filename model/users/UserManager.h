@@ -17,6 +17,7 @@
 #include "model/users/User.h"
 #include "model/users/UserSearchResult.h"
 #include "model/users/UserSocialGraph.h"
+#include "model/users/UsernameChange.h"
 
 namespace ql {
 
@@ -257,6 +258,19 @@ public:
     // Activities, containers and other requests.
 
     // Usernames and display names.
+    // The checks and the suggestion go to the HTTP endpoint, since they must
+    // work before an account exists; an error response inside the HTTP
+    // answer is raised as its mapped exception. The change requests go to
+    // the user service on the session and read their prices from the
+    // descriptor cache after loading the prices' currencies into it.
+
+    base::Task<CheckUsernameResponse> CheckUsernameAsync(std::shared_ptr<AsyncContext> context,
+                                                         std::string username);
+    base::Task<fbs::networking::http::DisplayNameResponseCodeType> CheckDisplayNameAsync(
+        std::shared_ptr<AsyncContext> context, std::string displayName);
+    // None when the server is out of reach or answers with an HTTP failure,
+    // and when it suggests nothing.
+    base::Task<std::optional<std::string>> GetSuggestedUsernameAsync(std::shared_ptr<AsyncContext> context);
 
 private:
     base::Task<> LoadAsync(std::shared_ptr<AsyncContext> ctx) override;
