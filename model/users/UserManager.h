@@ -15,6 +15,7 @@
 #include "model/users/AccountRecords.h"
 #include "model/users/RegistrationStatus.h"
 #include "model/users/User.h"
+#include "model/users/UserRequestTypes.h"
 #include "model/users/UserSearchResult.h"
 #include "model/users/UserSocialGraph.h"
 #include "model/users/UsernameChange.h"
@@ -256,6 +257,17 @@ public:
     // Bans in owned rooms.
 
     // Activities, containers and other requests.
+    // Operations with a context argument send under it, the others under the
+    // context current when they run; none of these answers carries item
+    // descriptors.
+
+    // The currency ids whose descriptors the username-change screens load
+    // before they show a price: the change info's next and then full change
+    // price, then the check's price, each only when its answer and price are
+    // given. Sends nothing; every call computes the list afresh.
+    static std::vector<std::string> PreloadCurrencies(
+        const fbs::networking::socket::user::GetChangeUsernameInfoResponse* change,
+        const fbs::networking::socket::user::CheckChangeUsernameResponse* check);
 
     // Usernames and display names.
     // The checks and the suggestion go to the HTTP endpoint, since they must
