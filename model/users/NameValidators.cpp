@@ -21,8 +21,8 @@ bool LengthWithin(std::optional<std::string_view> name, int min, int max) {
 }
 
 bool IsDisplayNameCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '.' ||
-           c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+           c == '.' || c == '_';
 }
 
 }  // namespace
@@ -52,7 +52,8 @@ std::string UserNameValidator::GetLengthError() {
     return Strings::username_char_num.Format(MinCharacters, MaxCharacters);
 }
 
-bool DisplayNameValidator::Correct(std::optional<std::string_view> input, std::optional<std::string>& output) {
+bool DisplayNameValidator::Correct(std::optional<std::string_view> input,
+                                   std::optional<std::string>& output) {
     if (input)
         output = std::string(*input);
     else

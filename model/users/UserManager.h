@@ -274,7 +274,9 @@ public:
     // work before an account exists; an error response inside the HTTP
     // answer is raised as its mapped exception. The change requests go to
     // the user service on the session and read their prices from the
-    // descriptor cache after loading the prices' currencies into it.
+    // descriptor cache after loading the prices' currencies into it; the
+    // info and the check run inside an asynchronous context, to which that
+    // load is bound.
 
     base::Task<CheckUsernameResponse> CheckUsernameAsync(std::shared_ptr<AsyncContext> context,
                                                          std::string username);
@@ -283,6 +285,14 @@ public:
     // None when the server is out of reach or answers with an HTTP failure,
     // and when it suggests nothing.
     base::Task<std::optional<std::string>> GetSuggestedUsernameAsync(std::shared_ptr<AsyncContext> context);
+    base::Task<std::shared_ptr<const ChangeUsernameInfo>> GetChangeUsernameInfoAsync(
+        std::shared_ptr<AsyncContext> context);
+    base::Task<std::shared_ptr<const CheckUsernameResult>> CheckChangeUsernameAsync(
+        std::shared_ptr<AsyncContext> context, std::string username);
+    // Hands the answer's wallet, when it has one, to the loaded inventory.
+    // The local user keeps its name until the app restarts.
+    base::Task<std::shared_ptr<const ChangeUsernameResult>> ChangeUsernameAsync(
+        std::shared_ptr<AsyncContext> context, std::string username, CurrencyCost changeCost);
 
 private:
     base::Task<> LoadAsync(std::shared_ptr<AsyncContext> ctx) override;

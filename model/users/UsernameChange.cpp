@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "base/Exceptions.h"
-#include "model/items/CurrencyCost.h"
 #include "model/items/Currencies.h"
+#include "model/items/CurrencyCost.h"
 #include "protocol/Http_generated.h"
 #include "protocol/User_generated.h"
 
@@ -57,7 +57,8 @@ ChangeUsernameInfo::ChangeUsernameInfo(const user_socket::GetChangeUsernameInfoR
     const int64_t until = fbs.reserved_username_until();
     if (until < 0 || until >= EndOfDateTicks)
         throw base::ArgumentOutOfRangeException(
-            "The reserved username's hold ends outside the range of dates (" + std::to_string(until) + " ticks)",
+            "The reserved username's hold ends outside the range of dates (" + std::to_string(until) +
+                " ticks)",
             base::Parameter{"ticks"});
     _reservedUsernameUntil = base::DateTime(until, base::DateTimeKind::Unspecified);
     if (fbs.reserved_username())

@@ -81,7 +81,8 @@ TEST(UserNameValidatorTest, LengthsFrom3To30CountUtf16Units) {
 
 TEST(DisplayNameValidatorTest, ADisplayNameIsNeverCorrected) {
     for (const std::optional<std::string>& input :
-         {std::optional<std::string>("Ann Lee\n"), std::optional<std::string>(""), std::optional<std::string>()}) {
+         {std::optional<std::string>("Ann Lee\n"), std::optional<std::string>(""),
+          std::optional<std::string>()}) {
         std::optional<std::string> output = "left from before";
         EXPECT_FALSE(DisplayNameValidator::Correct(input, output));
         EXPECT_EQ(output, input);

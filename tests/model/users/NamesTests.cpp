@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,11 +21,14 @@
 #include "base/Exceptions.h"
 #include "base/Task.h"
 #include "core/Signal.h"
+#include "core/async/Async.h"
+#include "core/async/AsyncContext.h"
 #include "core/content/FileManager.h"
+#include "engine/Application.h"
 #include "model/inventory/InventoryManager.h"
+#include "model/items/Currencies.h"
 #include "model/items/CurrencyCost.h"
 #include "model/items/CurrencyDescriptor.h"
-#include "model/items/Currencies.h"
 #include "model/items/DescriptorLookups.h"
 #include "model/items/DescriptorManager.h"
 #include "model/items/ItemSignals.h"
@@ -40,6 +44,7 @@
 #include "protocol/User_generated.h"
 #include "social/events/BackpackManager.h"
 #include "tests/model/users/SignedInFixture.h"
+#include "tests/support/ZipWriter.h"
 
 namespace ql {
 namespace {
@@ -58,6 +63,14 @@ constexpr std::uint8_t UserTag() {
 
 Reaction UserAnswer(const std::string& fixture) {
     return Reaction::Answer(socket::ServerServiceType::User, test::UserFixtureBytes(fixture));
+}
+
+// Why a task that should have succeeded did not.
+template <class T>
+std::string Why(const base::Task<T>& task) {
+    return task.IsFaulted()
+               ? base::ExceptionTypeName(task.Exception()) + ": " + base::ExceptionMessage(task.Exception())
+               : std::string(task.IsCompleted() ? "cancelled" : "still running");
 }
 
 // What a failed task failed with, checked by the case that expects it.
@@ -133,6 +146,22 @@ protected:
         return task;
     }
 
+    // The operation started inside a context of its own, as a screen starts
+    // it: the currency loads are bound to the current context.
+    template <class F>
+    auto InContext(F operation) -> decltype(operation(std::shared_ptr<AsyncContext>())) {
+        using Result = typename decltype(operation(std::shared_ptr<AsyncContext>()))::ValueType;
+        base::TaskCompletionSource<Result> source;
+        Async::Run([operation, source](std::shared_ptr<AsyncContext> ctx) mutable -> base::Task<> {
+            try {
+                source.TrySetResult(co_await operation(ctx));
+            } catch (...) {
+                source.TrySetException(std::current_exception());
+            }
+        });
+        return source.GetTask();
+    }
+
     // The HTTP requests of one content kind, as the server decoded them.
     std::vector<const http::HTTPRequest*> EnvelopesOf(http::HTTPRequestContent kind) {
         _requests = _server.Requests();
@@ -147,14 +176,37 @@ protected:
     // signed-in session: the cache leaves its registration flow when the
     // session begins, and from then on asks the loopback server.
     void SignInWithInventory(const char* descriptorAnswer = "names_descriptors_gem") {
-        _files = BindNow<FileManager>();
-        _registration = BindNow<RegistrationDescriptorManager>();
+        // A built-in archive without descriptor tables: every descriptor here
+        // comes from the server.
+        const std::filesystem::path streaming = engine::Application::StreamingAssetsPath();
+        std::filesystem::create_directories(streaming);
+        test::ZipWriter::WriteFile((streaming / FileManager::BuiltInArchiveName).string(),
+                                   {{"about.txt", "no descriptor tables"}});
+        _files = engine::ScriptableObject::CreateInstance<FileManager>();
+        _registration = engine::ScriptableObject::CreateInstance<RegistrationDescriptorManager>();
         _descriptors = engine::ScriptableObject::CreateInstance<DescriptorManager>();
         _descriptors->SetRequestSender(std::make_shared<SessionDescriptorRequestSender>());
-        ASSERT_TRUE(_descriptors->BindAsync(nullptr).IsCompletedSuccessfully());
-        _backpack = BindNow<BackpackManager>();
-        _analytics = BindNow<AnalyticsManager>();
-        _inventory = BindNow<InventoryManager>();
+        _backpack = engine::ScriptableObject::CreateInstance<BackpackManager>();
+        _analytics = engine::ScriptableObject::CreateInstance<AnalyticsManager>();
+        _inventory = engine::ScriptableObject::CreateInstance<InventoryManager>();
+        // Some of them load on the pool: bound one after another in a context.
+        bool bound = false;
+        std::exception_ptr failure;
+        Async::Run([&](std::shared_ptr<AsyncContext> ctx) -> base::Task<> {
+            try {
+                co_await _files->BindAsync(ctx);
+                co_await _registration->BindAsync(ctx);
+                co_await _descriptors->BindAsync(ctx);
+                co_await _backpack->BindAsync(ctx);
+                co_await _analytics->BindAsync(ctx);
+                co_await _inventory->BindAsync(ctx);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            bound = true;
+        });
+        ASSERT_TRUE(RunUntil([&] { return bound; }));
+        ASSERT_FALSE(failure) << base::ExceptionMessage(failure);
 
         test::MainServer::SessionParts parts;
         parts.user = test::UserFixtureBytes("session_user");
@@ -169,8 +221,8 @@ protected:
     // The ids of every descriptor request the session sent, in order.
     std::vector<std::vector<std::string>> DescriptorRequests() const {
         std::vector<std::vector<std::string>> requests;
-        for (const auto& received :
-             _server.ReceivedOf(socket::ClientServiceType::User, UserTag<user_socket::GetDescriptorsRequest>())) {
+        for (const auto& received : _server.ReceivedOf(socket::ClientServiceType::User,
+                                                       UserTag<user_socket::GetDescriptorsRequest>())) {
             const auto* request = flatbuffers::GetRoot<user_socket::ClientContent>(received.payload.data())
                                       ->content_as_GetDescriptorsRequest();
             std::vector<std::string> ids;
@@ -210,14 +262,14 @@ TEST_F(NamesTest, AUsernameCheckGivesTheVerdictAndTheOfferedNamesInOrder) {
     _server.Enqueue(Reply::FlatBuffer(test::UserFixtureBytes("names_check_free")));
 
     auto taken = Finish(_users->CheckUsernameAsync(nullptr, "ann lee"));
-    ASSERT_TRUE(taken.IsCompletedSuccessfully());
+    ASSERT_TRUE(taken.IsCompletedSuccessfully()) << Why(taken);
     EXPECT_EQ(taken.Result().ResponseCode(), http::UsernameResponseCodeType::NameTaken);
     const std::vector<std::string> offered{"ann_lee1", "ann.lee", "ann_lee_22"};
     EXPECT_EQ(taken.Result().SuggestedNames(), offered);
     EXPECT_EQ(taken.Result().SuggestedNames(), offered) << "the names can be read again from the start";
 
     auto free = Finish(_users->CheckUsernameAsync(nullptr, "ann_lee"));
-    ASSERT_TRUE(free.IsCompletedSuccessfully());
+    ASSERT_TRUE(free.IsCompletedSuccessfully()) << Why(free);
     EXPECT_EQ(free.Result().ResponseCode(), http::UsernameResponseCodeType::Success);
     EXPECT_TRUE(free.Result().SuggestedNames().empty());
 
@@ -233,10 +285,10 @@ TEST_F(NamesTest, ADisplayNameCheckGivesTheServersCode) {
     _server.Enqueue(Reply::FlatBuffer(test::UserFixtureBytes("names_display_accepted")));
 
     auto refused = Finish(_users->CheckDisplayNameAsync(nullptr, "Ann-Lee"));
-    ASSERT_TRUE(refused.IsCompletedSuccessfully());
+    ASSERT_TRUE(refused.IsCompletedSuccessfully()) << Why(refused);
     EXPECT_EQ(refused.Result(), http::DisplayNameResponseCodeType::NameUnacceptable);
     auto accepted = Finish(_users->CheckDisplayNameAsync(nullptr, "Ann Lee"));
-    ASSERT_TRUE(accepted.IsCompletedSuccessfully());
+    ASSERT_TRUE(accepted.IsCompletedSuccessfully()) << Why(accepted);
     EXPECT_EQ(accepted.Result(), http::DisplayNameResponseCodeType::Success);
 
     const auto sent = EnvelopesOf(http::HTTPRequestContent::CheckDisplayNameRequest);
@@ -286,7 +338,7 @@ TEST_F(NamesTest, AFailedCheckIsRaisedAndNeverReadAsAVerdict) {
 TEST_F(NamesTest, TheSuggestedUsernameIsNoneWithoutTheServer) {
     _server.Enqueue(Reply::FlatBuffer(test::UserFixtureBytes("names_suggested")));
     auto suggested = Finish(_users->GetSuggestedUsernameAsync(nullptr));
-    ASSERT_TRUE(suggested.IsCompletedSuccessfully());
+    ASSERT_TRUE(suggested.IsCompletedSuccessfully()) << Why(suggested);
     EXPECT_EQ(suggested.Result(), "ann_77");
     ASSERT_EQ(EnvelopesOf(http::HTTPRequestContent::SuggestAvailableUsernameRequestV2).size(), 1u);
 
@@ -295,7 +347,8 @@ TEST_F(NamesTest, TheSuggestedUsernameIsNoneWithoutTheServer) {
         std::function<Reply()> reply;
     };
     const Case quiet[] = {
-        {"an answer without a name", [] { return Reply::FlatBuffer(test::UserFixtureBytes("names_suggested_none")); }},
+        {"an answer without a name",
+         [] { return Reply::FlatBuffer(test::UserFixtureBytes("names_suggested_none")); }},
         {"a 404", [] { return Reply::Status(404); }},
         {"a 500", [] { return Reply::Status(500); }},
         {"a 200 without a body", [] { return Reply::EmptyOk(); }},
@@ -306,7 +359,7 @@ TEST_F(NamesTest, TheSuggestedUsernameIsNoneWithoutTheServer) {
         SCOPED_TRACE(c.what);
         _server.Enqueue(c.reply());
         auto none = Finish(_users->GetSuggestedUsernameAsync(nullptr));
-        ASSERT_TRUE(none.IsCompletedSuccessfully());
+        ASSERT_TRUE(none.IsCompletedSuccessfully()) << Why(none);
         EXPECT_EQ(none.Result(), std::nullopt);
     }
 
@@ -314,13 +367,206 @@ TEST_F(NamesTest, TheSuggestedUsernameIsNoneWithoutTheServer) {
     _server.Enqueue(Reply::ErrorResponse("no names today"));
     auto refused = Finish(_users->GetSuggestedUsernameAsync(nullptr));
     ASSERT_TRUE(refused.IsFaulted());
-    FailsAsServerErrorOf(typeid(http::SuggestAvailableUsernameRequestV2), "no names today")(refused.Exception());
+    FailsAsServerErrorOf(typeid(http::SuggestAvailableUsernameRequestV2),
+                         "no names today")(refused.Exception());
 
     _server.StopListening();
     auto offline = Finish(_users->GetSuggestedUsernameAsync(nullptr));
-    ASSERT_TRUE(offline.IsCompletedSuccessfully()) << "no network is no suggestion";
+    ASSERT_TRUE(offline.IsCompletedSuccessfully()) << Why(offline) << ": no network is no suggestion";
     EXPECT_EQ(offline.Result(), std::nullopt);
     _server.Reopen();
+}
+
+// --- The priced change -------------------------------------------------------
+
+TEST_F(NamesTest, ChangeInfoLoadsThePricesCurrenciesBeforeReadingThem) {
+    ASSERT_NO_FATAL_FAILURE(SignInWithInventory());
+    std::shared_ptr<const CurrencyDescriptor> cached;
+    ASSERT_FALSE(CachedDescriptorLookups::TryGetDescriptor(_descriptors.get(), "gem-blue", cached))
+        << "the custom currency is known only to the server";
+    _server.React(socket::ClientServiceType::User, UserTag<user_socket::GetChangeUsernameInfoRequest>(),
+                  UserAnswer("names_info_both"));
+
+    auto task = Finish(InContext([&](auto ctx) { return _users->GetChangeUsernameInfoAsync(ctx); }));
+    ASSERT_TRUE(task.IsCompletedSuccessfully()) << Why(task);
+    const auto& info = *task.Result();
+    EXPECT_EQ(info.ReservedUsername(), "ann_old");
+    EXPECT_EQ(info.ReservedUsernameUntil().Ticks(), 638400000000000000);
+    EXPECT_EQ(info.ReservedUsernameUntil().Kind(), base::DateTimeKind::Unspecified);
+    EXPECT_EQ(info.ReservedUsernameUntil().Year(), 2024);
+    ASSERT_TRUE(info.NextChangePrice());
+    EXPECT_EQ(info.NextChangePrice()->Cost()->Type(), CurrencyType::Gold);
+    EXPECT_EQ(info.NextChangePrice()->Cost()->Amount(), 100);
+    EXPECT_EQ(info.NextChangePrice()->Descriptor()->Id(), "Gold");
+    ASSERT_TRUE(info.FullChangePrice()) << "the price whose currency had to be loaded";
+    EXPECT_EQ(info.FullChangePrice()->Cost()->Amount(), 250);
+    EXPECT_EQ(info.FullChangePrice()->Cost()->CustomCurrencyId(), "gem-blue");
+    EXPECT_EQ(info.FullChangePrice()->Descriptor()->Name(), "Blue gems");
+
+    // Gold is always held; only the custom currency was asked for.
+    const std::vector<std::vector<std::string>> asked{{"gem-blue"}};
+    EXPECT_EQ(DescriptorRequests(), asked);
+    const auto* sent = SentUserContent(UserTag<user_socket::GetChangeUsernameInfoRequest>(), 0);
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(sent->content_as_GetChangeUsernameInfoRequest());
+}
+
+TEST_F(NamesTest, ChangeInfoPricesAreReadEachOnItsOwn) {
+    ASSERT_NO_FATAL_FAILURE(SignInWithInventory());
+    _server.React(socket::ClientServiceType::User, UserTag<user_socket::GetChangeUsernameInfoRequest>(),
+                  UserAnswer("names_info_full_only"));
+    _server.React(socket::ClientServiceType::User, UserTag<user_socket::GetChangeUsernameInfoRequest>(),
+                  UserAnswer("names_info_none"));
+
+    auto fullOnly = Finish(InContext([&](auto ctx) { return _users->GetChangeUsernameInfoAsync(ctx); }));
+    ASSERT_TRUE(fullOnly.IsCompletedSuccessfully()) << Why(fullOnly);
+    EXPECT_FALSE(fullOnly.Result()->NextChangePrice());
+    ASSERT_TRUE(fullOnly.Result()->FullChangePrice()) << "an absent next price does not hide the full one";
+    EXPECT_EQ(fullOnly.Result()->FullChangePrice()->Descriptor()->Id(), "gem-blue");
+    EXPECT_EQ(fullOnly.Result()->ReservedUsername(), "");
+    const base::DateTime yearOne = fullOnly.Result()->ReservedUsernameUntil();
+    EXPECT_EQ(yearOne, base::DateTime(1, 1, 1));
+    EXPECT_EQ(yearOne.Hour(), 0);
+    const auto asked = DescriptorRequests();
+
+    auto none = Finish(InContext([&](auto ctx) { return _users->GetChangeUsernameInfoAsync(ctx); }));
+    ASSERT_TRUE(none.IsCompletedSuccessfully()) << Why(none);
+    EXPECT_FALSE(none.Result()->NextChangePrice());
+    EXPECT_FALSE(none.Result()->FullChangePrice());
+    EXPECT_FALSE(none.Result()->ReservedUsername());
+    RunUntil([] { return false; }, 400ms);
+    EXPECT_EQ(DescriptorRequests(), asked) << "no price, no descriptor load";
+}
+
+TEST_F(NamesTest, APriceInACurrencyTheServerDoesNotKnowIsNone) {
+    ASSERT_NO_FATAL_FAILURE(SignInWithInventory("names_descriptors_none"));
+    _server.React(socket::ClientServiceType::User, UserTag<user_socket::GetChangeUsernameInfoRequest>(),
+                  UserAnswer("names_info_unknown_currency"));
+
+    auto task = Finish(InContext([&](auto ctx) { return _users->GetChangeUsernameInfoAsync(ctx); }));
+    ASSERT_TRUE(task.IsCompletedSuccessfully()) << Why(task);
+    EXPECT_FALSE(task.Result()->NextChangePrice());
+    ASSERT_TRUE(task.Result()->FullChangePrice());
+    EXPECT_EQ(task.Result()->FullChangePrice()->Cost()->Amount(), 9);
+    const std::vector<std::vector<std::string>> asked{{"gem-gone"}};
+    EXPECT_EQ(DescriptorRequests(), asked);
+}
+
+TEST_F(NamesTest, AHoldOutsideTheDateRangeFailsTheRequest) {
+    ASSERT_NO_FATAL_FAILURE(SignInWithInventory());
+    for (const char* fixture : {"names_info_before_year_one", "names_info_after_year_9999"})
+        _server.React(socket::ClientServiceType::User, UserTag<user_socket::GetChangeUsernameInfoRequest>(),
+                      UserAnswer(fixture));
+    _server.React(socket::ClientServiceType::User, UserTag<user_socket::GetChangeUsernameInfoRequest>(),
+                  UserAnswer("names_info_last_tick"));
+
+    for (const char* what : {"a negative count", "the first tick of the year 10000"}) {
+        SCOPED_TRACE(what);
+        auto task = Finish(InContext([&](auto ctx) { return _users->GetChangeUsernameInfoAsync(ctx); }));
+        ASSERT_TRUE(task.IsFaulted());
+        Fails<base::ArgumentOutOfRangeException>()(task.Exception());
+    }
+    auto last = Finish(InContext([&](auto ctx) { return _users->GetChangeUsernameInfoAsync(ctx); }));
+    ASSERT_TRUE(last.IsCompletedSuccessfully()) << Why(last);
+    EXPECT_EQ(last.Result()->ReservedUsernameUntil().Year(), 9999);
+}
+
+TEST_F(NamesTest, AChangeCheckSendsTheNameAndPricesItInALoadedCurrency) {
+    ASSERT_NO_FATAL_FAILURE(SignInWithInventory());
+    _server.React(socket::ClientServiceType::User, UserTag<user_socket::CheckChangeUsernameRequest>(),
+                  UserAnswer("names_check_change_taken"));
+    _server.React(socket::ClientServiceType::User, UserTag<user_socket::CheckChangeUsernameRequest>(),
+                  UserAnswer("names_check_change_free"));
+
+    auto taken =
+        Finish(InContext([&](auto ctx) { return _users->CheckChangeUsernameAsync(ctx, "ann_new"); }));
+    ASSERT_TRUE(taken.IsCompletedSuccessfully()) << Why(taken);
+    EXPECT_EQ(taken.Result()->ResponseCode(), ChangeUsernameResponseCodeType::NameTaken);
+    ASSERT_TRUE(taken.Result()->ChangePrice());
+    EXPECT_EQ(taken.Result()->ChangePrice()->Cost()->Amount(), 40);
+    EXPECT_EQ(taken.Result()->ChangePrice()->Descriptor()->Name(), "Blue gems");
+
+    auto free =
+        Finish(InContext([&](auto ctx) { return _users->CheckChangeUsernameAsync(ctx, "ann_newer"); }));
+    ASSERT_TRUE(free.IsCompletedSuccessfully()) << Why(free);
+    EXPECT_EQ(free.Result()->ResponseCode(), ChangeUsernameResponseCodeType::Success);
+    EXPECT_FALSE(free.Result()->ChangePrice());
+
+    const std::vector<std::vector<std::string>> asked{{"gem-blue"}};
+    EXPECT_EQ(DescriptorRequests(), asked);
+    const char* names[] = {"ann_new", "ann_newer"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto* sent = SentUserContent(UserTag<user_socket::CheckChangeUsernameRequest>(), i);
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(sent->content_as_CheckChangeUsernameRequest()->new_username()->str(), names[i]);
+    }
+}
+
+TEST_F(NamesTest, AChangeSendsItsPriceAndHandsTheWalletToTheInventory) {
+    ASSERT_NO_FATAL_FAILURE(SignInWithInventory());
+    _server.React(socket::ClientServiceType::User, UserTag<user_socket::ChangeUsernameRequest>(),
+                  UserAnswer("names_changed_wallet"));
+    _server.React(socket::ClientServiceType::User, UserTag<user_socket::ChangeUsernameRequest>(),
+                  UserAnswer("names_changed_no_wallet"));
+    const auto oldName = _users->LocalUser()->Name();
+    _inventoryUpdates = 0;
+
+    auto changed = Finish(InContext([&](auto ctx) {
+        return _users->ChangeUsernameAsync(ctx, "ann_new", CurrencyCost(CurrencyType::Gold, 100));
+    }));
+    ASSERT_TRUE(changed.IsCompletedSuccessfully()) << Why(changed);
+    EXPECT_EQ(changed.Result()->ResponseCode(), ChangeUsernameResponseCodeType::Success);
+    ASSERT_TRUE(changed.Result()->Wallet()) << "the answer's own wallet is kept";
+    EXPECT_EQ(changed.Result()->Wallet()->gold(), 42u);
+    EXPECT_EQ(_inventory->GetItemCount(CurrencyType::Gold, std::nullopt), 42);
+    EXPECT_EQ(_inventory->GetItemCount(CurrencyType::Bubbles, std::nullopt), 7);
+    EXPECT_EQ(_inventoryUpdates, 1);
+    EXPECT_EQ(_users->LocalUser()->Name(), oldName) << "the new name shows after a restart";
+
+    // Securing a guest account changes the name at no cost.
+    auto refused = Finish(InContext([&](auto ctx) {
+        return _users->ChangeUsernameAsync(ctx, "ann new", CurrencyCost(CurrencyType::Gold, 0));
+    }));
+    ASSERT_TRUE(refused.IsCompletedSuccessfully()) << Why(refused);
+    EXPECT_EQ(refused.Result()->ResponseCode(), ChangeUsernameResponseCodeType::NameUnacceptable);
+    EXPECT_FALSE(refused.Result()->Wallet());
+    EXPECT_EQ(_inventory->GetItemCount(CurrencyType::Gold, std::nullopt), 42) << "no wallet, no change";
+    EXPECT_EQ(_inventoryUpdates, 1);
+
+    struct Expected {
+        const char* name;
+        int32_t amount;
+    };
+    const Expected expected[] = {{"ann_new", 100}, {"ann new", 0}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const auto* sent = SentUserContent(UserTag<user_socket::ChangeUsernameRequest>(), i);
+        ASSERT_TRUE(sent);
+        const auto* request = sent->content_as_ChangeUsernameRequest();
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->new_username()->str(), expected[i].name);
+        ASSERT_TRUE(request->price()) << "the price is always written, also a free one";
+        EXPECT_EQ(request->price()->type(), fbs::item::CurrencyType::Gold);
+        EXPECT_EQ(request->price()->amount(), expected[i].amount);
+    }
+}
+
+TEST_F(NamesTest, ARefusedChangeLeavesTheInventoryAlone) {
+    ASSERT_NO_FATAL_FAILURE(SignInWithInventory());
+    test::MainServer::ErrorFields error;
+    error.message = "not now";
+    _server.React(socket::ClientServiceType::User, UserTag<user_socket::ChangeUsernameRequest>(),
+                  Reaction::Error(error));
+    const int32_t gold = _inventory->GetItemCount(CurrencyType::Gold, std::nullopt);
+    _inventoryUpdates = 0;
+
+    auto task = Finish(InContext([&](auto ctx) {
+        return _users->ChangeUsernameAsync(ctx, "ann_new", CurrencyCost(CurrencyType::Gold, 100));
+    }));
+    ASSERT_TRUE(task.IsFaulted());
+    FailsAsServerErrorOf(typeid(user_socket::ChangeUsernameRequest), "not now")(task.Exception());
+    EXPECT_EQ(_inventory->GetItemCount(CurrencyType::Gold, std::nullopt), gold);
+    EXPECT_EQ(_inventoryUpdates, 0);
 }
 
 }  // namespace
