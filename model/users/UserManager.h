@@ -18,6 +18,7 @@
 #include "model/users/UserRequestTypes.h"
 #include "model/users/UserSearchResult.h"
 #include "model/users/UserSocialGraph.h"
+#include "model/users/UsernameChange.h"
 
 namespace ql {
 
@@ -328,6 +329,29 @@ public:
     base::Task<> RenameCharacterAsync(std::string characterId, std::string newName);
 
     // Usernames and display names.
+    // The checks and the suggestion go to the HTTP endpoint, since they must
+    // work before an account exists; an error response inside the HTTP
+    // answer is raised as its mapped exception. The change requests go to
+    // the user service on the session and read their prices from the
+    // descriptor cache after loading the prices' currencies into it; the
+    // info and the check run inside an asynchronous context, to which that
+    // load is bound.
+
+    base::Task<CheckUsernameResponse> CheckUsernameAsync(std::shared_ptr<AsyncContext> context,
+                                                         std::string username);
+    base::Task<fbs::networking::http::DisplayNameResponseCodeType> CheckDisplayNameAsync(
+        std::shared_ptr<AsyncContext> context, std::string displayName);
+    // None when the server is out of reach or answers with an HTTP failure,
+    // and when it suggests nothing.
+    base::Task<std::optional<std::string>> GetSuggestedUsernameAsync(std::shared_ptr<AsyncContext> context);
+    base::Task<std::shared_ptr<const ChangeUsernameInfo>> GetChangeUsernameInfoAsync(
+        std::shared_ptr<AsyncContext> context);
+    base::Task<std::shared_ptr<const CheckUsernameResult>> CheckChangeUsernameAsync(
+        std::shared_ptr<AsyncContext> context, std::string username);
+    // Hands the answer's wallet, when it has one, to the loaded inventory.
+    // The local user keeps its name until the app restarts.
+    base::Task<std::shared_ptr<const ChangeUsernameResult>> ChangeUsernameAsync(
+        std::shared_ptr<AsyncContext> context, std::string username, CurrencyCost changeCost);
 
 private:
     base::Task<> LoadAsync(std::shared_ptr<AsyncContext> ctx) override;
