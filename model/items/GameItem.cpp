@@ -1,4 +1,5 @@
 #include "model/items/GameItem.h"
+#include "model/items/GameItems.h"
 
 #include <flatbuffers/flatbuffers.h>
 
@@ -344,6 +345,17 @@ std::shared_ptr<Item> GameItem::ToItem(bool isInRemoteInventory) const {
             throw base::NotImplementedException("GameItemType of '" + GameItemTypeExtensions::Name(Type) +
                                                 "' cannot be converted to an Item");
     }
+}
+
+std::vector<GameItem> ReadGameItems(const flatbuffers::Vector<flatbuffers::Offset<fbs::item::GameItem>>* records,
+                                    bool isWon) {
+    std::vector<GameItem> items;
+    if (!records)
+        return items;
+    items.reserve(records->size());
+    for (const fbs::item::GameItem* record : *records)
+        items.emplace_back(*record, isWon);
+    return items;
 }
 
 }  // namespace ql

@@ -15,6 +15,7 @@
 #include "model/inventory/InventoryManager.h"
 #include "model/items/DescriptorPrepopulation.h"
 #include "model/items/GameItem.h"
+#include "model/items/GameItems.h"
 #include "model/users/ReferralRewardClaimed.h"
 #include "model/users/UserManager.h"
 #include "net/HttpException.h"
@@ -73,17 +74,6 @@ std::vector<ReferralReward> RewardsOf(const invite::ReferralStatus& table) {
     return rewards;
 }
 
-std::vector<GameItem> ItemsOf(const invite::InviteGift& table) {
-    std::vector<GameItem> items;
-    if (const auto* list = table.items()) {
-        items.reserve(list->size());
-        for (const auto* item : *list)
-            if (item)
-                items.emplace_back(*item, false);
-    }
-    return items;
-}
-
 std::vector<std::shared_ptr<User>> UsersOf(
     UserManager& users, const flatbuffers::Vector<flatbuffers::Offset<fbs::user::User>>* list) {
     std::vector<std::shared_ptr<User>> result;
@@ -116,7 +106,7 @@ ReferralStatus::ReferralStatus(const invite::ReferralStatus& table)
 ReferralStatus::ReferralStatus(uint32_t numRecruited, std::vector<ReferralReward> rewards)
     : NumRecruited(numRecruited), Rewards(std::move(rewards)) {}
 
-InviteGift::InviteGift(const invite::InviteGift& table) : Rewards(ItemsOf(table)) {}
+InviteGift::InviteGift(const invite::InviteGift& table) : Rewards(ReadGameItems(table.items())) {}
 InviteGift::InviteGift(std::vector<GameItem> rewards) : Rewards(std::move(rewards)) {}
 InviteGift::~InviteGift() = default;
 

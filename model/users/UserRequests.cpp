@@ -16,6 +16,7 @@
 #include "model/items/Containers.h"
 #include "model/items/CurrencyCost.h"
 #include "model/items/GameItem.h"
+#include "model/items/GameItems.h"
 #include "model/users/ContainerRewards.h"
 #include "model/users/CurrentRoom.h"
 #include "model/users/ExperienceInvite.h"
@@ -48,16 +49,6 @@ std::shared_ptr<Session> RequireSession() {
 flatbuffers::Offset<flatbuffers::String> OptionalString(flatbuffers::FlatBufferBuilder& builder,
                                                         const std::optional<std::string>& text) {
     return text ? builder.CreateString(*text) : flatbuffers::Offset<flatbuffers::String>();
-}
-
-std::vector<GameItem> Items(const flatbuffers::Vector<flatbuffers::Offset<fbs::item::GameItem>>* items) {
-    std::vector<GameItem> result;
-    if (!items)
-        return result;
-    result.reserve(items->size());
-    for (const fbs::item::GameItem* item : *items)
-        result.emplace_back(*item, false);
-    return result;
 }
 
 }  // namespace
@@ -97,7 +88,7 @@ base::Task<ContainerRewards> UserManager::UseContainerAsync(std::shared_ptr<cons
             AsyncContext::Current(), std::move(builder), request);
 
     ContainerRewards result;
-    result.Rewards = Items(response->rewards());
+    result.Rewards = ReadGameItems(response->rewards());
     if (const auto* promptSell = response->prompt_sell()) {
         result.PromptSell.reserve(promptSell->size());
         for (const flatbuffers::String* id : *promptSell)
@@ -105,7 +96,7 @@ base::Task<ContainerRewards> UserManager::UseContainerAsync(std::shared_ptr<cons
     }
     std::vector<GameItem> originals;
     if (isGift)
-        originals = Items(response->original_items());
+        originals = ReadGameItems(response->original_items());
 
     inventory->RemoveItem(container);
     inventory->AddItems(result.Rewards);
