@@ -8,6 +8,7 @@
 #include "base/Task.h"
 #include "net/HttpException.h"
 #include "net/HttpManager.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "platform/analytics/AnalyticsManager.h"
 #include "platform/analytics/Logout.h"
@@ -22,10 +23,7 @@ namespace pin = fbs::networking::socket::user::pin;
 namespace http = fbs::networking::http;
 
 std::shared_ptr<Session> RequireSession() {
-    auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException("The session is not loaded.");
-    return session;
+    return RequireLoadedSession();
 }
 
 void SetPinFlags(bool showEnableWarning, bool enabled) {

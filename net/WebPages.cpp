@@ -7,6 +7,7 @@
 #include "base/Exceptions.h"
 #include "base/Task.h"
 #include "net/RemoteEnvironment.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/User_generated.h"
@@ -46,9 +47,7 @@ base::Task<> WebPageManager::LoadAsync(std::shared_ptr<AsyncContext>) { co_retur
 void WebPageManager::Unload() {}
 
 base::Task<std::string> WebPageManager::CreateLoginToken(std::shared_ptr<AsyncContext> ctx, std::string redirectUrl) {
-    const auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException("The session is not loaded; no web login token can be made.");
+    const auto session = RequireLoadedSession("no web login token can be made");
     auto builder = FlatBufferBuilderPool::Get();
     const auto request = user_socket::CreateCreateWebLoginTokenRequest(*builder, builder->CreateString(redirectUrl));
     const auto response =

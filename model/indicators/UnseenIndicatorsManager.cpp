@@ -16,6 +16,7 @@
 #include "core/Signal.h"
 #include "core/async/Async.h"
 #include "model/users/ReferralRewardClaimed.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "protocol/Feed_generated.h"
 #include "protocol/FlatBufferBuilderPool.h"
@@ -35,11 +36,7 @@ using P = UnseenIndicatorsProperty;
 namespace {
 
 std::shared_ptr<Session> RequireSession() {
-    auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException(
-            "The session is not loaded; the unseen indicators cannot ask the server.");
-    return session;
+    return RequireLoadedSession("the unseen indicators cannot ask the server");
 }
 
 std::string Describe(const std::exception_ptr& failure) {

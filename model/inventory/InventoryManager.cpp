@@ -50,6 +50,7 @@
 #include "model/items/PetItem.h"
 #include "model/items/ProfileBackground.h"
 #include "model/items/RegistrationDescriptorManager.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "protocol/Models_generated.h"
 #include "protocol/Notification_generated.h"
@@ -832,10 +833,7 @@ void InventoryManager::OnEventWalletUpdated(const EventWalletUpdated& signal) {
 namespace {
 
 std::shared_ptr<Session> RequireSession() {
-    auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException("The session is not loaded; the inventory cannot ask the server.");
-    return session;
+    return RequireLoadedSession("the inventory cannot ask the server");
 }
 
 base::Task<TableView<user::GetInventoryResponse>> GetInventoryAsync(std::shared_ptr<AsyncContext> ctx,

@@ -1,6 +1,7 @@
 #include "model/items/SessionDescriptorRequestSender.h"
 
 #include "base/Exceptions.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "protocol/User_generated.h"
 
@@ -8,9 +9,7 @@ namespace ql {
 
 base::Task<TableView<SessionDescriptorRequestSender::Response>> SessionDescriptorRequestSender::SendAsync(
     std::shared_ptr<AsyncContext> ctx, PooledBuilder builder, flatbuffers::Offset<Request> request) {
-    const auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException("The session is not loaded; descriptors cannot be requested.");
+    const auto session = RequireLoadedSession("descriptors cannot be requested");
     co_return co_await session->SendAsync<Request, Response>(std::move(ctx), std::move(builder), request);
 }
 

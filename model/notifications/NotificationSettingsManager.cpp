@@ -8,6 +8,7 @@
 #include "core/Signal.h"
 #include "core/async/Async.h"
 #include "core/async/AsyncContext.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "protocol/ServerMessage.h"
 #include "protocol/User_generated.h"
@@ -19,11 +20,7 @@ namespace user = fbs::networking::socket::user;
 namespace {
 
 std::shared_ptr<Session> RequireSession() {
-    auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException(
-            "The session is not loaded; the notification settings cannot be asked of the server.");
-    return session;
+    return RequireLoadedSession("the notification settings cannot be asked of the server");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/Signal.h"
 #include "core/async/Async.h"
 #include "core/async/AsyncContext.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/User_generated.h"
@@ -22,10 +23,7 @@ namespace user_socket = fbs::networking::socket::user;
 using ObjectPinType = user_socket::ObjectPinType;
 
 std::shared_ptr<Session> RequireSession() {
-    auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException("The session is not loaded; pins cannot be sent.");
-    return session;
+    return RequireLoadedSession("pins cannot be sent");
 }
 }  // namespace
 

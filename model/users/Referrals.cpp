@@ -20,6 +20,7 @@
 #include "model/users/UserManager.h"
 #include "net/HttpException.h"
 #include "net/HttpManager.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "platform/analytics/AttributionDeeplinkResolved.h"
 #include "protocol/FlatBufferBuilderPool.h"
@@ -34,10 +35,7 @@ namespace http = fbs::networking::http;
 namespace invite = fbs::networking::socket::user::invite;
 
 std::shared_ptr<Session> RequireSession() {
-    auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException("The session is not loaded; referral requests cannot be sent.");
-    return session;
+    return RequireLoadedSession("referral requests cannot be sent");
 }
 
 std::shared_ptr<UserManager> RequireUsers() {

@@ -3,6 +3,7 @@
 #include "base/Exceptions.h"
 #include "model/items/DescriptorPrepopulation.h"
 #include "model/items/Item.h"
+#include "net/RequireSession.h"
 #include "net/Session.h"
 
 namespace ql::social_graph {
@@ -12,11 +13,7 @@ void NoValue() {
 }
 
 std::shared_ptr<Session> RequireSession() {
-    auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException(
-            "The session is not loaded; nothing can be asked of the server.");
-    return session;
+    return RequireLoadedSession("nothing can be asked of the server");
 }
 
 void Prepopulate(const Descriptors* descriptors) {

@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "base/Task.h"
 #include "base/Utf8.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/Feed_generated.h"
@@ -22,9 +23,7 @@ void TranslationManager::Unload() {}
 
 base::Task<std::string> TranslationManager::Translate(std::shared_ptr<AsyncContext> context, std::string sourceText,
                                                       std::string sourceLanguage) {
-    const auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException("The session is not loaded; texts cannot be translated.");
+    const auto session = RequireLoadedSession("texts cannot be translated");
     auto builder = FlatBufferBuilderPool::Get();
     const auto content = builder->CreateString(sourceText);
     const auto language = builder->CreateString(sourceLanguage);

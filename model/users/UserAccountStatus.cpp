@@ -12,6 +12,7 @@
 #include "core/async/Async.h"
 #include "core/async/AsyncCancelException.h"
 #include "core/async/AsyncContext.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/Models_generated.h"
@@ -98,9 +99,7 @@ base::Task<std::optional<UserAccountStatus>> UserAccountStatusManager::FetchStat
 base::Task<std::optional<UserAccountStatus>> UserAccountStatusManager::FetchStatusInternalAsync(
     std::shared_ptr<AsyncContext> context) {
     try {
-        const auto session = Session::Instance();
-        if (!session)
-            throw base::InvalidOperationException("The session is not loaded.");
+        const auto session = RequireLoadedSession();
         auto builder = FlatBufferBuilderPool::Get();
         const auto request = user_socket::CreateGetUserAccountStatusRequest(*builder);
         const auto response = co_await session->SendAsync<user_socket::GetUserAccountStatusRequest,
@@ -142,9 +141,7 @@ base::Task<std::optional<UserAccountStatus>> UserAccountStatusManager::LoadStatu
 }
 
 base::Task<std::string> UserAccountStatusManager::GenerateVerifyAgeUrl(std::shared_ptr<AsyncContext> context) {
-    const auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException("The session is not loaded.");
+    const auto session = RequireLoadedSession();
     auto builder = FlatBufferBuilderPool::Get();
     const auto request = user_socket::CreateGenerateVerifyAgeUrlRequest(*builder);
     const auto response = co_await session->SendAsync<user_socket::GenerateVerifyAgeUrlRequest,

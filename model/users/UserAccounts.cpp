@@ -21,6 +21,7 @@
 #include "model/items/Outfit.h"
 #include "model/users/UserManager.h"
 #include "net/HttpManager.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/Http_generated.h"
@@ -35,10 +36,7 @@ namespace http = fbs::networking::http;
 namespace user_socket = fbs::networking::socket::user;
 
 std::shared_ptr<Session> RequireSession() {
-    auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException("The session is not loaded; account requests cannot be sent.");
-    return session;
+    return RequireLoadedSession("account requests cannot be sent");
 }
 
 std::shared_ptr<HttpManager> RequireHttp() {

@@ -12,6 +12,7 @@
 #include "core/content/ObjectId.h"
 #include "model/items/DescriptorPrepopulation.h"
 #include "model/items/Item.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/User_generated.h"
@@ -171,9 +172,7 @@ base::Task<std::shared_ptr<User>> UserManager::GetUserByNameAsync(std::shared_pt
         if (auto user = entry.lock(); user && user->Name() == username)
             co_return user;
 
-    const auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException("The session is not loaded; users cannot be looked up.");
+    const auto session = RequireLoadedSession("users cannot be looked up");
     auto builder = FlatBufferBuilderPool::Get();
     const auto request = UserRequests::ProfileByUsername(*builder, username);
     const auto response = co_await session->SendAsync<user_socket::GetUserProfileRequest,

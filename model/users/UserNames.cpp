@@ -20,6 +20,7 @@
 #include "model/users/UsernameChange.h"
 #include "net/HttpException.h"
 #include "net/HttpManager.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/Http_generated.h"
@@ -42,9 +43,7 @@ std::shared_ptr<HttpManager> RequireHttp() {
 template <class Request, class Response>
 base::Task<TableView<Response>> Ask(std::shared_ptr<AsyncContext> context, PooledBuilder builder,
                                     flatbuffers::Offset<Request> request) {
-    auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException("The session is not loaded; the username cannot be changed.");
+    auto session = RequireLoadedSession("the username cannot be changed");
     co_return co_await session->SendAsync<Request, Response>(std::move(context), std::move(builder), request);
 }
 

@@ -12,6 +12,7 @@
 #include "model/users/ProfileSettings.h"
 #include "model/users/UserManager.h"
 #include "model/users/UserProfile.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/User_generated.h"
@@ -27,11 +28,7 @@ namespace user_socket = fbs::networking::socket::user;
 }
 
 std::shared_ptr<Session> LoadedSession() {
-    auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException(
-            "The session is not loaded; the profile request cannot be sent.");
-    return session;
+    return RequireLoadedSession("the profile request cannot be sent");
 }
 
 template <class Response>

@@ -25,6 +25,7 @@
 #include "model/users/UserDesignedItems.h"
 #include "model/users/UserManager.h"
 #include "model/users/WidgetsConfiguration.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "platform/analytics/AnalyticsManager.h"
 #include "protocol/FlatBufferBuilderPool.h"
@@ -40,10 +41,7 @@ namespace room_socket = fbs::networking::socket::room;
 namespace indicator = fbs::room::indicator;
 
 std::shared_ptr<Session> RequireSession() {
-    auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException("The session is not loaded; the request cannot be sent.");
-    return session;
+    return RequireLoadedSession("the request cannot be sent");
 }
 
 flatbuffers::Offset<flatbuffers::String> OptionalString(flatbuffers::FlatBufferBuilder& builder,

@@ -9,6 +9,7 @@
 #include "core/async/AsyncContext.h"
 #include "model/users/UserManager.h"
 #include "model/worlds/BannedUsersResult.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/WorldRequests.h"
@@ -19,10 +20,7 @@ namespace ql {
 namespace {
 
 std::shared_ptr<Session> LoadedSession() {
-    auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException("The session is not loaded; the ban request cannot be sent.");
-    return session;
+    return RequireLoadedSession("the ban request cannot be sent");
 }
 
 std::optional<std::string_view> View(const std::optional<std::string>& text) {

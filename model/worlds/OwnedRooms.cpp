@@ -15,6 +15,7 @@
 #include "model/users/UserManager.h"
 #include "model/worlds/WorldDirectoryManager.h"
 #include "model/worlds/WorldInfo.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/WorldRequests.h"
@@ -25,11 +26,7 @@ namespace ql {
 namespace {
 
 std::shared_ptr<Session> LoadedSession() {
-    auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException(
-            "The session is not loaded; the owned-room request cannot be sent.");
-    return session;
+    return RequireLoadedSession("the owned-room request cannot be sent");
 }
 
 // Converted before anything is debited or raised: an answer the client

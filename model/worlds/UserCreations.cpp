@@ -10,6 +10,7 @@
 #include "model/users/UserManager.h"
 #include "model/worlds/WorldInfo.h"
 #include "model/worlds/WorldPages.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/User_generated.h"
@@ -44,9 +45,7 @@ UserCreations::UserCreations(const user_socket::GetUserCreationsResponse& respon
 // listings, which sit above the users library.
 base::Task<std::shared_ptr<UserCreations>> UserManager::FetchUserCreationsAsync(std::shared_ptr<AsyncContext> ctx,
                                                                                 std::string userId) {
-    const auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException("The session is not loaded; the request cannot be sent.");
+    const auto session = RequireLoadedSession("the request cannot be sent");
     auto builder = FlatBufferBuilderPool::Get();
     const auto id = builder->CreateString(userId);
     const auto request = user_socket::CreateGetUserCreationsRequest(*builder, id);

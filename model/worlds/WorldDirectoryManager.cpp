@@ -17,6 +17,7 @@
 #include "model/worlds/WorldProfile.h"
 #include "model/worlds/WorldReleaseNotes.h"
 #include "model/worlds/WorldReview.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/World_generated.h"
@@ -28,10 +29,7 @@ namespace {
 namespace world_socket = fbs::networking::socket::world;
 
 std::shared_ptr<Session> LoadedSession() {
-    auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException("The session is not loaded; the world request cannot be sent.");
-    return session;
+    return RequireLoadedSession("the world request cannot be sent");
 }
 
 // Right after the review's signal, so the toast shows with the refreshed

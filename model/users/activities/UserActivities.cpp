@@ -12,6 +12,7 @@
 #include "model/users/activities/ActivitiesResponse.h"
 #include "model/users/activities/Activity.h"
 #include "model/users/activities/PinnedActivity.h"
+#include "net/RequireSession.h"
 #include "net/SessionSend.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/User_generated.h"
@@ -23,10 +24,7 @@ namespace {
 namespace user_socket = fbs::networking::socket::user;
 
 std::shared_ptr<Session> LoadedSession() {
-    auto session = Session::Instance();
-    if (!session)
-        throw base::InvalidOperationException("The session is not loaded; the activities cannot be requested.");
-    return session;
+    return RequireLoadedSession("the activities cannot be requested");
 }
 
 }  // namespace
