@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -23,6 +25,7 @@
 #include "core/async/Async.h"
 #include "core/modules/ModuleInjector.h"
 #include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/ScriptableObject.h"
 #include "net/AccountSettingsRequests.h"
 #include "net/HttpManager.h"
@@ -57,6 +60,26 @@ Reaction Answer(const std::string& name) {
     std::ifstream in(std::string(QL_PROTOCOL_FIXTURES_DIR) + "/" + name + ".bin", std::ios::binary);
     return Reaction::Answer(socket::ServerServiceType::User,
                             {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+}
+
+// Whether any file below the folder holds the text as a value of its own;
+// digits inside a longer number or token (a time stamp, say) do not count.
+bool AnyFileHolds(const std::filesystem::path& folder, const std::string& text) {
+    const auto standsAlone = [](const std::string& contents, size_t at, size_t length) {
+        const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+        return (at == 0 || !word(contents[at - 1])) &&
+               (at + length == contents.size() || !word(contents[at + length]));
+    };
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string contents{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        for (auto at = contents.find(text); at != std::string::npos; at = contents.find(text, at + 1))
+            if (standsAlone(contents, at, text.size()))
+                return true;
+    }
+    return false;
 }
 
 constexpr const char* kUserId = "5f0000000000000000000001";
@@ -191,6 +214,10 @@ TEST_F(AccountRequestsTest, TheFlagsMoveOnlyWhenTheServerAcceptsThePin) {
         flatbuffers::GetRoot<socket::user::ClientContent>(sent[0].payload.data())->content_as_pin_AuthPinRequest();
     ASSERT_TRUE(request);
     EXPECT_EQ(request->pin()->str(), kPin);
+
+    engine::PlayerPrefs::Save();
+    EXPECT_FALSE(AnyFileHolds(_persistent.Path(), kPin)) << "the PIN is never stored";
+    EXPECT_FALSE(AnyFileHolds(_cache.Path(), kPin));
 }
 
 TEST_F(AccountRequestsTest, SigningOutCompletesWhateverTheServerAnswers) {
@@ -222,6 +249,15 @@ TEST_F(AccountRequestsTest, SigningOutCompletesWhateverTheServerAnswers) {
         EXPECT_EQ(logout->user_id()->str(), kUserId);
         EXPECT_EQ(logout->vendor_id()->str(), "vendor-7");
     }
+}
+
+TEST_F(AccountRequestsTest, SigningOutWithTheServerUnreachableStillCompletes) {
+    Settings::SetLoginUserId(std::string(kUserId));
+    _server.StopListening();
+    EXPECT_TRUE(Run(LogoutUserAsync(nullptr, "vendor-7"))) << "the connection is refused";
+    EXPECT_EQ(Logouts(), 1);
+    EXPECT_TRUE(_server.Requests().empty());
+    _server.Reopen();
 }
 
 TEST_F(AccountRequestsTest, ACancelledSignOutFailsAndTellsAnalyticsNothing) {
@@ -269,6 +305,7 @@ TEST_F(AccountRequestsTest, APageThatNeedsSignInOpensThroughATokenMadeForIt) {
     _server.React(socket::ClientServiceType::User, kTokenTag, Answer("periphery_web_token"));
     _server.React(socket::ClientServiceType::User, kTokenTag, Reaction::Error({.message = "tokens are off"}));
     _log.Watch("tk+9/Qz=");
+    _log.Watch("tk%2B9%2FQz%3D");
     Connect();
     auto pages = BindNow<WebPageManager>();
     RemoteEnvironment::Current()->SetHostPrefix("dev");

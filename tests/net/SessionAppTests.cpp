@@ -164,6 +164,40 @@ TEST_F(SessionAppTest, TheSelectionFallsBackToEnglish) {
     }
 }
 
+TEST_F(SessionAppTest, APickedSelectionIsStoredAndComesBackWithTheNextSession) {
+    UserMetadata user;
+    user.languages = {"fr", "de", "en"};
+    Settings::SetContentLanguages({});
+    engine::PlayerPrefs::DeleteKey(Settings::InputLanguageKey);
+    LocalePlugin::Configure("de-DE", "de");
+    CultureInfo::SetCurrentCulture(CultureInfo::GetCultureInfo("de-DE"));
+    ConnectFully();
+    const auto codes = [&] {
+        std::vector<std::string> picked;
+        for (const auto& language : settings->SelectedContentLanguages())
+            picked.push_back(language.Code());
+        return picked;
+    };
+
+    // The order is the user's, and a code the server no longer offers stays.
+    settings->UpdateSelectedContentLanguages({ContentLanguage("fr"), ContentLanguage("xx"), ContentLanguage("en")});
+    EXPECT_EQ(codes(), (std::vector<std::string>{"fr", "xx", "en"}));
+    EXPECT_EQ(engine::PlayerPrefs::GetString("Quillmar.ContentLanguages"), "fr,xx,en");
+
+    settings->SetSelectedContentLanguages({});
+    Push(SessionMetadataMessage(2, user));
+    ASSERT_TRUE(RunUntil([&] { return !settings->SelectedContentLanguages().empty(); }));
+    EXPECT_EQ(codes(), (std::vector<std::string>{"fr", "xx", "en"}));
+
+    // An emptied selection stores nothing, so the next session picks again.
+    settings->UpdateSelectedContentLanguages({});
+    EXPECT_TRUE(settings->SelectedContentLanguages().empty());
+    EXPECT_TRUE(Settings::ContentLanguages().empty());
+    Push(SessionMetadataMessage(3, user));
+    ASSERT_TRUE(RunUntil([&] { return !settings->SelectedContentLanguages().empty(); }));
+    EXPECT_EQ(codes(), (std::vector<std::string>{"de"}));
+}
+
 TEST_F(SessionAppTest, ARotationIsReportedOnceAndOneDimensionIsNone) {
     std::vector<std::pair<int, int>> reported;
     SignalDelegate<ScreenSizeChanged> listener(

@@ -81,9 +81,10 @@ protected:
         parts.user = Fixture("session_user");
         parts.crew = Fixture("session_crew");
         _server.SetSessionMetadataContent(test::MainServer::SessionMetadataContent(parts));
-        // Addresses, numbers, passwords and tokens never reach a log line.
+        // Addresses, numbers, codes, passwords and tokens never reach a log
+        // line.
         for (const char* secret :
-             {"s3cret-pass", "old-pass", "token-of-cid", "token-of-dee", "+48 600 100 200", "sms-token",
+             {"s3cret-pass", "old-pass", "token-of-cid", "token-of-dee", "+48 600 100 200", "123456", "sms-token",
               "social-token", "ann@example.org", "new@example.org"})
             _log.Watch(secret);
     }
