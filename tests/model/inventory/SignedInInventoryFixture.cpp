@@ -23,6 +23,7 @@ namespace ql::test {
 void SignedInInventoryTest::SetUp() {
     using namespace std::chrono_literals;
     ASSERT_NO_FATAL_FAILURE(InventoryTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(BindBelowSession());
     CredentialStorage::SetCurrent(std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
     ApplicationIdentity::SetVendorId("vendor-7");
     _server.AnswerLoginsWith("user-1");
@@ -57,6 +58,7 @@ void SignedInInventoryTest::TearDown() {
         _settings->Unbind();
     if (_core)
         _core->Unbind();
+    UnbindBelowSession();
     InventoryTest::TearDown();
     RemoteEnvironment::SetCurrent(nullptr);
     ApplicationIdentity::SetVendorId(std::nullopt);

@@ -41,6 +41,10 @@ protected:
     // The suite's own modules, unbound after the session disconnects and
     // before the inventory.
     virtual void UnbindOwn() {}
+    // What the suite puts under everything else: bound before the core
+    // modules, unbound after them.
+    virtual void BindBelowSession() {}
+    virtual void UnbindBelowSession() {}
 
     MainServer _server;
     std::shared_ptr<CoreModule> _core;
