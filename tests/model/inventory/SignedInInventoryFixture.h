@@ -35,7 +35,7 @@ protected:
 
     // Signs in with a device id and waits for the session to connect.
     void Connect();
-    // Connect, then waits for the session metadata to fill the inventory.
+    // Connects, then waits for the session metadata to fill the inventory.
     void ConnectAndFill();
 
     // The suite's own modules, unbound after the session disconnects and
