@@ -14,11 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/CoreModule.h"
-#include "app/Settings.h"
-#include "app/application/ApplicationIdentity.h"
-#include "app/networking/AnyLoginType.h"
-#include "app/networking/LoginCredentials.h"
 #include "base/Task.h"
 #include "core/async/Async.h"
 #include "model/inventory/InventoryManager.h"
@@ -31,16 +26,12 @@
 #include "model/items/Item.h"
 #include "model/items/PetInfo.h"
 #include "model/items/PetItem.h"
-#include "model/items/SessionDescriptorRequestSender.h"
-#include "net/HttpManager.h"
-#include "net/RemoteEnvironment.h"
 #include "net/Session.h"
-#include "platform/CredentialStorage.h"
-#include "platform/FileCredentialStore.h"
 #include "protocol/Shop_generated.h"
 #include "protocol/Socket_generated.h"
 #include "protocol/User_generated.h"
 #include "tests/model/inventory/InventoryFixture.h"
+#include "tests/model/inventory/SignedInInventoryFixture.h"
 #include "tests/protocol/ProtocolTestSupport.h"
 #include "tests/support/MainServer.h"
 
@@ -84,56 +75,13 @@ struct Outcome {
     T value{};
 };
 
-class InventoryRequestTest : public test::InventoryTest {
+class InventoryRequestTest : public test::SignedInInventoryTest {
 protected:
     void SetUp() override {
-        InventoryTest::SetUp();
-        CredentialStorage::SetCurrent(std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
-        ApplicationIdentity::SetVendorId("vendor-7");
-        _server.AnswerLoginsWith("user-1");
-        RemoteEnvironment::Fields fields;
-        fields.HttpUrl = _server.HttpUrl();
-        fields.WebSocketUrl = _server.SocketUrl();
-        RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
-        _core = BindNow<CoreModule>();
-        _settings = BindNow<Settings>();
-        _http = BindNow<HttpManager>();
-        _session = BindNow<Session>();
-        _session->SetRequestTimeout(2s);
-        _sender.reset();
-        ASSERT_TRUE(BindModules());
-        _manager->SetRequestSender(std::make_shared<SessionDescriptorRequestSender>());
-        BindInventory();
+        ASSERT_NO_FATAL_FAILURE(SignedInInventoryTest::SetUp());
         _inventory->SetMonotonicClock([this] { return _now; });
-
-        LoginCredentials credentials;
-        credentials.LoginType = AnyLoginType::LoginDeviceId;
-        credentials.AccessToken = "device-1";
-        _session->Connect(credentials);
-        ASSERT_TRUE(RunUntil([&] { return _session->State() == SessionState::Connected; }));
+        ASSERT_NO_FATAL_FAILURE(Connect());
         _updates = 0;
-    }
-
-    void TearDown() override {
-        _session->Disconnect();
-        if (_inventory)
-            _inventory->Unbind();
-        _inventory.reset();
-        _session->Unbind();
-        _http->Unbind();
-        _settings->Unbind();
-        _core->Unbind();
-        InventoryTest::TearDown();
-        RemoteEnvironment::SetCurrent(nullptr);
-        ApplicationIdentity::SetVendorId(std::nullopt);
-        CredentialStorage::SetCurrent(nullptr);
-    }
-
-    template <class M>
-    std::shared_ptr<M> BindNow() {
-        auto module = engine::ScriptableObject::CreateInstance<M>();
-        EXPECT_TRUE(module->BindAsync(nullptr).IsCompletedSuccessfully());
-        return module;
     }
 
     // Runs the operation on a main-thread context until it ends.
@@ -212,11 +160,6 @@ protected:
         return Sent(socket::ClientServiceType::User, tag, "User", "fbs.networking.socket.user.ClientContent");
     }
 
-    test::MainServer _server;
-    std::shared_ptr<CoreModule> _core;
-    std::shared_ptr<Settings> _settings;
-    std::shared_ptr<HttpManager> _http;
-    std::shared_ptr<Session> _session;
     std::chrono::steady_clock::duration _now = 1000s;
 };
 

@@ -9,24 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/CoreModule.h"
-#include "app/Settings.h"
-#include "app/application/ApplicationIdentity.h"
-#include "app/networking/AnyLoginType.h"
-#include "app/networking/LoginCredentials.h"
 #include "base/Task.h"
 #include "model/inventory/InventoryManager.h"
 #include "model/items/Currencies.h"
-#include "model/items/DescriptorManager.h"
 #include "model/items/Item.h"
-#include "model/items/SessionDescriptorRequestSender.h"
-#include "net/HttpManager.h"
-#include "net/RemoteEnvironment.h"
 #include "net/Session.h"
-#include "platform/CredentialStorage.h"
-#include "platform/FileCredentialStore.h"
 #include "protocol/Socket_generated.h"
 #include "tests/model/inventory/InventoryFixture.h"
+#include "tests/model/inventory/SignedInInventoryFixture.h"
 #include "tests/support/MainServer.h"
 
 namespace ql {
@@ -35,58 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace socket = fbs::networking::socket;
 
-class InventorySessionTest : public test::InventoryTest {
+class InventorySessionTest : public test::SignedInInventoryTest {
 protected:
-    void SetUp() override {
-        InventoryTest::SetUp();
-        CredentialStorage::SetCurrent(std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
-        ApplicationIdentity::SetVendorId("vendor-7");
-        _server.AnswerLoginsWith("user-1");
-        RemoteEnvironment::Fields fields;
-        fields.HttpUrl = _server.HttpUrl();
-        fields.WebSocketUrl = _server.SocketUrl();
-        RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
-        _core = BindNow<CoreModule>();
-        _settings = BindNow<Settings>();
-        _http = BindNow<HttpManager>();
-        _session = BindNow<Session>();
-        _session->SetRequestTimeout(2s);
-        _sender.reset();
-        ASSERT_TRUE(BindModules());
-        _manager->SetRequestSender(std::make_shared<SessionDescriptorRequestSender>());
-        BindInventory();
-    }
-
-    void TearDown() override {
-        _session->Disconnect();
-        if (_inventory)
-            _inventory->Unbind();
-        _inventory.reset();
-        _session->Unbind();
-        _http->Unbind();
-        _settings->Unbind();
-        _core->Unbind();
-        InventoryTest::TearDown();
-        RemoteEnvironment::SetCurrent(nullptr);
-        ApplicationIdentity::SetVendorId(std::nullopt);
-        CredentialStorage::SetCurrent(nullptr);
-    }
-
-    template <class M>
-    std::shared_ptr<M> BindNow() {
-        auto module = engine::ScriptableObject::CreateInstance<M>();
-        EXPECT_TRUE(module->BindAsync(nullptr).IsCompletedSuccessfully());
-        return module;
-    }
-
-    void Connect() {
-        LoginCredentials credentials;
-        credentials.LoginType = AnyLoginType::LoginDeviceId;
-        credentials.AccessToken = "device-1";
-        _session->Connect(credentials);
-        ASSERT_TRUE(RunUntil([&] { return _session->State() == SessionState::Connected; }));
-    }
-
     void Push(const std::string& fixture) {
         _server.Push(socket::ServerServiceType::Notification, test::ReadInventoryFixture(fixture));
     }
@@ -95,12 +35,6 @@ protected:
         const auto it = _inventory->Items().find(ItemKey(ItemType::Emote, id, accountBound, std::nullopt));
         return it == _inventory->Items().end() ? -1 : it->second->Count();
     }
-
-    test::MainServer _server;
-    std::shared_ptr<CoreModule> _core;
-    std::shared_ptr<Settings> _settings;
-    std::shared_ptr<HttpManager> _http;
-    std::shared_ptr<Session> _session;
 };
 
 TEST_F(InventorySessionTest, TheSessionsMetadataFillsTheInventoryOnce) {

@@ -19,11 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "app/CoreModule.h"
-#include "app/Settings.h"
-#include "app/application/ApplicationIdentity.h"
-#include "app/networking/AnyLoginType.h"
-#include "app/networking/LoginCredentials.h"
 #include "app/networking/ServerErrorException.h"
 #include "app/signals/OwnedRoomCreated.h"
 #include "app/signals/OwnedRoomDeleted.h"
@@ -35,22 +30,17 @@
 #include "model/inventory/InventoryManager.h"
 #include "model/items/Currencies.h"
 #include "model/items/CurrencyCost.h"
-#include "model/items/DescriptorManager.h"
-#include "model/items/SessionDescriptorRequestSender.h"
 #include "model/users/User.h"
 #include "model/users/UserManager.h"
 #include "model/worlds/BannedUsersResult.h"
 #include "model/worlds/OwnedRoom.h"
 #include "model/worlds/WorldDirectoryManager.h"
 #include "model/worlds/WorldInfo.h"
-#include "net/HttpManager.h"
-#include "net/RemoteEnvironment.h"
 #include "net/Session.h"
-#include "platform/CredentialStorage.h"
-#include "platform/FileCredentialStore.h"
 #include "protocol/Socket_generated.h"
 #include "protocol/World_generated.h"
 #include "tests/model/inventory/InventoryFixture.h"
+#include "tests/model/inventory/SignedInInventoryFixture.h"
 #include "tests/protocol/ProtocolTestSupport.h"
 #include "tests/support/MainServer.h"
 
@@ -72,42 +62,22 @@ std::vector<uint8_t> Fixture(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class OwnedRoomRequestTest : public test::InventoryTest {
+class OwnedRoomRequestTest : public test::SignedInInventoryTest {
 protected:
     void SetUp() override {
-        InventoryTest::SetUp();
-        CredentialStorage::SetCurrent(
-            std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
-        ApplicationIdentity::SetVendorId("vendor-7");
+        ASSERT_NO_FATAL_FAILURE(SignedInInventoryTest::SetUp());
+        // Signed in as an object id, like the users the cases ban.
         _server.AnswerLoginsWith("5f0000000000000000000001");
         test::MainServer::SessionParts parts;
         parts.user = Fixture("owned_session_user");
         _server.SetSessionMetadataContent(test::MainServer::SessionMetadataContent(parts));
-        RemoteEnvironment::Fields fields;
-        fields.HttpUrl = _server.HttpUrl();
-        fields.WebSocketUrl = _server.SocketUrl();
-        RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
-        _core = BindNow<CoreModule>();
-        _settings = BindNow<Settings>();
-        _http = BindNow<HttpManager>();
-        _session = BindNow<Session>();
-        _session->SetRequestTimeout(2s);
-        _sender.reset();
-        ASSERT_TRUE(BindModules());
-        _manager->SetRequestSender(std::make_shared<SessionDescriptorRequestSender>());
-        BindInventory();
         _users = BindNow<UserManager>();
         _worlds = BindNow<WorldDirectoryManager>();
         Signal<>::AddListener<OwnedRoomCreated>({this, &OwnedRoomRequestTest::OnCreated});
         Signal<>::AddListener<OwnedRoomDeleted>({this, &OwnedRoomRequestTest::OnDeleted});
         Signal<>::AddListener<OwnedRoomSubscriptionUpdated>({this, &OwnedRoomRequestTest::OnSubscription});
 
-        LoginCredentials credentials;
-        credentials.LoginType = AnyLoginType::LoginDeviceId;
-        credentials.AccessToken = "device-1";
-        _session->Connect(credentials);
-        ASSERT_TRUE(RunUntil([&] { return _session->State() == SessionState::Connected; }));
-        ASSERT_TRUE(RunUntil([&] { return _updates > 0; }));
+        ASSERT_NO_FATAL_FAILURE(ConnectAndFill());
         ASSERT_EQ(Gold(), StartingGold);
         _updates = 0;
     }
@@ -116,27 +86,14 @@ protected:
         Signal<>::RemoveListener<OwnedRoomCreated>({this, &OwnedRoomRequestTest::OnCreated});
         Signal<>::RemoveListener<OwnedRoomDeleted>({this, &OwnedRoomRequestTest::OnDeleted});
         Signal<>::RemoveListener<OwnedRoomSubscriptionUpdated>({this, &OwnedRoomRequestTest::OnSubscription});
-        _session->Disconnect();
-        _worlds->Unbind();
-        _users->Unbind();
-        if (_inventory)
-            _inventory->Unbind();
-        _inventory.reset();
-        _session->Unbind();
-        _http->Unbind();
-        _settings->Unbind();
-        _core->Unbind();
-        InventoryTest::TearDown();
-        RemoteEnvironment::SetCurrent(nullptr);
-        ApplicationIdentity::SetVendorId(std::nullopt);
-        CredentialStorage::SetCurrent(nullptr);
+        SignedInInventoryTest::TearDown();
     }
 
-    template <class M>
-    std::shared_ptr<M> BindNow() {
-        auto module = engine::ScriptableObject::CreateInstance<M>();
-        EXPECT_TRUE(module->BindAsync(nullptr).IsCompletedSuccessfully());
-        return module;
+    void UnbindOwn() override {
+        if (_worlds)
+            _worlds->Unbind();
+        if (_users)
+            _users->Unbind();
     }
 
     // -1 once the inventory is gone.
@@ -210,11 +167,6 @@ protected:
         _subscriptions.push_back({signal.WorldInfo, Gold()});
     }
 
-    test::MainServer _server;
-    std::shared_ptr<CoreModule> _core;
-    std::shared_ptr<Settings> _settings;
-    std::shared_ptr<HttpManager> _http;
-    std::shared_ptr<Session> _session;
     std::shared_ptr<UserManager> _users;
     std::shared_ptr<WorldDirectoryManager> _worlds;
     std::exception_ptr _failure;

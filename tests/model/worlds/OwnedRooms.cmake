@@ -19,6 +19,7 @@ list(APPEND world_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/OwnedRoomRequestTests.cpp
   ${PROJECT_SOURCE_DIR}/tests/model/items/DescriptorFixtures.cpp
   ${PROJECT_SOURCE_DIR}/tests/model/inventory/InventoryFixture.cpp
+  ${PROJECT_SOURCE_DIR}/tests/model/inventory/SignedInInventoryFixture.cpp
   ${PROJECT_SOURCE_DIR}/tests/protocol/ProtocolTestSupport.cpp)
 list(APPEND world_test_deps ql_test_servers ZLIB::ZLIB nlohmann_json::nlohmann_json)
 

@@ -15,27 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "app/CoreModule.h"
-#include "app/Settings.h"
-#include "app/application/ApplicationIdentity.h"
-#include "app/networking/AnyLoginType.h"
-#include "app/networking/LoginCredentials.h"
 #include "base/Task.h"
 #include "core/async/Async.h"
 #include "model/inventory/InventoryManager.h"
 #include "model/items/DescriptorManager.h"
-#include "model/items/SessionDescriptorRequestSender.h"
 #include "model/items/closet/ClosetCategory.h"
 #include "model/items/closet/ClosetResponses.h"
-#include "net/HttpManager.h"
-#include "net/RemoteEnvironment.h"
 #include "net/Session.h"
 #include "net/SessionSend.h"
-#include "platform/CredentialStorage.h"
-#include "platform/FileCredentialStore.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/Socket_generated.h"
 #include "protocol/shop/ShopMiscMessages.h"
+#include "tests/model/inventory/SignedInInventoryFixture.h"
 #include "tests/model/items/closet/ClosetFixture.h"
 #include "tests/protocol/ProtocolTestSupport.h"
 #include "tests/support/MainServer.h"
@@ -52,60 +43,15 @@ constexpr std::uint8_t ShopTag() {
     return static_cast<std::uint8_t>(fbs::networking::socket::shop::AnyClientContentTraits<T>::enum_value);
 }
 
-class ClosetSessionTest : public test::InventoryTest {
+class ClosetSessionTest : public test::SignedInInventoryTest {
 protected:
     void SetUp() override {
-        InventoryTest::SetUp();
-        CredentialStorage::SetCurrent(
-            std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
-        ApplicationIdentity::SetVendorId("vendor-7");
-        _server.AnswerLoginsWith("user-1");
+        ASSERT_NO_FATAL_FAILURE(SignedInInventoryTest::SetUp());
         test::MainServer::SessionParts parts;
         parts.user = test::ReadClosetFixture("closet_session_user");
         parts.inventory = test::ReadClosetFixture("closet_session_inventory");
         _server.SetSessionMetadataContent(test::MainServer::SessionMetadataContent(parts));
-        RemoteEnvironment::Fields fields;
-        fields.HttpUrl = _server.HttpUrl();
-        fields.WebSocketUrl = _server.SocketUrl();
-        RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
-        _core = BindNow<CoreModule>();
-        _settings = BindNow<Settings>();
-        _http = BindNow<HttpManager>();
-        _session = BindNow<Session>();
-        _session->SetRequestTimeout(2s);
-        _sender.reset();
-        ASSERT_TRUE(BindModules());
-        _manager->SetRequestSender(std::make_shared<SessionDescriptorRequestSender>());
-        BindInventory();
-
-        LoginCredentials credentials;
-        credentials.LoginType = AnyLoginType::LoginDeviceId;
-        credentials.AccessToken = "device-1";
-        _session->Connect(credentials);
-        ASSERT_TRUE(RunUntil([&] { return _session->State() == SessionState::Connected; }));
-        ASSERT_TRUE(RunUntil([&] { return _updates > 0; }));
-    }
-
-    void TearDown() override {
-        _session->Disconnect();
-        if (_inventory)
-            _inventory->Unbind();
-        _inventory.reset();
-        _session->Unbind();
-        _http->Unbind();
-        _settings->Unbind();
-        _core->Unbind();
-        InventoryTest::TearDown();
-        RemoteEnvironment::SetCurrent(nullptr);
-        ApplicationIdentity::SetVendorId(std::nullopt);
-        CredentialStorage::SetCurrent(nullptr);
-    }
-
-    template <class M>
-    std::shared_ptr<M> BindNow() {
-        auto module = engine::ScriptableObject::CreateInstance<M>();
-        EXPECT_TRUE(module->BindAsync(nullptr).IsCompletedSuccessfully());
-        return module;
+        ASSERT_NO_FATAL_FAILURE(ConnectAndFill());
     }
 
     template <class TRequest>
@@ -152,11 +98,6 @@ protected:
         return decoded;
     }
 
-    test::MainServer _server;
-    std::shared_ptr<CoreModule> _core;
-    std::shared_ptr<Settings> _settings;
-    std::shared_ptr<HttpManager> _http;
-    std::shared_ptr<Session> _session;
 };
 
 TEST_F(ClosetSessionTest, AShopPageArrivesAsItsModel) {

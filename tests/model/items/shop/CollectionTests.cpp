@@ -15,29 +15,20 @@
 #include <string>
 #include <vector>
 
-#include "app/CoreModule.h"
 #include "app/Settings.h"
-#include "app/application/ApplicationIdentity.h"
 #include "app/localization/BuiltInLocalization.h"
 #include "app/localization/LocalizationManager.h"
 #include "app/localization/Strings.h"
-#include "app/networking/AnyLoginType.h"
-#include "app/networking/LoginCredentials.h"
 #include "base/Task.h"
 #include "core/Signal.h"
 #include "core/async/Async.h"
 #include "engine/ScriptableObject.h"
 #include "model/inventory/InventoryManager.h"
 #include "model/items/DescriptorManager.h"
-#include "model/items/SessionDescriptorRequestSender.h"
 #include "model/items/shop/ItemCollection.h"
 #include "model/users/User.h"
-#include "net/HttpManager.h"
-#include "net/RemoteEnvironment.h"
 #include "net/Session.h"
 #include "net/SessionSend.h"
-#include "platform/CredentialStorage.h"
-#include "platform/FileCredentialStore.h"
 #include "protocol/FlatBufferBuilderPool.h"
 #include "protocol/Models_generated.h"
 #include "protocol/Notification_generated.h"
@@ -47,6 +38,7 @@
 #include "protocol/shop/ShopService.h"
 #include "social/events/BackpackManager.h"
 #include "tests/model/inventory/InventoryFixture.h"
+#include "tests/model/inventory/SignedInInventoryFixture.h"
 #include "tests/support/MainServer.h"
 
 namespace ql::Shop {
@@ -168,24 +160,34 @@ std::optional<Price> PriceOf(const ItemCollectionSectionOffer::CostPtr& cost) {
     return Price{cost->Type(), cost->Amount(), cost->CustomCurrencyId()};
 }
 
+// The built-in English texts and a local clock fixed at noon.
+std::shared_ptr<LocalizationManager> BindEnglishAtNoon() {
+    User::SetClock(&FixedNow);
+    LocalizationManager::SetDatabase(BuiltInLocalization::CreateDatabase());
+    Settings::SetLanguage("en");
+    auto localization = engine::ScriptableObject::CreateInstance<LocalizationManager>();
+    localization->BindAsync(nullptr).Result();
+    return localization;
+}
+
+void UnbindEnglishAtNoon(LocalizationManager& localization) {
+    localization.Unbind();
+    LocalizationManager::SetDatabase(nullptr);
+    Settings::SetLanguage(std::nullopt);
+    User::SetClock(nullptr);
+}
+
 // The descriptor modules, the inventory and its backpack, the built-in
 // English texts and a local clock fixed at noon.
 class CollectionTest : public test::InventoryTest {
 protected:
     void SetUp() override {
         InventoryTest::SetUp();
-        User::SetClock(&FixedNow);
-        LocalizationManager::SetDatabase(BuiltInLocalization::CreateDatabase());
-        Settings::SetLanguage("en");
-        _localization = engine::ScriptableObject::CreateInstance<LocalizationManager>();
-        _localization->BindAsync(nullptr).Result();
+        _localization = BindEnglishAtNoon();
     }
 
     void TearDown() override {
-        _localization->Unbind();
-        LocalizationManager::SetDatabase(nullptr);
-        Settings::SetLanguage(std::nullopt);
-        User::SetClock(nullptr);
+        UnbindEnglishAtNoon(*_localization);
         InventoryTest::TearDown();
     }
 
@@ -527,56 +529,17 @@ TEST_F(CollectionTest, StockAndPurchaseUpdatesReachEveryHolderOfTheOffer) {
 // The collection request answered by the loopback main server and handed
 // over by the session's shop dispatch; the backpack is filled by a reward
 // the server pushes.
-class CollectionSessionTest : public CollectionTest {
+class CollectionSessionTest : public test::SignedInInventoryTest {
 protected:
-    void SetUp() override {
-        CollectionTest::SetUp();
-        CredentialStorage::SetCurrent(
-            std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
-        ApplicationIdentity::SetVendorId("vendor-7");
-        _server.AnswerLoginsWith("user-1");
-        RemoteEnvironment::Fields fields;
-        fields.HttpUrl = _server.HttpUrl();
-        fields.WebSocketUrl = _server.SocketUrl();
-        RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
-        _core = BindNow<CoreModule>();
-        _settings = BindNow<Settings>();
-        _http = BindNow<HttpManager>();
-        _session = BindNow<Session>();
-        _session->SetRequestTimeout(2s);
-        _sender.reset();
-        ASSERT_TRUE(BindModules());
-        _manager->SetRequestSender(std::make_shared<SessionDescriptorRequestSender>());
-        BindInventory();
+    // The texts and the clock sit below the session, as for every other
+    // collection case.
+    void BindBelowSession() override { _localization = BindEnglishAtNoon(); }
+    void UnbindBelowSession() override {
+        if (_localization)
+            UnbindEnglishAtNoon(*_localization);
     }
 
-    void TearDown() override {
-        _session->Disconnect();
-        if (_inventory)
-            _inventory->Unbind();
-        _inventory.reset();
-        _session->Unbind();
-        _http->Unbind();
-        _settings->Unbind();
-        _core->Unbind();
-        CollectionTest::TearDown();
-        RemoteEnvironment::SetCurrent(nullptr);
-        ApplicationIdentity::SetVendorId(std::nullopt);
-        CredentialStorage::SetCurrent(nullptr);
-    }
-
-    template <class M>
-    std::shared_ptr<M> BindNow() {
-        auto module = engine::ScriptableObject::CreateInstance<M>();
-        EXPECT_TRUE(module->BindAsync(nullptr).IsCompletedSuccessfully());
-        return module;
-    }
-
-    test::MainServer _server;
-    std::shared_ptr<CoreModule> _core;
-    std::shared_ptr<Settings> _settings;
-    std::shared_ptr<HttpManager> _http;
-    std::shared_ptr<Session> _session;
+    std::shared_ptr<LocalizationManager> _localization;
 };
 
 TEST_F(CollectionSessionTest, TheShopsAnswerBecomesTheCollection) {
@@ -584,11 +547,7 @@ TEST_F(CollectionSessionTest, TheShopsAnswerBecomesTheCollection) {
     _server.React(socket::ClientServiceType::Shop, tag,
                   test::MainServer::Reaction::Answer(socket::ServerServiceType::Shop,
                                                      ReadShopFixture("collections_spring")));
-    LoginCredentials credentials;
-    credentials.LoginType = AnyLoginType::LoginDeviceId;
-    credentials.AccessToken = "device-1";
-    _session->Connect(credentials);
-    ASSERT_TRUE(RunUntil([&] { return _session->State() == SessionState::Connected; }));
+    ASSERT_NO_FATAL_FAILURE(Connect());
     _server.Push(socket::ServerServiceType::Notification, ReadShopFixture("collections_gem_reward"));
     ASSERT_TRUE(RunUntil([&] { return _backpack->GetCollectibleItem("token-gem") != nullptr; }));
 

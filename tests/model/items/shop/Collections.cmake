@@ -11,7 +11,7 @@ set(collections_inventory_fixture ${PROJECT_SOURCE_DIR}/tests/model/inventory/In
 if(NOT collections_inventory_fixture IN_LIST shop_test_sources)
   list(APPEND shop_test_sources ${collections_inventory_fixture})
 endif()
-list(APPEND shop_test_sources CollectionTests.cpp)
+list(APPEND shop_test_sources ${PROJECT_SOURCE_DIR}/tests/model/inventory/SignedInInventoryFixture.cpp CollectionTests.cpp)
 list(APPEND shop_test_deps ql_platform)
 set_property(SOURCE ${collections_inventory_fixture} APPEND PROPERTY COMPILE_DEFINITIONS
   QL_INVENTORY_FIXTURES_DIR="${PROJECT_BINARY_DIR}/tests/model/inventory/fixtures")
