@@ -17,7 +17,6 @@
 
 #include "app/CoreModule.h"
 #include "app/Settings.h"
-#include "app/application/ApplicationIdentity.h"
 #include "app/links/LinkConfiguration.h"
 #include "app/networking/AnyLoginType.h"
 #include "app/networking/LoginCredentials.h"
@@ -32,12 +31,11 @@
 #include "net/RemoteEnvironment.h"
 #include "net/WebPages.h"
 #include "net/Session.h"
-#include "platform/CredentialStorage.h"
-#include "platform/FileCredentialStore.h"
 #include "platform/analytics/AnalyticsManager.h"
 #include "protocol/Http_generated.h"
 #include "protocol/Socket_generated.h"
 #include "protocol/User_generated.h"
+#include "tests/support/LoopbackClient.h"
 #include "tests/support/MainServer.h"
 #include "tests/support/SecretLogRecorder.h"
 #include "tests/support/TempDirectory.h"
@@ -93,13 +91,8 @@ protected:
         options.persistentDataPath = _persistent.Path();
         _engine = std::make_unique<engine::Engine>(options);
         Async::Load();
-        CredentialStorage::SetCurrent(std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
-        ApplicationIdentity::SetVendorId("vendor-7");
         _server.AnswerLoginsWith(kUserId);
-        RemoteEnvironment::Fields fields;
-        fields.HttpUrl = _server.HttpUrl();
-        fields.WebSocketUrl = _server.SocketUrl();
-        RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
+        test::UseLoopbackServer(_server, _persistent.Path());
         _core = BindNow<CoreModule>();
         _settings = BindNow<Settings>();
         _http = BindNow<HttpManager>();
@@ -120,9 +113,7 @@ protected:
         Async::Unload();
         _engine.reset();
         ModuleInjector::ResetForTests();
-        RemoteEnvironment::SetCurrent(nullptr);
-        ApplicationIdentity::SetVendorId(std::nullopt);
-        CredentialStorage::SetCurrent(nullptr);
+        test::ForgetLoopbackServer();
         AnalyticsManager::ClearRecorded();
     }
 

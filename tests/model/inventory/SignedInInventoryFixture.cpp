@@ -5,7 +5,6 @@
 
 #include "app/CoreModule.h"
 #include "app/Settings.h"
-#include "app/application/ApplicationIdentity.h"
 #include "app/networking/AnyLoginType.h"
 #include "app/networking/LoginCredentials.h"
 #include "base/Task.h"
@@ -13,10 +12,8 @@
 #include "model/items/DescriptorManager.h"
 #include "model/items/SessionDescriptorRequestSender.h"
 #include "net/HttpManager.h"
-#include "net/RemoteEnvironment.h"
 #include "net/Session.h"
-#include "platform/CredentialStorage.h"
-#include "platform/FileCredentialStore.h"
+#include "tests/support/LoopbackClient.h"
 
 namespace ql::test {
 
@@ -24,13 +21,8 @@ void SignedInInventoryTest::SetUp() {
     using namespace std::chrono_literals;
     ASSERT_NO_FATAL_FAILURE(InventoryTest::SetUp());
     ASSERT_NO_FATAL_FAILURE(BindBelowSession());
-    CredentialStorage::SetCurrent(std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
-    ApplicationIdentity::SetVendorId("vendor-7");
     _server.AnswerLoginsWith("user-1");
-    RemoteEnvironment::Fields fields;
-    fields.HttpUrl = _server.HttpUrl();
-    fields.WebSocketUrl = _server.SocketUrl();
-    RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
+    test::UseLoopbackServer(_server, _persistent.Path());
     _core = BindNow<CoreModule>();
     _settings = BindNow<Settings>();
     _http = BindNow<HttpManager>();
@@ -60,9 +52,7 @@ void SignedInInventoryTest::TearDown() {
         _core->Unbind();
     UnbindBelowSession();
     InventoryTest::TearDown();
-    RemoteEnvironment::SetCurrent(nullptr);
-    ApplicationIdentity::SetVendorId(std::nullopt);
-    CredentialStorage::SetCurrent(nullptr);
+    test::ForgetLoopbackServer();
 }
 
 void SignedInInventoryTest::Connect() {

@@ -12,7 +12,6 @@
 
 #include "app/CoreModule.h"
 #include "app/Settings.h"
-#include "app/application/ApplicationIdentity.h"
 #include "app/networking/AnyLoginType.h"
 #include "app/networking/LoginCredentials.h"
 #include "app/networking/ServerErrorException.h"
@@ -23,13 +22,11 @@
 #include "model/items/DescriptorManager.h"
 #include "model/items/SessionDescriptorRequestSender.h"
 #include "net/HttpManager.h"
-#include "net/RemoteEnvironment.h"
 #include "net/Session.h"
-#include "platform/CredentialStorage.h"
-#include "platform/FileCredentialStore.h"
 #include "protocol/Socket_generated.h"
 #include "protocol/User_generated.h"
 #include "tests/model/items/DescriptorFixtures.h"
+#include "tests/support/LoopbackClient.h"
 #include "tests/support/MainServer.h"
 
 namespace ql {
@@ -59,14 +56,8 @@ class DescriptorSessionTest : public test::DescriptorTest {
 protected:
     void SetUp() override {
         DescriptorTest::SetUp();
-        CredentialStorage::SetCurrent(
-            std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
-        ApplicationIdentity::SetVendorId("vendor-7");
         _server.AnswerLoginsWith("user-1");
-        RemoteEnvironment::Fields fields;
-        fields.HttpUrl = _server.HttpUrl();
-        fields.WebSocketUrl = _server.SocketUrl();
-        RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
+        test::UseLoopbackServer(_server, _persistent.Path());
         _core = BindNow<CoreModule>();
         _settings = BindNow<Settings>();
         _http = BindNow<HttpManager>();
@@ -94,9 +85,7 @@ protected:
         _settings->Unbind();
         _core->Unbind();
         DescriptorTest::TearDown();
-        RemoteEnvironment::SetCurrent(nullptr);
-        ApplicationIdentity::SetVendorId(std::nullopt);
-        CredentialStorage::SetCurrent(nullptr);
+        test::ForgetLoopbackServer();
     }
 
     template <class M>

@@ -18,7 +18,6 @@
 #include "app/commands/IAppCommand.h"
 #include "app/commands/IAppCommandScheduler.h"
 #include "app/links/DeepLinkProcessor.h"
-#include "app/application/ApplicationIdentity.h"
 #include "app/networking/AnyLoginType.h"
 #include "app/networking/LoginCredentials.h"
 #include "base/Exceptions.h"
@@ -41,12 +40,10 @@
 #include "app/signals/SessionEnd.h"
 #include "platform/notifications/LocalNotificationService.h"
 #include "net/HttpManager.h"
-#include "net/RemoteEnvironment.h"
 #include "net/Session.h"
-#include "platform/CredentialStorage.h"
-#include "platform/FileCredentialStore.h"
 #include "protocol/Socket_generated.h"
 #include "protocol/User_generated.h"
+#include "tests/support/LoopbackClient.h"
 #include "tests/support/MainServer.h"
 #include "tests/support/SecretLogRecorder.h"
 #include "tests/support/TempDirectory.h"
@@ -118,13 +115,8 @@ protected:
         options.persistentDataPath = _persistent.Path();
         _engine = std::make_unique<engine::Engine>(options);
         Async::Load();
-        CredentialStorage::SetCurrent(std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
-        ApplicationIdentity::SetVendorId("vendor-7");
         SignInAs(kAnn);
-        RemoteEnvironment::Fields fields;
-        fields.HttpUrl = _server.HttpUrl();
-        fields.WebSocketUrl = _server.SocketUrl();
-        RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
+        test::UseLoopbackServer(_server, _persistent.Path());
         _core = BindNow<CoreModule>();
         _settings = BindNow<Settings>();
         _http = BindNow<HttpManager>();
@@ -156,9 +148,7 @@ protected:
         Async::Unload();
         _engine.reset();
         ModuleInjector::ResetForTests();
-        RemoteEnvironment::SetCurrent(nullptr);
-        ApplicationIdentity::SetVendorId(std::nullopt);
-        CredentialStorage::SetCurrent(nullptr);
+        test::ForgetLoopbackServer();
     }
 
     void OnUpdated(const NotificationSettingsUpdated& signal) { _updates.push_back(signal.Settings); }

@@ -12,7 +12,6 @@
 
 #include "app/CoreModule.h"
 #include "app/Settings.h"
-#include "app/application/ApplicationIdentity.h"
 #include "app/networking/AnyLoginType.h"
 #include "app/networking/LoginCredentials.h"
 #include "base/Task.h"
@@ -21,10 +20,8 @@
 #include "engine/Engine.h"
 #include "engine/ScriptableObject.h"
 #include "net/HttpManager.h"
-#include "net/RemoteEnvironment.h"
 #include "net/Session.h"
-#include "platform/CredentialStorage.h"
-#include "platform/FileCredentialStore.h"
+#include "tests/support/LoopbackClient.h"
 #include "tests/support/MainServer.h"
 #include "tests/support/SecretLogRecorder.h"
 #include "tests/support/TempDirectory.h"
@@ -48,13 +45,8 @@ protected:
         options.persistentDataPath = _persistent.Path();
         _engine = std::make_unique<engine::Engine>(options);
         Async::Load();
-        CredentialStorage::SetCurrent(std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
-        ApplicationIdentity::SetVendorId("vendor-7");
         _server.AnswerLoginsWith("5f0000000000000000000001");
-        RemoteEnvironment::Fields fields;
-        fields.HttpUrl = _server.HttpUrl();
-        fields.WebSocketUrl = _server.SocketUrl();
-        RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
+        test::UseLoopbackServer(_server, _persistent.Path());
         _core = BindNow<CoreModule>();
         _settings = BindNow<Settings>();
         _http = BindNow<HttpManager>();
@@ -74,9 +66,7 @@ protected:
         Async::Unload();
         _engine.reset();
         ModuleInjector::ResetForTests();
-        RemoteEnvironment::SetCurrent(nullptr);
-        ApplicationIdentity::SetVendorId(std::nullopt);
-        CredentialStorage::SetCurrent(nullptr);
+        test::ForgetLoopbackServer();
     }
 
     template <class M>

@@ -18,7 +18,6 @@
 
 #include "app/CoreModule.h"
 #include "app/Settings.h"
-#include "app/application/ApplicationIdentity.h"
 #include "app/networking/AnyLoginType.h"
 #include "app/networking/LoginCredentials.h"
 #include "app/signals/UserBlocked.h"
@@ -31,13 +30,11 @@
 #include "model/users/UserManager.h"
 #include "model/users/UserSignals.h"
 #include "net/HttpManager.h"
-#include "net/RemoteEnvironment.h"
 #include "net/Session.h"
-#include "platform/CredentialStorage.h"
-#include "platform/FileCredentialStore.h"
 #include "protocol/Feed_generated.h"
 #include "protocol/Socket_generated.h"
 #include "protocol/User_generated.h"
+#include "tests/support/LoopbackClient.h"
 #include "tests/support/MainServer.h"
 #include "tests/support/TempDirectory.h"
 
@@ -79,14 +76,8 @@ protected:
         options.persistentDataPath = _persistent.Path();
         _engine = std::make_unique<engine::Engine>(options);
         Async::Load();
-        CredentialStorage::SetCurrent(
-            std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
-        ApplicationIdentity::SetVendorId("vendor-7");
         _server.AnswerLoginsWith("5f0000000000000000000001");
-        RemoteEnvironment::Fields fields;
-        fields.HttpUrl = _server.HttpUrl();
-        fields.WebSocketUrl = _server.SocketUrl();
-        RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
+        test::UseLoopbackServer(_server, _persistent.Path());
         _core = BindNow<CoreModule>();
         _settings = BindNow<Settings>();
         _http = BindNow<HttpManager>();
@@ -117,9 +108,7 @@ protected:
         Async::Unload();
         _engine.reset();
         ModuleInjector::ResetForTests();
-        RemoteEnvironment::SetCurrent(nullptr);
-        ApplicationIdentity::SetVendorId(std::nullopt);
-        CredentialStorage::SetCurrent(nullptr);
+        test::ForgetLoopbackServer();
     }
 
     void AnswerUser(uint8_t tag, const std::string& fixture) {

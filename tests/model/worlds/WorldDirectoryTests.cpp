@@ -12,7 +12,6 @@
 
 #include "app/CoreModule.h"
 #include "app/Settings.h"
-#include "app/application/ApplicationIdentity.h"
 #include "app/commands/AppCommandScheduler.h"
 #include "app/commands/IAppCommandExecutor.h"
 #include "app/commands/ShowConfirmationToast.h"
@@ -37,12 +36,10 @@
 #include "model/worlds/WorldReleaseNotes.h"
 #include "model/worlds/WorldReview.h"
 #include "net/HttpManager.h"
-#include "net/RemoteEnvironment.h"
 #include "net/Session.h"
-#include "platform/CredentialStorage.h"
-#include "platform/FileCredentialStore.h"
 #include "protocol/Socket_generated.h"
 #include "protocol/World_generated.h"
+#include "tests/support/LoopbackClient.h"
 #include "tests/support/MainServer.h"
 #include "tests/support/TempDirectory.h"
 
@@ -87,13 +84,8 @@ protected:
         options.persistentDataPath = _persistent.Path();
         _engine = std::make_unique<engine::Engine>(options);
         Async::Load();
-        CredentialStorage::SetCurrent(std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
-        ApplicationIdentity::SetVendorId("vendor-7");
         _server.AnswerLoginsWith("5f0000000000000000000001");
-        RemoteEnvironment::Fields fields;
-        fields.HttpUrl = _server.HttpUrl();
-        fields.WebSocketUrl = _server.SocketUrl();
-        RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
+        test::UseLoopbackServer(_server, _persistent.Path());
         _core = BindNow<CoreModule>();
         _settings = BindNow<Settings>();
         LocalizationManager::SetDatabase(BuiltInLocalization::CreateDatabase());
@@ -133,9 +125,7 @@ protected:
         Async::Unload();
         _engine.reset();
         ModuleInjector::ResetForTests();
-        RemoteEnvironment::SetCurrent(nullptr);
-        ApplicationIdentity::SetVendorId(std::nullopt);
-        CredentialStorage::SetCurrent(nullptr);
+        test::ForgetLoopbackServer();
     }
 
     template <class M>

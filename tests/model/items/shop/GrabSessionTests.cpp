@@ -13,7 +13,6 @@
 
 #include "app/CoreModule.h"
 #include "app/Settings.h"
-#include "app/application/ApplicationIdentity.h"
 #include "app/networking/AnyLoginType.h"
 #include "app/networking/LoginCredentials.h"
 #include "app/signals/SessionMetadata.h"
@@ -26,15 +25,13 @@
 #include "model/items/shop/Gacha.h"
 #include "model/items/shop/Offerwalls.h"
 #include "net/HttpManager.h"
-#include "net/RemoteEnvironment.h"
 #include "net/Session.h"
 #include "net/SessionSend.h"
-#include "platform/CredentialStorage.h"
-#include "platform/FileCredentialStore.h"
 #include "protocol/Shop_generated.h"
 #include "protocol/Socket_generated.h"
 #include "protocol/User_generated.h"
 #include "tests/model/items/shop/GrabTestSupport.h"
+#include "tests/support/LoopbackClient.h"
 #include "tests/support/MainServer.h"
 
 namespace ql {
@@ -49,13 +46,8 @@ protected:
     void SetUp() override {
         GrabTest::SetUp();
         Signal<>::AddListener<SessionMetadata>({this, &GrabSessionTest::OnSessionMetadata});
-        CredentialStorage::SetCurrent(std::make_shared<FileCredentialStore>(_persistent.Path() / "credentials.json"));
-        ApplicationIdentity::SetVendorId("vendor-7");
         _server.AnswerLoginsWith("user-1");
-        RemoteEnvironment::Fields fields;
-        fields.HttpUrl = _server.HttpUrl();
-        fields.WebSocketUrl = _server.SocketUrl();
-        RemoteEnvironment::SetCurrent(RemoteEnvironment::Create("Production", std::move(fields)));
+        test::UseLoopbackServer(_server, _persistent.Path());
         _core = BindNow<CoreModule>();
         _settings = BindNow<Settings>();
         _http = BindNow<HttpManager>();
@@ -77,9 +69,7 @@ protected:
         _core->Unbind();
         Signal<>::RemoveListener<SessionMetadata>({this, &GrabSessionTest::OnSessionMetadata});
         GrabTest::TearDown();
-        RemoteEnvironment::SetCurrent(nullptr);
-        ApplicationIdentity::SetVendorId(std::nullopt);
-        CredentialStorage::SetCurrent(nullptr);
+        test::ForgetLoopbackServer();
     }
 
     template <class M>
