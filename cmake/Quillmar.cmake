@@ -29,6 +29,22 @@ if(QL_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# A suite's link with sanitizers and debug information holds about 2.5 GB.
+# With a warm compiler cache the links all arrive at once, and one per core
+# runs a small machine out of memory, so links share a pool sized to it.
+set(QL_LINK_JOBS "" CACHE STRING "Links run at once (empty: one per 4 GB of memory)")
+if(QL_LINK_JOBS)
+  set(ql_link_jobs ${QL_LINK_JOBS})
+else()
+  cmake_host_system_information(RESULT ql_memory_mb QUERY TOTAL_PHYSICAL_MEMORY)
+  math(EXPR ql_link_jobs "${ql_memory_mb} / 4096")
+  if(ql_link_jobs LESS 1)
+    set(ql_link_jobs 1)
+  endif()
+endif()
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS ql_link=${ql_link_jobs})
+set(CMAKE_JOB_POOL_LINK ql_link)
+
 # ql_add_library(<name> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 function(ql_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
