@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "model/worlds/WorldProfile.h"
 #include "protocol/World_generated.h"
 #include "tests/model/users/UserFixture.h"
+#include "tests/model/worlds/WorldFixtures.h"
 
 namespace ql {
 namespace {
@@ -24,17 +23,12 @@ using OptionalString = std::optional<std::string>;
 class LoadingInfoTest : public test::UserTest {
 protected:
     FollowedWorldsResponse Profiles() {
-        std::ifstream in(std::string(QL_WORLD_FIXTURES_DIR) + "/loading_profiles.bin", std::ios::binary);
-        _bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        flatbuffers::Verifier verifier(reinterpret_cast<const uint8_t*>(_bytes.data()), _bytes.size());
-        EXPECT_TRUE(
-            verifier.VerifyBuffer<fbs::networking::socket::world::GetFollowedWorldsResponseV2>(nullptr));
         return FollowedWorldsResponse::From(
-            *flatbuffers::GetRoot<fbs::networking::socket::world::GetFollowedWorldsResponseV2>(_bytes.data()),
+            _fixtures.Load<fbs::networking::socket::world::GetFollowedWorldsResponseV2>("loading_profiles"),
             *_manager);
     }
 
-    std::string _bytes;
+    test::WorldFixtureRoots _fixtures;
 };
 
 TEST_F(LoadingInfoTest, AWorldShowsItsFirstPictureItsSmallIconAndWhoOwnsIt) {

@@ -11,9 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +39,7 @@
 #include "protocol/World_generated.h"
 #include "tests/model/inventory/InventoryFixture.h"
 #include "tests/model/inventory/SignedInInventoryFixture.h"
+#include "tests/model/worlds/WorldFixtures.h"
 #include "tests/protocol/ProtocolTestSupport.h"
 #include "tests/support/MainServer.h"
 
@@ -56,12 +55,6 @@ using Policy = OwnedRoomAccessPolicy;
 
 constexpr int32_t StartingGold = 1000;
 
-std::vector<uint8_t> Fixture(const std::string& name) {
-    std::ifstream in(std::string(QL_WORLD_FIXTURES_DIR) + "/" + name + ".bin", std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class OwnedRoomRequestTest : public test::SignedInInventoryTest {
 protected:
     void SetUp() override {
@@ -69,7 +62,7 @@ protected:
         // Signed in as an object id, like the users the cases ban.
         _server.AnswerLoginsWith("5f0000000000000000000001");
         test::MainServer::SessionParts parts;
-        parts.user = Fixture("owned_session_user");
+        parts.user = test::WorldFixture("owned_session_user");
         _server.SetSessionMetadataContent(test::MainServer::SessionMetadataContent(parts));
         _users = BindNow<UserManager>();
         _worlds = BindNow<WorldDirectoryManager>();
@@ -101,23 +94,9 @@ protected:
         return _inventory ? _inventory->GetItemCount(CurrencyType::Gold, std::nullopt) : -1;
     }
 
-    // Runs the call in a context of its own to its end; the failure, if
-    // any, is kept in _failure.
     template <class T>
     T Call(std::function<base::Task<T>(std::shared_ptr<AsyncContext>)> call) {
-        _failure = nullptr;
-        auto result = std::make_shared<T>();
-        auto done = std::make_shared<bool>(false);
-        Async::Run([this, result, done, call](std::shared_ptr<AsyncContext> ctx) -> base::Task<> {
-            try {
-                *result = co_await call(ctx);
-            } catch (...) {
-                _failure = std::current_exception();
-            }
-            *done = true;
-        });
-        EXPECT_TRUE(RunUntil([&] { return *done; }));
-        return std::move(*result);
+        return test::CallToEnd<T>([this](auto done) { return RunUntil(done); }, std::move(call), _failure);
     }
     void CallVoid(std::function<base::Task<>(std::shared_ptr<AsyncContext>)> call) {
         Call<bool>([call](std::shared_ptr<AsyncContext> ctx) -> base::Task<bool> {
@@ -126,16 +105,8 @@ protected:
         });
     }
 
-    void Answer(Tag tag, const std::string& fixture) {
-        _server.React(socket::ClientServiceType::World, static_cast<uint8_t>(tag),
-                      test::MainServer::Reaction::Answer(socket::ServerServiceType::World, Fixture(fixture)));
-    }
-    void Refuse(Tag tag) {
-        test::MainServer::ErrorFields error;
-        error.message = "The room is not available.";
-        _server.React(socket::ClientServiceType::World, static_cast<uint8_t>(tag),
-                      test::MainServer::Reaction::Error(error));
-    }
+    void Answer(Tag tag, const std::string& fixture) { test::AnswerWorldRequest(_server, tag, fixture); }
+    void Refuse(Tag tag) { test::RefuseWorldRequest(_server, tag, "The room is not available."); }
 
     // The requests of the tag as flatc reads them, their content member only.
     std::vector<Json> Sent(Tag tag) const {

@@ -2,9 +2,7 @@
 
 #include <chrono>
 #include <exception>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <list>
 #include <memory>
 #include <string>
@@ -39,6 +37,7 @@
 #include "net/Session.h"
 #include "protocol/Socket_generated.h"
 #include "protocol/World_generated.h"
+#include "tests/model/worlds/WorldFixtures.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/MainServer.h"
 #include "tests/support/TempDirectory.h"
@@ -50,11 +49,6 @@ using namespace std::chrono_literals;
 namespace socket = fbs::networking::socket;
 namespace world_socket = fbs::networking::socket::world;
 using Tag = world_socket::AnyClientContent;
-
-std::vector<uint8_t> Fixture(const std::string& name) {
-    std::ifstream in(std::string(QL_WORLD_FIXTURES_DIR) + "/" + name + ".bin", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Shows nothing; records each command with the review signals heard
 // before it, so a test can tell the order.
@@ -139,22 +133,9 @@ protected:
         return _engine->RunUntil(done, 1000000, limit, 1.0f / 60, 1ms);
     }
 
-    // Runs the call in a context of its own and waits for its end; the
-    // failure, if any, is kept.
     template <class T>
     T Call(std::function<base::Task<T>(std::shared_ptr<AsyncContext>)> call) {
-        auto result = std::make_shared<T>();
-        bool done = false;
-        Async::Run([&, result, call](std::shared_ptr<AsyncContext> ctx) -> base::Task<> {
-            try {
-                *result = co_await call(ctx);
-            } catch (...) {
-                _failure = std::current_exception();
-            }
-            done = true;
-        });
-        EXPECT_TRUE(RunUntil([&] { return done; }));
-        return std::move(*result);
+        return test::CallToEnd<T>([this](auto done) { return RunUntil(done); }, std::move(call), _failure);
     }
     void CallVoid(std::function<base::Task<>(std::shared_ptr<AsyncContext>)> call) {
         Call<bool>([call](std::shared_ptr<AsyncContext> ctx) -> base::Task<bool> {
@@ -163,16 +144,8 @@ protected:
         });
     }
 
-    void Answer(Tag tag, const std::string& fixture) {
-        _server.React(socket::ClientServiceType::World, static_cast<uint8_t>(tag),
-                      test::MainServer::Reaction::Answer(socket::ServerServiceType::World, Fixture(fixture)));
-    }
-    void Refuse(Tag tag) {
-        test::MainServer::ErrorFields error;
-        error.message = "The world is not available.";
-        _server.React(socket::ClientServiceType::World, static_cast<uint8_t>(tag),
-                      test::MainServer::Reaction::Error(error));
-    }
+    void Answer(Tag tag, const std::string& fixture) { test::AnswerWorldRequest(_server, tag, fixture); }
+    void Refuse(Tag tag) { test::RefuseWorldRequest(_server, tag, "The world is not available."); }
 
     // The one request of the tag the server received; kept for the test.
     template <class Request>

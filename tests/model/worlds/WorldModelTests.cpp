@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -25,6 +23,7 @@
 #include "model/worlds/WorldReview.h"
 #include "protocol/World_generated.h"
 #include "tests/model/users/UserFixture.h"
+#include "tests/model/worlds/WorldFixtures.h"
 
 namespace ql {
 namespace {
@@ -36,20 +35,13 @@ using fbs::world::LikeStatus;
 using std::chrono::minutes;
 using std::chrono::seconds;
 
-base::DateTime Utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    return base::DateTime(year, month, day, hour, minute, second, base::DateTimeKind::Utc);
-}
+using test::Utc;
 
 class WorldModelTest : public test::UserTest {
 protected:
     template <class T>
     const T& Load(const std::string& name) {
-        std::ifstream in(std::string(QL_WORLD_FIXTURES_DIR) + "/" + name + ".bin", std::ios::binary);
-        _bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        const auto& bytes = _bytes.back();
-        flatbuffers::Verifier verifier(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        EXPECT_TRUE(verifier.VerifyBuffer<T>(nullptr)) << name;
-        return *flatbuffers::GetRoot<T>(bytes.data());
+        return _fixtures.Load<T>(name);
     }
 
     WorldsPage Featured() {
@@ -65,7 +57,7 @@ protected:
         return user;
     }
 
-    std::vector<std::string> _bytes;
+    test::WorldFixtureRoots _fixtures;
 };
 
 TEST_F(WorldModelTest, AListingEntryReadsEveryFieldOfItsTable) {
