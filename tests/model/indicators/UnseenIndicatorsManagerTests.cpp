@@ -89,12 +89,16 @@ protected:
         test::SessionTest::TearDown();
     }
 
-    // Signs in and waits for the session's fetch to announce its value.
-    void SignIn() {
+    void Connect() {
         LoginCredentials device;
         device.LoginType = AnyLoginType::LoginDeviceId;
         device.AccessToken = "device-1";
         session->Connect(device);
+    }
+
+    // Signs in and waits for the session's fetch to announce its value.
+    void SignIn() {
+        Connect();
         ASSERT_TRUE(RunUntil([&] { return !_updates.empty(); }));
     }
 
@@ -162,10 +166,7 @@ TEST_F(UnseenIndicatorsManagerTest, AMalformedAnswerIsLoggedAndTheNextSessionFet
         server->React(socket::ClientServiceType::User, kFetchTag, Indicators(fixture));
         server->React(socket::ClientServiceType::User, kFetchTag, Indicators("indicators_counts"));
     }
-    LoginCredentials device;
-    device.LoginType = AnyLoginType::LoginDeviceId;
-    device.AccessToken = "device-1";
-    session->Connect(device);
+    Connect();
     std::size_t fetches = 0;
     for (const auto& [fixture, logged] : malformed) {
         SCOPED_TRACE(fixture);
@@ -237,10 +238,7 @@ TEST_F(UnseenIndicatorsManagerTest, TheDailyResetsFollowTheInjectedUtcClock) {
 
 TEST_F(UnseenIndicatorsManagerTest, TheHeldIndicatorsAreGivenAtOnceWhileTheFetchIsOnItsWay) {
     server->React(socket::ClientServiceType::User, kFetchTag, Indicators("indicators_counts").After(300ms));
-    LoginCredentials device;
-    device.LoginType = AnyLoginType::LoginDeviceId;
-    device.AccessToken = "device-1";
-    session->Connect(device);
+    Connect();
     ASSERT_TRUE(
         RunUntil([&] { return server->ReceivedOf(socket::ClientServiceType::User, kFetchTag).size() == 1; }));
 
@@ -260,10 +258,7 @@ TEST_F(UnseenIndicatorsManagerTest, TheHeldIndicatorsAreGivenAtOnceWhileTheFetch
 
 TEST_F(UnseenIndicatorsManagerTest, ASessionEndCancelsTheFetchAndItsAnswerIsNotStored) {
     server->React(socket::ClientServiceType::User, kFetchTag, Indicators("indicators_counts").After(300ms));
-    LoginCredentials device;
-    device.LoginType = AnyLoginType::LoginDeviceId;
-    device.AccessToken = "device-1";
-    session->Connect(device);
+    Connect();
     ASSERT_TRUE(
         RunUntil([&] { return server->ReceivedOf(socket::ClientServiceType::User, kFetchTag).size() == 1; }));
     Signal<>::Dispatch(SessionEnd{});
