@@ -8,16 +8,9 @@ set(descriptor_fixture_out ${CMAKE_CURRENT_BINARY_DIR}/fixtures)
 set(descriptor_fixture_outputs)
 
 # ql_descriptor_fixture(<name> <schema file> <root type>)
-function(ql_descriptor_fixture name schema root)
-  add_custom_command(
-    OUTPUT ${descriptor_fixture_out}/${name}.bin
-    COMMAND flatbuffers::flatc -b -I ${QL_PROTOCOL_SCHEMA_DIR} --root-type ${root} -o ${descriptor_fixture_out}
-            ${schema} ${descriptor_fixture_src}/${name}.json
-    DEPENDS ${descriptor_fixture_src}/${name}.json ${schema} ${QL_PROTOCOL_SCHEMA_DIR}/Models.fbs
-            ${QL_PROTOCOL_SCHEMA_DIR}/User.fbs
-    VERBATIM)
-  set(descriptor_fixture_outputs ${descriptor_fixture_outputs} ${descriptor_fixture_out}/${name}.bin PARENT_SCOPE)
-endfunction()
+macro(ql_descriptor_fixture name schema root)
+  ql_flatc_fixture(descriptor ${name} ${schema} ${root})
+endmacro()
 
 set(user_schema ${QL_PROTOCOL_SCHEMA_DIR}/User.fbs)
 set(tables_schema ${PROJECT_SOURCE_DIR}/tools/descriptors/BuiltInDescriptorTables.fbs)

@@ -7,15 +7,9 @@ set(outfit_fixture_out ${CMAKE_CURRENT_BINARY_DIR}/fixtures/outfits)
 set(outfit_fixture_outputs)
 
 # ql_outfit_fixture(<name> <schema file> <root type>)
-function(ql_outfit_fixture name schema root)
-  add_custom_command(
-    OUTPUT ${outfit_fixture_out}/${name}.bin
-    COMMAND flatbuffers::flatc -b -I ${QL_PROTOCOL_SCHEMA_DIR} --root-type ${root} -o ${outfit_fixture_out}
-            ${schema} ${outfit_fixture_src}/${name}.json
-    DEPENDS ${outfit_fixture_src}/${name}.json ${schema} ${QL_PROTOCOL_SCHEMA_DIR}/Models.fbs
-    VERBATIM)
-  set(outfit_fixture_outputs ${outfit_fixture_outputs} ${outfit_fixture_out}/${name}.bin PARENT_SCOPE)
-endfunction()
+macro(ql_outfit_fixture name schema root)
+  ql_flatc_fixture(outfit ${name} ${schema} ${root})
+endmacro()
 
 set(models_schema ${QL_PROTOCOL_SCHEMA_DIR}/Models.fbs)
 ql_outfit_fixture(outfit_descriptors ${QL_PROTOCOL_SCHEMA_DIR}/User.fbs
